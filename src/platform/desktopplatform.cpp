@@ -1,0 +1,34 @@
+#include "platform/desktopplatform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tq {
+
+void DialogMessageSink::show(const QString& text, const QString& title, MessageIcon icon) {
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void DesktopShellOpener::open(const QString& document, const QString& directory, int showMode) {
+    Q_UNUSED(showMode);
+    const QUrl given(document);
+    const QUrl url = given.scheme().isEmpty()
+                         ? QUrl::fromLocalFile(QDir(directory).absoluteFilePath(document))
+                         : given;
+    QDesktopServices::openUrl(url);
+}
+
+}  // namespace tq

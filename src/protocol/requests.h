@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "protocol/registermap.h"
+
+namespace tq {
+
+// Request texts as SendCommand takes them: hex text without the CRC. Each
+// begins with the station byte's two digits unless it is a whole request.
+
+// Upper-case hex, left-filled to two digits; only the last two digits remain
+// (256 or more contributes its low byte, a negative number the low byte of
+// its two's complement).
+QString TwoDigitHex(qint64 value);
+
+// " 03 AH AL 00 NN": one item of a group (its registersPerItem registers).
+QString ReadRequest(const QString& station, RegisterId id, int index = 0);
+// " 03 AH AL 00 08": the group's block read from item 0.
+QString ReadBlockRequest(const QString& station, RegisterId id);
+// " 06 AH AL VH VL".
+QString WriteSingleRequest(const QString& station, RegisterId id, int index, quint16 value);
+// " 10 AH AL 00 08 10" and eight registers "00 VV", all with the same low byte.
+QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value);
+
+// The two whole requests, always to station 00.
+QString ProbeRequest();                                      // "00 03 00 00 00 05"
+QString ChannelOffsetWriteRequest(int channel, quint16 value);  // "00 06 02 F8+c VH VL"
+
+}  // namespace tq

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <array>
+
+#include "platform/clock.h"
+#include "serial/seriallibrary.h"
+
+namespace tq {
+
+// The serial port object: the console's only access to the line. Opens one
+// port, writes frames, and collects received bytes by polling on a timer that
+// its owner hands over; OnComm tells that a burst of bytes has ended.
+class cComm : public QObject {
+    Q_OBJECT
+public:
+    // A burst has ended once more than this many ms passed without new bytes.
+    static constexpr qint32 SilenceMsDefault = 100;
+    static constexpr int PollIntervalMs = 50;
+    static constexpr int ReadBufferSize = 1024;
+    static constexpr int CollectBufferSize = 20480;
+    static constexpr int HighestPortNumber = 100;
+
+    enum OpenResult { Opened = 0, OpenFailed = 1, AlreadyOpen = 2, RateNotInTable = 3 };
+
+    cComm(SerialLibrary& library, const Clock& clock, QObject* parent = nullptr);
+    ~cComm() override;
+
+    void InitObject(Timer* oFrmTimer);
+    int GetComPortList(QList<int>& outComPortList);
+    int OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
+    void CloseComm();
+    void SendData(const QByteArray& arrData);
+    QByteArray GetData();
+
+    qint32 DataLen() const { return dataLen_; }
+    bool PortOpen() const { return portOpen_; }
+    qint32 PortNumber() const { return portNumber_; }
+
+signals:
+    void OnComm();
+    void OnSend(const QByteArray& SendBytes);
+
+private:
+    bool SetupPort();
+    void Poll();
+
+    SerialLibrary& library_;
+    const Clock& clock_;
+
+    std::array<char, ReadBufferSize> readBuffer_{};
+    quint32 lastRecvTick_ = 0;
+    bool idle_ = true;
+    qint32 silenceMs_ = SilenceMsDefault;
+    std::array<char, CollectBufferSize> collectBuffer_{};
+    qint32 dataLen_ = 0;
+    bool portOpen_ = false;
+    qint32 portNumber_ = 1;
+    qint16 baudCode_ = 12;
+    qint16 parityCode_ = 0;
+    qint16 dataBitsCode_ = 3;
+    qint16 stopBitsCode_ = 0;
+    qint16 hwFlow_ = 0;
+    qint16 swFlow_ = 0;
+    qint16 dtrState_ = 1;
+    qint16 rtsState_ = 1;
+    QPointer<Timer> oTimer_;
+};
+
+// Write time-outs, in ms, derived from the port's actual baud rate.
+qint32 OpenWriteTimeoutMs(int actualBaud);
+qint32 SendWriteTimeoutMs(int actualBaud);
+
+}  // namespace tq

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tq {
+
+// The serial library beneath the serial port object: port n is "COM" followed
+// by n. Results keep the meanings the port object relies on:
+// open, ioctl, flowCtrl, setDtr, setRts: 0 means success, anything else failure;
+// close, write, setWriteTimeout: the result is ignored by every caller;
+// read: the number of bytes placed in the buffer, 0 or less for nothing; it
+//       returns at once with what has arrived;
+// baudRate: the actual rate of the open port, a positive number.
+class SerialLibrary {
+public:
+    virtual ~SerialLibrary() = default;
+
+    virtual int open(int port) = 0;
+    virtual int close(int port) = 0;
+    // lineControl = parity code | data-bits code | stop-bits code (see Global).
+    virtual int ioctl(int port, int baudCode, int lineControl) = 0;
+    // flow: 3 = CTS/RTS handshake, 12 = XON/XOFF both ways, 0 = none.
+    virtual int flowCtrl(int port, int flow) = 0;
+    virtual int setDtr(int port, int state) = 0;
+    virtual int setRts(int port, int state) = 0;
+    virtual int read(int port, char* buffer, int length) = 0;
+    virtual int write(int port, const char* data, int length) = 0;
+    virtual int baudRate(int port) = 0;
+    virtual int writeTimeout(int port, qint32& totalMs) = 0;
+    virtual int setWriteTimeout(int port, qint32 totalMs) = 0;
+};
+
+}  // namespace tq

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/clock.h"
+#include "serial/seriallibrary.h"
+
+namespace tq::test {
+
+// A serial library for unit tests: ports present or absent, calls that fail
+// on demand, bytes that arrive at given virtual times, a hook that answers
+// written frames, and a log of every call with its arguments.
+class FakeSerialLibrary final : public SerialLibrary {
+public:
+    explicit FakeSerialLibrary(const Clock& clock) : clock_(clock) {}
+
+    // Set-up.
+    void addPort(int port) { present_.insert(port); }
+    void removePort(int port) { present_.remove(port); }
+    // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts")
+    // returns this code instead of succeeding.
+    void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
+    void clearFailures() { failures_.clear(); }
+    // Bytes that become readable at the given tick (absolute) on a port.
+    void arriveAt(quint32 tick, const QByteArray& bytes, int port = -1);
+    // Bytes readable at once.
+    void arrive(const QByteArray& bytes, int port = -1) { arriveAt(clock_.tickCount(), bytes, port); }
+    // Called for every write with the frame; may call arrive()/arriveAt().
+    std::function<void(const QByteArray& frame)> onWrite;
+    void setActualBaud(int baud) { actualBaud_ = baud; }
+
+    // Observation.
+    QStringList calls() const { return calls_; }
+    QStringList callsNamed(const QString& name) const;
+    void clearCalls() { calls_.clear(); }
+    QList<QByteArray> written() const { return written_; }
+    void clearWritten() { written_.clear(); }
+    bool isOpen(int port) const { return open_.contains(port); }
+    int lastBaudCode() const { return lastBaudCode_; }
+    int lastLineControl() const { return lastLineControl_; }
+    qint32 currentWriteTimeout() const { return writeTimeout_; }
+    // The write time-out in force at each write.
+    QList<qint32> writeTimeoutsAtWrite() const { return timeoutsAtWrite_; }
+
+    // SerialLibrary.
+    int open(int port) override;
+    int close(int port) override;
+    int ioctl(int port, int baudCode, int lineControl) override;
+    int flowCtrl(int port, int flow) override;
+    int setDtr(int port, int state) override;
+    int setRts(int port, int state) override;
+    int read(int port, char* buffer, int length) override;
+    int write(int port, const char* data, int length) override;
+    int baudRate(int port) override;
+    int writeTimeout(int port, qint32& totalMs) override;
+    int setWriteTimeout(int port, qint32 totalMs) override;
+
+private:
+    struct Arrival {
+        quint32 tick;
+        int port;
+        QByteArray bytes;
+    };
+    int result(const QString& operation) const { return failures_.value(operation, 0); }
+    void log(const QString& entry) { calls_.append(entry); }
+
+    const Clock& clock_;
+    QSet<int> present_;
+    QSet<int> open_;
+    QMap<QString, int> failures_;
+    QList<Arrival> pending_;
+    QMap<int, QByteArray> readable_;
+    QStringList calls_;
+    QList<QByteArray> written_;
+    QList<qint32> timeoutsAtWrite_;
+    int actualBaud_ = 9600;
+    int lastBaudCode_ = -1;
+    int lastLineControl_ = -1;
+    qint32 writeTimeout_ = 0;
+    int lastOpened_ = -1;
+};
+
+}  // namespace tq::test
