@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, configures and builds in build/.
+# Sourced by run.sh and test.sh.
+set -euo pipefail
+
+TQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TQ_BUILD="${TQ_BUILD:-$TQ_ROOT/build}"
+
+# Debian packages: compiler, CMake, Qt 6 (Widgets, SerialPort, Test), CJK fonts
+# for the Chinese captions, libmodbus for the simulator's tests, Xvfb for a
+# bare X server when no display is present.
+TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
+  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth)
+
+tq_missing_packages() {
+  local missing=()
+  for p in "${TQ_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]:-}"
+}
+
+tq_install_packages() {
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "Not a Debian system: install a C++20 compiler, CMake 3.21+, Qt 6 (Widgets, SerialPort, Test)," >&2
+    echo "a CJK font and libmodbus, then run this script again." >&2
+    return 0
+  fi
+  local missing
+  missing="$(tq_missing_packages)"
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local apt=(apt-get)
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      apt=(sudo apt-get)
+    else
+      echo "Please install as root: apt-get install $missing" >&2
+      exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${apt[@]}" update -qq
+  # shellcheck disable=SC2086
+  "${apt[@]}" install -y -qq --no-install-recommends $missing
+}
+
+tq_build() {
+  cmake -S "$TQ_ROOT" -B "$TQ_BUILD" -DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake --build "$TQ_BUILD" -j "$(nproc 2>/dev/null || echo 2)"
+}
