@@ -10,7 +10,9 @@ bool HasBytes(const QByteArray& frame, int p, int count) {
     return p >= 0 && qsizetype(p) + count <= frame.size();
 }
 
-quint8 ByteAt(const QByteArray& frame, int i) { return static_cast<quint8>(frame.at(i)); }
+quint8 ByteAt(const QByteArray& frame, int i) {
+    return static_cast<quint8>(frame.at(i));
+}
 
 // raw / 10^places with exactly `places` digits after the point; places 0 gives no point.
 QString FixedPoint(qint64 raw, int places, bool dropZeroFraction) {
@@ -29,7 +31,9 @@ QString FixedPoint(qint64 raw, int places, bool dropZeroFraction) {
 
 }  // namespace
 
-QString SensorErrorText() { return QStringLiteral("错误"); }
+QString SensorErrorText() {
+    return QStringLiteral("错误");
+}
 
 std::optional<int> ListCodeAt(const QByteArray& frame) {
     if (!HasBytes(frame, 4, 1)) return std::nullopt;
@@ -74,10 +78,16 @@ std::optional<QString> ShortestTenthsTextAt(const QByteArray& frame, int p) {
     return ShortestTenths(*raw);
 }
 
-QString FormatTenths(qint32 raw) { return FixedPoint(raw, 1, false); }
+QString FormatTenths(qint32 raw) {
+    return FixedPoint(raw, 1, false);
+}
 
-QString FormatHundredths(qint32 raw) { return FixedPoint(raw, 2, false); }
+QString FormatHundredths(qint32 raw) {
+    return FixedPoint(raw, 2, false);
+}
 
-QString ShortestTenths(qint32 raw) { return FixedPoint(raw, 1, true); }
+QString ShortestTenths(qint32 raw) {
+    return FixedPoint(raw, 1, true);
+}
 
 }  // namespace tq

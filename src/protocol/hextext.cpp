@@ -54,9 +54,8 @@ std::optional<QByteArray> HexTextToBytes(const QString& text, const QString& del
     const QString trimmed = TrimSpaces(text);
     if (trimmed.isEmpty()) return std::nullopt;
     // An empty delimiter splits nothing: the whole text is one piece.
-    const QStringList pieces = delimiter.isEmpty()
-                                   ? QStringList{trimmed}
-                                   : trimmed.split(delimiter, Qt::KeepEmptyParts);
+    const QStringList pieces =
+        delimiter.isEmpty() ? QStringList{trimmed} : trimmed.split(delimiter, Qt::KeepEmptyParts);
     QByteArray bytes;
     bytes.reserve(pieces.size());
     for (const QString& piece : pieces) {

@@ -14,7 +14,9 @@ struct DecimalText {
     bool hasPoint = false;
 };
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 std::optional<DecimalText> Parse(const QString& text) {
     qsizetype begin = 0;
@@ -54,7 +56,9 @@ constexpr qsizetype kMaxMagnitudeDigits = 19;
 
 }  // namespace
 
-bool ReadsAsNumber(const QString& text) { return Parse(text).has_value(); }
+bool ReadsAsNumber(const QString& text) {
+    return Parse(text).has_value();
+}
 
 bool ReadsAsWholeNumber(const QString& text) {
     const std::optional<DecimalText> number = Parse(text);
@@ -107,8 +111,7 @@ std::optional<qint64> ScaledRoundHalfEven(const QString& text, int scale, qint64
         for (qsizetype i = 1; i < rest.size() && !beyondHalf; ++i) {
             beyondHalf = rest.at(i) != QLatin1Char('0');
         }
-        const bool roundUp =
-            first > 5 || (first == 5 && (beyondHalf || (magnitude % 2) == 1));
+        const bool roundUp = first > 5 || (first == 5 && (beyondHalf || (magnitude % 2) == 1));
         if (roundUp) ++magnitude;  // at most 10^19, still within quint64
     }
 

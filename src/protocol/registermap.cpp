@@ -37,8 +37,8 @@ constexpr std::array<RegisterGroup, RegisterGroupCount> kMap{{
      Encoding::OffsetByte, false},
     {RegisterId::ChannelEnable, "channel enable", 0x0258, 1, ChannelCount, 1, 8, R | W | M,
      Encoding::ListCode, false},
-    {RegisterId::HighResTemperature, "high-resolution temperature", 0x02A8, 2,
-     HighResChannelCount, 2, 8, R, Encoding::SignedHundredths, true},
+    {RegisterId::HighResTemperature, "high-resolution temperature", 0x02A8, 2, HighResChannelCount,
+     2, 8, R, Encoding::SignedHundredths, true},
     {RegisterId::ChannelOffset, "channel offset", 0x02F8, 1, ChannelCount, 1, 0, R | W,
      Encoding::SignedTenths, false},
     {RegisterId::RelayMode, "relay mode", 0x0384, 1, RelayCount, 1, 0, R | W, Encoding::ListCode,
@@ -63,9 +63,13 @@ static_assert(RowsFollowIds(), "register map rows must follow the order of Regis
 
 }  // namespace
 
-const std::array<RegisterGroup, RegisterGroupCount>& RegisterMap() { return kMap; }
+const std::array<RegisterGroup, RegisterGroupCount>& RegisterMap() {
+    return kMap;
+}
 
-const RegisterGroup& Register(RegisterId id) { return kMap[static_cast<int>(id)]; }
+const RegisterGroup& Register(RegisterId id) {
+    return kMap[static_cast<int>(id)];
+}
 
 quint16 RegisterAddress(RegisterId id, int index) {
     const RegisterGroup& group = Register(id);

@@ -27,8 +27,7 @@ QString ReadBlockRequest(const QString& station, RegisterId id) {
 }
 
 QString WriteSingleRequest(const QString& station, RegisterId id, int index, quint16 value) {
-    return station + QStringLiteral(" 06") + WordText(RegisterAddress(id, index)) +
-           WordText(value);
+    return station + QStringLiteral(" 06") + WordText(RegisterAddress(id, index)) + WordText(value);
 }
 
 QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value) {
@@ -40,7 +39,9 @@ QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value) {
     return text;
 }
 
-QString ProbeRequest() { return ReadRequest(QStringLiteral("00"), RegisterId::Probe); }
+QString ProbeRequest() {
+    return ReadRequest(QStringLiteral("00"), RegisterId::Probe);
+}
 
 QString ChannelOffsetWriteRequest(int channel, quint16 value) {
     // Always station 00, whatever the station address box holds.

@@ -1,0 +1,162 @@
+#include <QTest>
+
+#include "protocol/hextext.h"
+
+using tq::BytesToHexText;
+using tq::CheckFrameCrc;
+using tq::ComputeCrc16;
+using tq::HexTextToBytes;
+using tq::WithCrc;
+
+class TestHexText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void crcMatchesTheModbusCheckValue() {
+        quint8 low = 0;
+        quint8 high = 0;
+        ComputeCrc16(QByteArray("123456789"), 9, low, high);
+        QCOMPARE(low, quint8(0x37));
+        QCOMPARE(high, quint8(0x4B));
+    }
+
+    void crcCoversTheCountedLeadingBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("expected");  // low, high
+
+        const QByteArray request = QByteArray::fromHex("0103001e0001");
+        QTest::newRow("station-address read") << request << 6 << QByteArray::fromHex("e40c");
+        QTest::newRow("read ten registers")
+            << QByteArray::fromHex("01030000000a") << 6 << QByteArray::fromHex("c5cd");
+        QTest::newRow("single write")
+            << QByteArray::fromHex("010600010003") << 6 << QByteArray::fromHex("980b");
+        QTest::newRow("no bytes") << QByteArray() << 0 << QByteArray::fromHex("ffff");
+        QTest::newRow("count 0") << request << 0 << QByteArray::fromHex("ffff");
+        QTest::newRow("negative count") << request << -5 << QByteArray::fromHex("ffff");
+        QTest::newRow("count beyond the bytes is clamped")
+            << request << 100 << QByteArray::fromHex("e40c");
+        QTest::newRow("only the leading bytes")
+            << QByteArray::fromHex("0103001e0001ffff") << 6 << QByteArray::fromHex("e40c");
+    }
+    void crcCoversTheCountedLeadingBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, count);
+        QFETCH(QByteArray, expected);
+        quint8 low = 0;
+        quint8 high = 0;
+        ComputeCrc16(bytes, static_cast<qint16>(count), low, high);
+        QCOMPARE(low, quint8(expected.at(0)));
+        QCOMPARE(high, quint8(expected.at(1)));
+    }
+
+    void withCrcAppendsLowByteThenHighByte() {
+        QCOMPARE(WithCrc(QByteArray::fromHex("0103001e0001")),
+                 QByteArray::fromHex("0103001e0001e40c"));
+    }
+
+    void checkFrameCrc_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("valid");
+
+        const QByteArray frame = QByteArray::fromHex("0103001e0001e40c");
+        QTest::newRow("request frame") << frame << 8 << true;
+        QTest::newRow("reply frame") << QByteArray::fromHex(
+                                            "0103020005"
+                                            "7847")
+                                     << 7 << true;
+        QTest::newRow("CRC bytes swapped") << QByteArray::fromHex("0103001e00010ce4") << 8 << false;
+        QTest::newRow("data byte changed") << QByteArray::fromHex("0103001e0002e40c") << 8 << false;
+        QTest::newRow("count 0") << frame << 0 << false;
+        QTest::newRow("count 1") << frame << 1 << false;
+        QTest::newRow("count 2: the CRC of nothing is FF FF")
+            << QByteArray::fromHex("ffff") << 2 << false;
+        QTest::newRow("count beyond the bytes") << frame << 9 << false;
+        QTest::newRow("negative count") << frame << -1 << false;
+        QTest::newRow("leading frame of a longer buffer")
+            << QByteArray::fromHex("0103001e0001e40c55") << 8 << true;
+        QTest::newRow("whole buffer with a stray byte")
+            << QByteArray::fromHex("0103001e0001e40c55") << 9 << false;
+        QTest::newRow("shortest frame") << QByteArray::fromHex(
+                                               "01"
+                                               "7e80")
+                                        << 3 << true;
+    }
+    void checkFrameCrc() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, count);
+        QFETCH(bool, valid);
+        QCOMPARE(CheckFrameCrc(bytes, static_cast<qint16>(count)), valid);
+    }
+
+    void hexTextConvertsPieceByPiece_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QByteArray>("expected");
+
+        const QString space = QStringLiteral(" ");
+        QTest::newRow("request") << "01 03 00 1E 00 01" << space
+                                 << QByteArray::fromHex("0103001e0001");
+        QTest::newRow("lower case, leading space")
+            << " 03 00 2c 00 01" << space << QByteArray::fromHex("03002c0001");
+        QTest::newRow("spaces around") << "   0A FF  " << space << QByteArray::fromHex("0aff");
+        QTest::newRow("one digit") << "f 1" << space << QByteArray::fromHex("0f01");
+        QTest::newRow("more digits, one byte") << "00FF" << space << QByteArray::fromHex("ff");
+        QTest::newRow("many leading zeros") << "0000000012" << space << QByteArray::fromHex("12");
+        QTest::newRow("other delimiter") << "01,02,FE"
+                                         << "," << QByteArray::fromHex("0102fe");
+        QTest::newRow("longer delimiter") << "01--02"
+                                          << "--" << QByteArray::fromHex("0102");
+    }
+    void hexTextConvertsPieceByPiece() {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QFETCH(QByteArray, expected);
+        const std::optional<QByteArray> bytes = HexTextToBytes(text, delimiter);
+        QVERIFY(bytes.has_value());
+        QCOMPARE(*bytes, expected);
+    }
+
+    void hexTextThatDoesNotConvertWholeGivesNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("only spaces") << "    ";
+        QTest::newRow("two spaces in a row") << "01  02";
+        QTest::newRow("not hexadecimal") << "01 G2";
+        QTest::newRow("prefix") << "0x1F";
+        QTest::newRow("sign") << "-1";
+        QTest::newRow("above 255") << "100";
+        QTest::newRow("tab inside") << "01\t02";
+        QTest::newRow("tab at the end is not trimmed") << "01 02\t";
+    }
+    void hexTextThatDoesNotConvertWholeGivesNothing() {
+        QFETCH(QString, text);
+        QVERIFY(!HexTextToBytes(text, QStringLiteral(" ")).has_value());
+    }
+
+    void bytesToHexText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("leading zero kept") << QByteArray::fromHex("0a") << "0A";
+        QTest::newRow("frame") << QByteArray::fromHex("0103001e0001e40c")
+                               << "01 03 00 1E 00 01 E4 0C";
+        QTest::newRow("extremes") << QByteArray::fromHex("00ff") << "00 FF";
+        QTest::newRow("no bytes") << QByteArray() << "";
+    }
+    void bytesToHexText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(BytesToHexText(bytes), expected);
+    }
+
+    void lowerCaseRequestTextIsLoggedInUpperCase() {
+        const std::optional<QByteArray> bytes =
+            HexTextToBytes(QStringLiteral("01 03 00 2c 00 01"), QStringLiteral(" "));
+        QVERIFY(bytes.has_value());
+        QCOMPARE(BytesToHexText(*bytes), QStringLiteral("01 03 00 2C 00 01"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestHexText)
+#include "tst_hextext.moc"
