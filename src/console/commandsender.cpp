@@ -1,0 +1,31 @@
+#include "console/commandsender.h"
+
+#include "console/monitorbox.h"
+#include "platform/appinfo.h"
+#include "platform/messages.h"
+#include "protocol/hextext.h"
+#include "serial/ccomm.h"
+
+namespace tq {
+
+CommandSender::CommandSender(cComm& oComm, MonitorBox& monitor, const bool& allowMonitor,
+                             MessageSink& messages)
+    : oComm_(oComm), monitor_(monitor), allowMonitor_(allowMonitor), messages_(messages) {}
+
+void CommandSender::SendCommand(const QString& text) {
+    const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
+    if (!bytes) {
+        messages_.show(QStringLiteral("指令格式错误，未发送"), ApplicationTitle(),
+                       MessageIcon::Warning);
+        return;
+    }
+    const QByteArray frame = WithCrc(*bytes);
+    if (!oComm_.PortOpen()) {
+        messages_.show(QStringLiteral("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
+        return;
+    }
+    oComm_.SendData(frame);
+    if (allowMonitor_) monitor_.AppendMonitor(QStringLiteral("发送: \r\n") + BytesToHexText(frame));
+}
+
+}  // namespace tq

@@ -1,0 +1,155 @@
+#include "console/frmmain.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "console/commandsender.h"
+#include "console/fonts.h"
+#include "console/modulesettingspanel.h"
+#include "console/monitorbox.h"
+#include "console/portpanel.h"
+#include "console/replydispatcher.h"
+#include "console/stationbox.h"
+#include "console/windowicon.h"
+#include "platform/appinfo.h"
+#include "platform/clock.h"
+#include "serial/ccomm.h"
+
+namespace tq {
+
+namespace {
+
+QGroupBox* placeGroup(QWidget* window, const QString& caption, QRect geometry, bool blue) {
+    auto* group = new QGroupBox(caption, window);
+    group->setGeometry(geometry);
+    group->setFont(SongTi(10.5));
+    if (blue) group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(0, 0, 255); }"));
+    return group;
+}
+
+}  // namespace
+
+frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      services_(services) {
+    setObjectName(QStringLiteral("frmMain"));
+    timerPCComm_ = services_.clock.createTimer();
+    timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
+    timer1_ = services_.clock.createTimer();
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(ReplyDispatcher::ReplyWaitMs);
+    BuildWindow();
+    Load();
+}
+
+frmMain::~frmMain() {
+    Unload();
+    // The panels and the dispatcher refer to the serial port object: they go first.
+    delete moduleSettings_;
+    delete portPanel_;
+    delete dispatcher_;
+    oComm_.reset();
+}
+
+void frmMain::BuildWindow() {
+    setWindowTitle(QStringLiteral("TQ7420 调试软件 ") + MakerWebAddress() +
+                   QStringLiteral(" V1.0"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(WindowFont());
+    setWindowIcon(ConsoleWindowIcon());
+
+    auto* title = new QLabel(QStringLiteral("TQ7420调试软件"), this);
+    title->setObjectName(QStringLiteral("Label5"));
+    title->setGeometry(15, 8, 680, 41);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(SongTi(27.75, true));
+    title->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+
+    stationBox_ = new StationBox(this);
+    stationBox_->setGeometry(368, 72, 65, 54);
+    PlaceLaterGroupBoxes();
+
+    txtMonitor_ = new MonitorBox(this);
+    txtMonitor_->setGeometry(16, 536, 670, 107);
+    auto* clr = new QPushButton(QStringLiteral("CLR"), this);
+    clr->setObjectName(QStringLiteral("Command23"));
+    clr->setGeometry(608, 528, 55, 22);
+    clr->raise();  // its lower part lies over the monitor box's top edge
+    connect(clr, &QPushButton::clicked, txtMonitor_, &MonitorBox::ClearToSpace);
+}
+
+void frmMain::PlaceLaterGroupBoxes() {
+    placeGroup(this, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
+    placeGroup(this, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
+    placeGroup(this, QStringLiteral("继电器输出设置"), {240, 144, 225, 209}, false);
+    placeGroup(this, QStringLiteral("四路实时温度"), {480, 144, 225, 313}, false);
+    placeGroup(this, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
+    placeGroup(this, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
+    placeGroup(this, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
+}
+
+void frmMain::Load() {
+    AllowMonitor = true;
+    oComm_ = std::make_unique<cComm>(services_.serial, services_.clock);
+    oComm_->InitObject(timerPCComm_.get());
+
+    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *txtMonitor_, AllowMonitor, this);
+    sender_ =
+        std::make_unique<CommandSender>(*oComm_, *txtMonitor_, AllowMonitor, services_.messages);
+    panelContext_ = std::make_unique<PanelContext>(
+        PanelContext{*stationBox_, *sender_, *dispatcher_, services_.messages});
+
+    portPanel_ = new PortPanel(*oComm_, services_.settings, services_.messages, this);
+    portPanel_->setGeometry(16, 56, 254, 73);
+    moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
+    txtMonitor_->raise();
+    findChild<QPushButton*>(QStringLiteral("Command23"))->raise();
+
+    portPanel_->Load();
+}
+
+void frmMain::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    oComm_->CloseComm();
+}
+
+qint32 frmMain::PendingReply() const {
+    return dispatcher_->PendingReply();
+}
+void frmMain::SetPendingReply(qint32 code) {
+    dispatcher_->SetPendingReply(code);
+}
+void frmMain::SendCommand(const QString& text) {
+    sender_->SendCommand(text);
+}
+void frmMain::AppendMonitor(const QString& text) {
+    txtMonitor_->AppendMonitor(text);
+}
+void frmMain::SetButtonState() {
+    portPanel_->SetButtonState();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+}  // namespace tq

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "console/panelcontext.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tq {
+
+class Clock;
+class CommandSender;
+class MessageSink;
+class ModuleSettingsPanel;
+class MonitorBox;
+class PortPanel;
+class ReplyDispatcher;
+class SerialLibrary;
+class SettingsStore;
+class StationBox;
+class Timer;
+class cComm;
+
+// What the main window is built on; tests hand in fakes.
+struct ConsoleServices {
+    SerialLibrary& serial;
+    Clock& clock;
+    SettingsStore& settings;
+    MessageSink& messages;
+};
+
+// The console's working window: the port panel, the parameter panels and the
+// monitor log. Owns the serial port object for its whole life. Constructing
+// it runs its load; closing it runs its unload.
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 716;
+    static constexpr int ClientHeight = 653;
+
+    explicit frmMain(const ConsoleServices& services, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Frames are logged only while this is true; set at load.
+    bool AllowMonitor = false;
+
+    cComm& oComm() const { return *oComm_; }
+    Timer& Timer1() const { return *timer1_; }
+    Timer& timerPCComm() const { return *timerPCComm_; }
+    qint32 PendingReply() const;
+    void SetPendingReply(qint32 code);
+
+    void SendCommand(const QString& text);
+    void AppendMonitor(const QString& text);
+    void SetButtonState();
+
+    PortPanel& portPanel() const { return *portPanel_; }
+    MonitorBox& monitor() const { return *txtMonitor_; }
+    ReplyDispatcher& dispatcher() const { return *dispatcher_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildWindow();
+    void PlaceLaterGroupBoxes();
+    void Load();
+    void Unload();
+
+    ConsoleServices services_;
+    std::unique_ptr<Timer> timerPCComm_;
+    std::unique_ptr<Timer> timer1_;
+    std::unique_ptr<cComm> oComm_;
+    std::unique_ptr<CommandSender> sender_;
+    std::unique_ptr<PanelContext> panelContext_;
+    ReplyDispatcher* dispatcher_ = nullptr;
+    MonitorBox* txtMonitor_ = nullptr;
+    StationBox* stationBox_ = nullptr;
+    PortPanel* portPanel_ = nullptr;
+    ModuleSettingsPanel* moduleSettings_ = nullptr;
+    bool unloaded_ = false;
+    bool centred_ = false;
+};
+
+}  // namespace tq

@@ -1,0 +1,243 @@
+#include "console/modulesettingspanel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "console/commandsender.h"
+#include "console/fonts.h"
+#include "console/panelcontext.h"
+#include "console/replydispatcher.h"
+#include "protocol/decoders.h"
+#include "protocol/numbertext.h"
+#include "protocol/registermap.h"
+#include "protocol/requests.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int BaudPosition43000 = 8;
+constexpr int BaudPosition56000 = 9;
+constexpr int BaudPosition9600 = 5;
+
+QGroupBox* makeGroup(QWidget& window, const QString& caption, QRect geometry) {
+    auto* group = new QGroupBox(caption, &window);
+    group->setGeometry(geometry);
+    group->setFont(SongTi(10.5));
+    return group;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(WindowFont());
+    return button;
+}
+
+QLineEdit* makeBox(QWidget* parent, const char* name, QRect geometry, const QString& toolTip) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    box->setFont(WindowFont());
+    box->setAlignment(Qt::AlignCenter);
+    box->setToolTip(toolTip);
+    return box;
+}
+
+QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items,
+                    const QString& toolTip) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setGeometry(geometry);
+    list->setFont(SongTi(10.5));
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    if (!toolTip.isEmpty()) list->setToolTip(toolTip);
+    return list;
+}
+
+RegisterId idOf(int registerId) {
+    return static_cast<RegisterId>(registerId);
+}
+
+}  // namespace
+
+ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& context)
+    : QObject(&window), context_(context) {
+    BuildControls(window);
+    RegisterDecodes();
+}
+
+void ModuleSettingsPanel::BuildControls(QWidget& window) {
+    auto* restart = makeButton(&window, "Command38", QStringLiteral("重启模块"), {440, 80, 89, 41});
+    restart->setToolTip(QStringLiteral("远程重启模块"));
+    auto* reset =
+        makeButton(&window, "Command12", QStringLiteral("复位通信参数"), {536, 80, 73, 41});
+    reset->setFont(SongTi(9));
+    reset->setToolTip(QStringLiteral(
+        "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"));
+
+    QGroupBox* id = makeGroup(window, QStringLiteral("ID"), {16, 144, 209, 54});
+    randomId_ = makeBox(id, "random_ID", {7, 21, 113, 25}, QStringLiteral("硬件随机编号"));
+    auto* readId = makeButton(id, "Command29", QStringLiteral("读取"), {135, 21, 57, 25});
+
+    QGroupBox* address = makeGroup(window, QStringLiteral("站地址设置"), {16, 208, 209, 57});
+    auto* setAddress = makeButton(address, "Command21", QStringLiteral("设置"), {8, 24, 57, 25});
+    fhGPRSaddr_ = makeBox(address, "fhGPRSaddr", {72, 24, 57, 25}, QStringLiteral("1~254"));
+    auto* readAddress = makeButton(address, "Command20", QStringLiteral("读取"), {144, 24, 57, 25});
+
+    QGroupBox* baud = makeGroup(window, QStringLiteral("波特率"), {16, 272, 209, 57});
+    auto* setBaud = makeButton(baud, "Command6", QStringLiteral("设置"), {8, 24, 49, 25});
+    bt_ = makeList(baud, "bt", {64, 24, 81, 22},
+                   {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
+                    "56000", "57600", "115200"},
+                   QStringLiteral("PC端不支持43000 56000"));
+    auto* readBaud = makeButton(baud, "Command7", QStringLiteral("读取"), {152, 24, 49, 25});
+
+    QGroupBox* stop = makeGroup(window, QStringLiteral("停止位"), {16, 336, 209, 57});
+    auto* setStop = makeButton(stop, "Command64", QStringLiteral("设置"), {8, 24, 49, 25});
+    usartStop_ = makeList(stop, "usart_stop", {64, 24, 81, 22}, {"1.0", "1.5", "2.0"},
+                          QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+    auto* readStop = makeButton(stop, "Command65", QStringLiteral("读取"), {152, 24, 49, 25});
+
+    QGroupBox* parity = makeGroup(window, QStringLiteral("校验"), {16, 400, 209, 59});
+    auto* setParity = makeButton(parity, "Command60", QStringLiteral("设置"), {8, 24, 49, 25});
+    usartPs_ = makeList(parity, "usart_PS", {64, 24, 81, 22}, {"NONE", "ODD", "EVEN"}, {});
+    auto* readParity = makeButton(parity, "Command55", QStringLiteral("读取"), {152, 24, 49, 25});
+
+    QGroupBox* device = makeGroup(window, QStringLiteral("设备温度"), {240, 360, 185, 51});
+    deviceTemp_ =
+        makeBox(device, "device_Temp", {7, 21, 105, 25}, QStringLiteral("热电偶的冷端温度"));
+    auto* readDevice = makeButton(device, "Command37", QStringLiteral("读取"), {120, 21, 57, 25});
+
+    const auto clearText = [](QLineEdit* box) {
+        return [box] { box->setText(QStringLiteral(" ")); };
+    };
+    const auto clearList = [](QComboBox* list) { return [list] { list->setCurrentIndex(-1); }; };
+
+    connect(readId, &QPushButton::clicked, this, [=, this] {
+        Read(HardwareIdReply, clearText(randomId_), int(RegisterId::HardwareId));
+    });
+    connect(readAddress, &QPushButton::clicked, this, [=, this] {
+        Read(StationAddressReply, clearText(fhGPRSaddr_), int(RegisterId::StationAddress));
+    });
+    connect(readBaud, &QPushButton::clicked, this,
+            [=, this] { Read(BaudReply, clearList(bt_), int(RegisterId::BaudCode)); });
+    connect(readStop, &QPushButton::clicked, this, [=, this] {
+        Read(StopBitsReply, clearList(usartStop_), int(RegisterId::StopBitsCode));
+    });
+    connect(readParity, &QPushButton::clicked, this,
+            [=, this] { Read(ParityReply, clearList(usartPs_), int(RegisterId::ParityCode)); });
+    connect(readDevice, &QPushButton::clicked, this, [=, this] {
+        Read(DeviceTemperatureReply, clearText(deviceTemp_), int(RegisterId::DeviceTemperature));
+    });
+
+    connect(setBaud, &QPushButton::clicked, this,
+            [this] { SetList(bt_, int(RegisterId::BaudCode)); });
+    connect(setStop, &QPushButton::clicked, this,
+            [this] { SetList(usartStop_, int(RegisterId::StopBitsCode)); });
+    connect(setParity, &QPushButton::clicked, this,
+            [this] { SetList(usartPs_, int(RegisterId::ParityCode)); });
+    connect(setAddress, &QPushButton::clicked, this, &ModuleSettingsPanel::SetStationAddress);
+    connect(restart, &QPushButton::clicked, this, &ModuleSettingsPanel::Restart);
+    connect(reset, &QPushButton::clicked, this, &ModuleSettingsPanel::ResetCommunication);
+
+    connect(bt_, &QComboBox::currentIndexChanged, this, &ModuleSettingsPanel::GuardBaudSelection);
+    bt_->installEventFilter(this);
+}
+
+void ModuleSettingsPanel::RegisterDecodes() {
+    ReplyDispatcher& dispatcher = context_.dispatcher;
+    dispatcher.RegisterDecode(HardwareIdReply, [this](const QByteArray& frame) {
+        if (const auto word = UnsignedWordAt(frame, 3)) randomId_->setText(QString::number(*word));
+    });
+    dispatcher.RegisterDecode(StationAddressReply, [this](const QByteArray& frame) {
+        if (const auto low = ListCodeAt(frame)) fhGPRSaddr_->setText(QString::number(*low));
+    });
+    dispatcher.RegisterDecode(DeviceTemperatureReply, [this](const QByteArray& frame) {
+        if (const auto text = TenthsTextAt(frame, 3, true)) deviceTemp_->setText(*text);
+    });
+    dispatcher.RegisterDecode(BaudReply, [this](const QByteArray& f) { SelectFromReply(bt_, f); });
+    dispatcher.RegisterDecode(StopBitsReply,
+                              [this](const QByteArray& f) { SelectFromReply(usartStop_, f); });
+    dispatcher.RegisterDecode(ParityReply,
+                              [this](const QByteArray& f) { SelectFromReply(usartPs_, f); });
+    dispatcher.RegisterDecode(CommResetReply, [this](const QByteArray& frame) {
+        // The module echoes a single-register write: the key in bytes 4 and 5.
+        const auto echoed = UnsignedWordAt(frame, 4);
+        if (echoed && *echoed == CommResetKey) context_.Tell(QStringLiteral("复位成功"));
+    });
+}
+
+void ModuleSettingsPanel::SelectFromReply(QComboBox* list, const QByteArray& frame) {
+    const auto code = ListCodeAt(frame);
+    if (code && *code < list->count()) list->setCurrentIndex(*code);
+}
+
+void ModuleSettingsPanel::Read(qint32 code, const std::function<void()>& clearTarget,
+                               int registerId) {
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(code);
+    clearTarget();
+    context_.sender.SendCommand(ReadRequest(*station, idOf(registerId)));
+}
+
+void ModuleSettingsPanel::SetList(QComboBox* list, int registerId) {
+    if (list->currentIndex() < 0) {
+        context_.Tell(QStringLiteral("请先选择\r\n"));
+        return;
+    }
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(WriteSingleRequest(*station, idOf(registerId), 0,
+                                                   static_cast<quint16>(list->currentIndex())));
+}
+
+void ModuleSettingsPanel::SetStationAddress() {
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    // The register is an unsigned word: refuse what it cannot hold rather than
+    // send a truncated address.
+    const auto address = ScaledRoundHalfEven(fhGPRSaddr_->text(), 0, 0, 65535);
+    if (!address) {
+        context_.Tell(QStringLiteral("站地址请输入0~65535之间的数字"));
+        return;
+    }
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::StationAddress, 0,
+                                                   static_cast<quint16>(*address)));
+}
+
+void ModuleSettingsPanel::Restart() {
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::Restart, 0, RestartKey));
+}
+
+void ModuleSettingsPanel::ResetCommunication() {
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(CommResetReply);
+    context_.sender.SendCommand(
+        WriteSingleRequest(*station, RegisterId::CommReset, 0, CommResetKey));
+}
+
+void ModuleSettingsPanel::GuardBaudSelection() {
+    const int position = bt_->currentIndex();
+    if (position == BaudPosition43000 || position == BaudPosition56000)
+        bt_->setCurrentIndex(BaudPosition9600);
+}
+
+bool ModuleSettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudSelection();
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tq

@@ -1,0 +1,46 @@
+#include "console/monitorbox.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "console/fonts.h"
+
+namespace tq {
+
+namespace {
+const QString InitialText = QStringLiteral("本软件不支持43000波特率\r\n");
+
+// The box holds paragraphs; CR LF (and a lone LF) start a new one.
+QString toParagraphs(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+}  // namespace
+
+MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName(QStringLiteral("txtMonitor"));
+    setFont(SongTi(9));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setUndoRedoEnabled(false);  // the undo stack would otherwise keep every line ever logged
+    setMaximumBlockCount(MaximumLines);
+    setPlainText(toParagraphs(InitialText));
+}
+
+void MonitorBox::AppendMonitor(const QString& text) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(toParagraphs(text + QStringLiteral("\r\n")));
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void MonitorBox::ClearToSpace() {
+    setPlainText(QStringLiteral(" "));
+}
+
+QString MonitorBox::text() const {
+    return toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+}  // namespace tq

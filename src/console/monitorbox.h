@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace tq {
+
+// The monitor box `txtMonitor`: the running log of frames sent and received.
+// Text is appended at the end of what is there (a line's text may itself
+// carry CR LF), so the cost of a line does not grow with the log's length.
+class MonitorBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    // The log keeps this many lines; older ones are dropped so that a
+    // console left running for days does not grow without bound.
+    static constexpr int MaximumLines = 100000;
+
+    explicit MonitorBox(QWidget* parent = nullptr);
+
+    // Appends the text and CR LF, and scrolls to the end.
+    void AppendMonitor(const QString& text);
+    // "CLR": the text becomes a single space.
+    void ClearToSpace();
+    // The whole text, lines joined by CR LF.
+    QString text() const;
+};
+
+}  // namespace tq

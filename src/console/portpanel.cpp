@@ -1,0 +1,139 @@
+#include "console/portpanel.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "console/fonts.h"
+#include "platform/messages.h"
+#include "platform/settingsstore.h"
+#include "protocol/numbertext.h"
+#include "serial/ccomm.h"
+
+namespace tq {
+
+namespace {
+
+const QString ConfigSection = QStringLiteral("Config");
+const QString ComPortKey = QStringLiteral("ComPort");
+const QString BaudrateKey = QStringLiteral("Baudrate");
+const QString PortPrefix = QStringLiteral("COM");
+
+QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, qreal fontPt,
+                    const QStringList& items, const QString& toolTip) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setGeometry(geometry);
+    list->setFont(SongTi(fontPt));
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    if (!toolTip.isEmpty()) list->setToolTip(toolTip);
+    return list;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+}  // namespace
+
+int StoredWholeNumber(const SettingsStore& settings, const QString& key, int fallback) {
+    const QString text = settings.value(ConfigSection, key, QString());
+    if (!ReadsAsWholeNumber(text)) return fallback;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& messages, QWidget* parent)
+    : QGroupBox(QStringLiteral("通迅口"), parent),
+      oComm_(oComm),
+      settings_(settings),
+      messages_(messages) {
+    setObjectName(QStringLiteral("StopBits"));
+    setFont(SongTi(9));
+
+    comboPort_ = makeList(this, "ComboPort", {8, 16, 65, 20}, 9, {}, {});
+    combt_ = makeList(this, "Combt", {80, 16, 81, 22}, 10.5,
+                      {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
+                       "56000", "57600", "115200"},
+                      QStringLiteral("不支持43000"));
+    stopBit_ = makeList(this, "StopBit", {168, 16, 81, 22}, 10.5, {"1", "2"},
+                        QStringLiteral("PC端不支持1.5位"));
+    parity_ = makeList(this, "Parity", {168, 40, 81, 22}, 10.5, {"None", "Odd", "Even"},
+                       QStringLiteral("PC端不支持43000"));
+
+    cmdClosePort_ = makeButton(this, "cmdClosePort", QStringLiteral("关闭"), {32, 40, 37, 23});
+    cmdOpenPort_ = makeButton(this, "cmdOpenPort", QStringLiteral("打开"), {96, 39, 39, 23});
+    cmdClosePort_->setFont(SongTi(9));
+    cmdOpenPort_->setFont(SongTi(9));
+
+    // The auto-detect command: present, kept in step with the lists, never shown.
+    command1_ = makeButton(this, "Command1", QStringLiteral("自动查找"), {256, 15, 89, 49});
+    command1_->setToolTip(QStringLiteral("请先关闭串口"));
+    command1_->setFont(WindowFont());
+    command1_->hide();
+
+    connect(cmdOpenPort_, &QPushButton::clicked, this, &PortPanel::OpenPort);
+    connect(cmdClosePort_, &QPushButton::clicked, this, &PortPanel::ClosePort);
+}
+
+void PortPanel::Load() {
+    stopBit_->setCurrentIndex(0);
+    parity_->setCurrentIndex(0);
+    SetButtonState();
+
+    QList<int> ports;
+    const int count = oComm_.GetComPortList(ports);
+    if (count <= 0) {
+        messages_.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"),
+                       MessageIcon::Information);
+    } else {
+        comboPort_->clear();
+        for (int i = 0; i < count; ++i)
+            comboPort_->addItem(PortPrefix + QString::number(ports.at(i)));
+        const int stored = StoredWholeNumber(settings_, ComPortKey, 0);
+        comboPort_->setCurrentIndex(stored >= 0 && stored < comboPort_->count() ? stored : -1);
+    }
+
+    // A stored rate outside the list counts as absent: the first entry.
+    const int baud = StoredWholeNumber(settings_, BaudrateKey, 0);
+    combt_->setCurrentIndex(baud >= 0 && baud < combt_->count() ? baud : 0);
+}
+
+void PortPanel::SetButtonState() {
+    const bool open = oComm_.PortOpen();
+    comboPort_->setEnabled(!open);
+    cmdOpenPort_->setEnabled(!open);
+    cmdClosePort_->setEnabled(open);
+}
+
+void PortPanel::SetLineListsEnabled(bool enabled) {
+    command1_->setEnabled(enabled);
+    combt_->setEnabled(enabled);
+    stopBit_->setEnabled(enabled);
+    parity_->setEnabled(enabled);
+}
+
+void PortPanel::OpenPort() {
+    if (comboPort_->currentIndex() < 0 || comboPort_->currentText().isEmpty()) return;
+    const int port = comboPort_->currentText().mid(PortPrefix.size()).toInt();
+    const int baud = combt_->currentText().toInt();
+    oComm_.OpenComm(port, baud, stopBit_->currentIndex(), parity_->currentIndex());
+    SetButtonState();
+    settings_.setValue(ConfigSection, ComPortKey, QString::number(comboPort_->currentIndex()));
+    settings_.setValue(ConfigSection, BaudrateKey, QString::number(combt_->currentIndex()));
+    SetLineListsEnabled(false);
+    emit PortStateChanged();
+}
+
+void PortPanel::ClosePort() {
+    oComm_.CloseComm();
+    SetButtonState();
+    SetLineListsEnabled(true);
+    emit PortStateChanged();
+}
+
+}  // namespace tq

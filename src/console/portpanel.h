@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QComboBox;
+class QPushButton;
+
+namespace tq {
+
+class cComm;
+class MessageSink;
+class SettingsStore;
+
+// The port panel "通迅口" (`StopBits`): the PC's port and line settings, and
+// the buttons that open and close the port. Remembers the chosen port and
+// PC baud rate in the settings store.
+class PortPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& messages,
+              QWidget* parent = nullptr);
+
+    // The load's share of the panel: default line settings, port list and the
+    // stored choices.
+    void Load();
+    void SetButtonState();
+
+    QComboBox* ComboPort() const { return comboPort_; }
+    QComboBox* Combt() const { return combt_; }
+    QComboBox* StopBit() const { return stopBit_; }
+    QComboBox* Parity() const { return parity_; }
+    QPushButton* Command1() const { return command1_; }
+
+signals:
+    // The port was opened or closed from this panel.
+    void PortStateChanged();
+
+private:
+    void OpenPort();
+    void ClosePort();
+    void SetLineListsEnabled(bool enabled);
+
+    cComm& oComm_;
+    SettingsStore& settings_;
+    MessageSink& messages_;
+    QComboBox* comboPort_;
+    QComboBox* combt_;
+    QComboBox* stopBit_;
+    QComboBox* parity_;
+    QPushButton* cmdClosePort_;
+    QPushButton* cmdOpenPort_;
+    QPushButton* command1_;
+};
+
+// A stored whole number, or the fallback when the value is absent or is not
+// a whole number that fits in 32 bits.
+int StoredWholeNumber(const SettingsStore& settings, const QString& key, int fallback);
+
+}  // namespace tq

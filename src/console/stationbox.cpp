@@ -1,0 +1,27 @@
+#include "console/stationbox.h"
+
+#include <QLineEdit>
+
+#include "console/fonts.h"
+#include "protocol/numbertext.h"
+#include "protocol/requests.h"
+
+namespace tq {
+
+StationBox::StationBox(QWidget* parent) : QGroupBox(QStringLiteral("地址"), parent) {
+    setFont(SongTi(10.5));
+    slaveaddr_ = new QLineEdit(QStringLiteral("0"), this);
+    slaveaddr_->setObjectName(QStringLiteral("Slaveaddr"));
+    slaveaddr_->setFont(WindowFont());
+    slaveaddr_->setGeometry(7, 21, 49, 25);
+    slaveaddr_->setAlignment(Qt::AlignCenter);
+    slaveaddr_->setToolTip(QStringLiteral("需要配置的设备的站地址"));
+}
+
+std::optional<QString> StationBox::StationByte() const {
+    const std::optional<quint8> low = LowByteOfWholeNumber(slaveaddr_->text());
+    if (!low) return std::nullopt;
+    return TwoDigitHex(*low);
+}
+
+}  // namespace tq

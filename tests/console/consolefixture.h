@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "console/frmmain.h"
+#include "console/monitorbox.h"
+#include "serial/ccomm.h"
+#include "support/fakeseriallibrary.h"
+#include "support/recordingplatform.h"
+#include "support/virtualclock.h"
+
+namespace tq::test {
+
+// A main window on the virtual clock and the fake serial library, with the
+// ports that a test names present, recorded message boxes and settings in
+// memory. The settings outlive the window, so a second window sees what the
+// first stored.
+class ConsoleFixture {
+public:
+    explicit ConsoleFixture(QList<int> ports = {1}) : serial(clock) {
+        for (int port : ports) serial.addPort(port);
+    }
+
+    frmMain& open() {
+        window = std::make_unique<frmMain>(ConsoleServices{serial, clock, settings, messages});
+        return *window;
+    }
+    void closeWindow() {
+        if (window) window->close();
+        window.reset();
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found) qFatal("no child named %s", name);
+        return found;
+    }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    QComboBox* list(const char* name) const { return child<QComboBox>(name); }
+    QLineEdit* box(const char* name) const { return child<QLineEdit>(name); }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    // Opens the port of the first entry at 9600 baud.
+    void openPort() {
+        list("Combt")->setCurrentIndex(5);
+        click("cmdOpenPort");
+        QVERIFY(window->oComm().PortOpen());
+    }
+    void setStation(const QString& text) { box("Slaveaddr")->setText(text); }
+
+    // The bytes arrive now; the poll, the end of the burst and the reply
+    // timer then take their course.
+    void reply(const QByteArray& frameWithCrc) {
+        serial.arrive(frameWithCrc);
+        clock.advance(500);
+    }
+    QStringList monitorLines() const {
+        return window->monitor().text().split(QStringLiteral("\r\n"));
+    }
+
+    VirtualClock clock{1000};
+    FakeSerialLibrary serial;
+    MemorySettingsStore settings;
+    RecordingMessageSink messages;
+    std::unique_ptr<frmMain> window;
+};
+
+}  // namespace tq::test

@@ -1,0 +1,190 @@
+#include <QtTest>
+
+#include "console/replydispatcher.h"
+#include "consolefixture.h"
+#include "platform/appinfo.h"
+#include "protocol/hextext.h"
+
+using namespace tq;
+using namespace tq::test;
+
+// Requests leave through SendCommand; replies come back through the dispatcher.
+class RepliesTest : public QObject {
+    Q_OBJECT
+
+    static QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+    // A reply as a module sends it: the bytes and their CRC.
+    static QByteArray framed(const char* text) { return WithCrc(QByteArray::fromHex(text)); }
+
+    struct Open {
+        ConsoleFixture f;
+        frmMain* w;
+        Open() {
+            w = &f.open();
+            f.openPort();
+            f.serial.clearWritten();
+        }
+    };
+
+private slots:
+    void send_command_writes_the_frame_with_its_crc_and_logs_it() {
+        Open o;
+        o.w->SendCommand("01 03 00 1E 00 01");
+        QCOMPARE(o.f.serial.written(), QList<QByteArray>{hex("0103001e0001e40c")});
+        QCOMPARE(o.f.monitorLines().mid(1), QStringList({"发送: ", "01 03 00 1E 00 01 E4 0C", ""}));
+    }
+
+    void send_command_reads_lower_case_digits_and_logs_upper_case() {
+        Open o;
+        o.w->SendCommand("01 03 00 2c 00 01");
+        QCOMPARE(o.f.serial.written().value(0).left(6), hex("0103002c0001"));
+        QVERIFY(o.f.monitorLines().contains("01 03 00 2C 00 01 45 C3"));
+    }
+
+    void send_command_with_the_port_closed_tells_and_sends_nothing() {
+        ConsoleFixture f;
+        frmMain& w = f.open();
+        const QString before = w.monitor().text();
+        w.SendCommand("01 03 00 1E 00 01");
+        QVERIFY(f.serial.written().isEmpty());
+        QCOMPARE(w.monitor().text(), before);
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown[0].text, QStringLiteral("串口未打开!"));
+        QCOMPARE(f.messages.shown[0].title, ApplicationTitle());
+        QCOMPARE(f.messages.shown[0].icon, MessageIcon::Information);
+    }
+
+    void send_command_refuses_text_that_does_not_convert_whole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces only") << "   ";
+        QTest::newRow("empty piece") << "01  03";
+        QTest::newRow("not hex") << "01 0G";
+        QTest::newRow("above 255") << "01 100";
+    }
+    void send_command_refuses_text_that_does_not_convert_whole() {
+        QFETCH(QString, text);
+        Open o;
+        const QString before = o.w->monitor().text();
+        o.w->SendCommand(text);
+        QVERIFY(o.f.serial.written().isEmpty());
+        QCOMPARE(o.w->monitor().text(), before);
+        QCOMPARE(o.f.messages.texts(), QStringList{"指令格式错误，未发送"});
+    }
+
+    void a_valid_reply_is_decoded_and_logged() {
+        Open o;
+        o.f.click("Command20");  // station-address read, code 13
+        o.f.reply(framed("0103020005"));
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+        const QStringList lines = o.f.monitorLines();
+        QCOMPARE(lines.mid(lines.size() - 3),
+                 QStringList({"接收: ", BytesToHexText(framed("0103020005")), ""}));
+        QVERIFY(!o.w->Timer1().isActive());
+    }
+
+    void a_reply_is_handled_only_after_the_reply_timer() {
+        Open o;
+        o.f.click("Command20");
+        o.f.serial.arrive(framed("0103020005"));
+        // Polls at +50 (bytes found) and +200 (more than 100 ms of silence).
+        o.f.clock.advance(200);
+        QVERIFY(o.w->Timer1().isActive());
+        o.f.clock.advance(299);
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+        o.f.clock.advance(1);
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+    }
+
+    void wrong_crc_and_stray_bytes_leave_no_trace_data() {
+        QTest::addColumn<QByteArray>("junk");
+        QTest::newRow("wrong crc") << hex("0103020005FFFF");
+        QTest::newRow("swapped crc") << [] {
+            QByteArray b = WithCrc(QByteArray::fromHex("0103020005"));
+            std::swap(b[5], b[6]);
+            return b;
+        }();
+        QTest::newRow("one stray byte") << hex("01");
+        QTest::newRow("two bytes") << hex("0103");
+        QTest::newRow("stray byte before a reply")
+            << hex("00") + WithCrc(QByteArray::fromHex("0103020005"));
+    }
+    void wrong_crc_and_stray_bytes_leave_no_trace() {
+        QFETCH(QByteArray, junk);
+        Open o;
+        o.f.click("Command20");
+        const QString before = o.w->monitor().text();
+        o.f.reply(junk);
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+        QCOMPARE(o.w->monitor().text(), before);
+        QCOMPARE(o.w->oComm().DataLen(), 0);  // gone, not left for later
+
+        o.f.reply(framed("0103020007"));
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("7"));
+    }
+
+    void a_reply_in_two_bursts_is_one_frame_when_the_second_comes_in_time() {
+        Open o;
+        o.f.click("Command20");
+        const QByteArray frame = framed("0103020005");
+        const quint32 t0 = o.f.clock.tickCount();
+        o.f.serial.arriveAt(t0, frame.left(3));
+        o.f.serial.arriveAt(t0 + 250, frame.mid(3));  // after the first OnComm, before the timer
+        o.f.clock.advance(1000);
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+        QVERIFY(o.f.monitorLines().contains(BytesToHexText(frame)));
+    }
+
+    void a_reply_in_two_bursts_is_dropped_when_the_timer_fires_between_them() {
+        Open o;
+        o.f.click("Command20");
+        const QByteArray frame = framed("0103020005");
+        const QString before = o.w->monitor().text();
+        const quint32 t0 = o.f.clock.tickCount();
+        o.f.serial.arriveAt(t0, frame.left(3));
+        o.f.serial.arriveAt(t0 + 700, frame.mid(3));
+        o.f.clock.advance(1500);
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+        QCOMPARE(o.w->monitor().text(), before);
+    }
+
+    void a_module_that_answers_twice_is_decoded_twice() {
+        Open o;
+        o.f.click("Command20");
+        o.f.reply(framed("0103020005"));
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+        o.f.reply(framed("0103020009"));
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("9"));
+        QCOMPARE(o.f.monitorLines().count(QStringLiteral("接收: ")), 2);
+    }
+
+    void codes_without_a_decode_only_log_data() {
+        QTest::addColumn<int>("code");
+        QTest::newRow("write, code 0") << 0;
+        QTest::newRow("code no panel has") << 26;
+        QTest::newRow("unknown code") << 12345;
+    }
+    void codes_without_a_decode_only_log() {
+        QFETCH(int, code);
+        Open o;
+        o.f.box("fhGPRSaddr")->setText("x");
+        o.w->SetPendingReply(code);
+        o.f.reply(framed("0103020005"));
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("x"));
+        QVERIFY(o.f.monitorLines().contains(QStringLiteral("接收: ")));
+    }
+
+    void a_lent_link_leaves_the_bytes_for_their_owner() {
+        Open o;
+        o.w->SetPendingReply(ReplyDispatcher::LinkLent);
+        const QString before = o.w->monitor().text();
+        o.f.reply(framed("0103020005"));
+        QCOMPARE(o.w->monitor().text(), before);
+        QCOMPARE(o.w->oComm().DataLen(), 7);
+        QVERIFY(!o.w->Timer1().isActive());
+        QCOMPARE(o.w->PendingReply(), ReplyDispatcher::LinkLent);
+    }
+};
+
+QTEST_MAIN(RepliesTest)
+#include "tst_replies.moc"
