@@ -1,0 +1,198 @@
+#include "sim/simoptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace tq::sim {
+
+namespace {
+
+const char* const kDescription = R"(A virtual TQ7420 eight-channel temperature module that speaks Modbus RTU
+(functions 03, 06, 10) on a serial line, for trying the console without
+hardware and for tests.
+
+By default it makes a pseudo-terminal, links it at --link PATH and prints
+that path: open the path as the serial port. The module answers only when the
+port's line settings match its own (at first 9600 baud, 8 data bits, no
+parity, 1 stop bit), as a real module would; a pseudo-terminal shows the rate,
+the stop bits and odd parity, but not even parity. It answers its own station
+address (at first 1) and station 00.
+
+Writes of the station address, baud, parity and stop-bit codes are stored at
+once and take effect at the next restart. Writing the restart key %1 to
+register 0x0025 restarts it: silent for about a second, then on again. The
+communication-reset key %2 to register 0x0109 is accepted only within
+2 seconds of power-on and brings back station 1, 9600 8N1; later it is
+answered with exception 04.
+
+Every request and reply is logged as hex text with a timestamp.)";
+
+struct Bound {
+    int min;
+    int max;
+};
+
+std::optional<int> IntegerIn(const QString& text, Bound bound) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value < bound.min || value > bound.max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> ChannelNumber(QString text) {
+    text = text.trimmed().toUpper();
+    if (text.startsWith(QLatin1String("CH")))
+        text = text.mid(2);
+    return IntegerIn(text, {1, ChannelCount});
+}
+
+}  // namespace
+
+QString SimOptions::DefaultLinkPath() { return QDir::tempPath() + QStringLiteral("/tq7420-sim"); }
+
+ParsedOptions ParseSimOptions(const QStringList& arguments) {
+    ParsedOptions result;
+    SimOptions& o = result.options;
+
+    QCommandLineParser parser;
+    const auto hex = [](quint16 key) {
+        return QStringLiteral("0x") +
+               QString::number(key, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    };
+    parser.setApplicationDescription(
+        QString::fromUtf8(kDescription).arg(hex(RestartKey), hex(CommResetKey)));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("The model: R (TQ7420R, PT100/PT1000 three-wire and two voltage ranges), "
+                       "P (TQ7420P, PT100/PT1000 two-wire) or K (TQ7420K, eight thermocouple types "
+                       "and two voltage ranges). It decides which input-type codes the channels "
+                       "accept; others are answered with exception 03. Default R."),
+        QStringLiteral("R|P|K"), QStringLiteral("R"));
+    const QCommandLineOption id(
+        QStringLiteral("id"),
+        QStringLiteral("The hardware ID (register 0x0021), 0..65535. Default: random, or the one "
+                       "kept in the --state file."),
+        QStringLiteral("N"));
+    const QCommandLineOption openSensor(
+        QStringLiteral("open-sensor"),
+        QStringLiteral("Makes the sensor of channel CH (1..8) fail: its temperature reads the "
+                       "sensor-error value -2048 (and -20480 at the high-resolution registers of "
+                       "CH1..CH4). May be given more than once."),
+        QStringLiteral("CH"));
+    const QCommandLineOption room(
+        QStringLiteral("room"),
+        QStringLiteral("The room temperature in degrees Celsius that the channels drift around "
+                       "(each plus its offset). Default 23.0."),
+        QStringLiteral("CELSIUS"), QStringLiteral("23.0"));
+    const QCommandLineOption link(
+        QStringLiteral("link"),
+        QStringLiteral("Where to link the pseudo-terminal (a symbolic link, replaced if one is "
+                       "there, removed at exit). Default %1.")
+            .arg(SimOptions::DefaultLinkPath()),
+        QStringLiteral("PATH"));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Serves a real serial port instead of a pseudo-terminal, at the module's "
+                       "own line settings (a second PC on a null-modem cable)."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption garbage(
+        QStringLiteral("garbage-on-mismatch"),
+        QStringLiteral("When the port's line settings do not match the module's, answer each "
+                       "request with framing noise instead of silence."));
+    const QCommandLineOption anyLine(
+        QStringLiteral("any-line"),
+        QStringLiteral("Answers whatever line settings the port uses (no line check)."));
+    const QCommandLineOption drop(
+        QStringLiteral("drop"),
+        QStringLiteral("Leaves this percentage (0..100) of the requests unanswered, at random."),
+        QStringLiteral("PERCENT"), QStringLiteral("0"));
+    const QCommandLineOption delay(
+        QStringLiteral("delay"),
+        QStringLiteral("Waits MS milliseconds before each reply."), QStringLiteral("MS"),
+        QStringLiteral("0"));
+    const QCommandLineOption split(
+        QStringLiteral("split"),
+        QStringLiteral("Sends each reply in two bursts with a gap of MS milliseconds."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption twice(QStringLiteral("twice"),
+                                   QStringLiteral("Sends each reply twice."));
+    const QCommandLineOption echo(
+        QStringLiteral("echo"),
+        QStringLiteral("Echoes every byte of the request before the reply, as some RS-485 "
+                       "adapters do."));
+    const QCommandLineOption state(
+        QStringLiteral("state"),
+        QStringLiteral("Keeps the module's settings and hardware ID in FILE across runs, as the "
+                       "module's own memory would. A damaged file is reported and the defaults "
+                       "are used; it is replaced at the next change of a setting."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, model, id, openSensor, room, link, device, garbage, anyLine, drop, delay,
+                       split, twice, echo, state});
+
+    const auto fail = [&](const QString& why) {
+        result.exitNow = true;
+        result.exitCode = 2;
+        result.output = QStringLiteral("tq7420-sim: %1\nTry --help.\n").arg(why);
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        result.exitNow = true;
+        result.output = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+
+    const auto parsedModel = ParseModel(parser.value(model));
+    if (!parsedModel)
+        return fail(QStringLiteral("--model must be R, P or K"));
+    o.model = *parsedModel;
+    if (parser.isSet(id)) {
+        const auto value = IntegerIn(parser.value(id), {0, 65535});
+        if (!value)
+            return fail(QStringLiteral("--id must be a number in 0..65535"));
+        o.hardwareId = static_cast<quint16>(*value);
+    }
+    for (const QString& channel : parser.values(openSensor)) {
+        const auto c = ChannelNumber(channel);
+        if (!c)
+            return fail(QStringLiteral("--open-sensor must name a channel 1..8"));
+        o.openSensor[*c - 1] = true;
+    }
+    bool ok = false;
+    o.roomCelsius = parser.value(room).toDouble(&ok);
+    if (!ok || o.roomCelsius < -200.0 || o.roomCelsius > 1000.0)
+        return fail(QStringLiteral("--room must be a temperature in -200..1000"));
+    const auto number = [&](const QCommandLineOption& option, Bound bound, int* target) {
+        const auto value = IntegerIn(parser.value(option), bound);
+        if (value)
+            *target = *value;
+        return value.has_value();
+    };
+    if (!number(drop, {0, 100}, &o.faults.dropPercent))
+        return fail(QStringLiteral("--drop must be a percentage 0..100"));
+    if (!number(delay, {0, 60000}, &o.faults.delayMs))
+        return fail(QStringLiteral("--delay must be 0..60000 milliseconds"));
+    if (!number(split, {0, 60000}, &o.faults.splitMs))
+        return fail(QStringLiteral("--split must be 0..60000 milliseconds"));
+    o.faults.twice = parser.isSet(twice);
+    o.faults.echo = parser.isSet(echo);
+    o.garbageOnMismatch = parser.isSet(garbage);
+    o.lineCheck = !parser.isSet(anyLine);
+    o.statePath = parser.value(state);
+    o.devicePath = parser.value(device);
+    o.linkPath = parser.value(link);
+    if (!o.devicePath.isEmpty() && parser.isSet(link))
+        return fail(QStringLiteral("--link and --device exclude each other"));
+    if (o.linkPath.isEmpty())
+        o.linkPath = SimOptions::DefaultLinkPath();
+    return result;
+}
+
+}  // namespace tq::sim

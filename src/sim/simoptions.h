@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+#include "protocol/registermap.h"
+#include "sim/modulemodel.h"
+#include "sim/slaveengine.h"
+
+namespace tq::sim {
+
+// The command line of tq7420-sim.
+struct SimOptions {
+    ModuleModel model = ModuleModel::R;
+    std::optional<quint16> hardwareId;  // random when not given
+    std::array<bool, ChannelCount> openSensor{};
+    double roomCelsius = 23.0;
+    QString linkPath;    // where the pty is linked; empty for the default
+    QString devicePath;  // a real serial port instead of a pty
+    bool garbageOnMismatch = false;
+    bool lineCheck = true;
+    FaultOptions faults;
+    QString statePath;
+
+    static QString DefaultLinkPath();
+};
+
+struct ParsedOptions {
+    SimOptions options;
+    bool exitNow = false;  // --help or --version has been answered
+    int exitCode = 0;
+    QString output;        // help, version or the error, for the terminal
+};
+
+// Parses the arguments (the program name first). Never exits the process.
+ParsedOptions ParseSimOptions(const QStringList& arguments);
+
+}  // namespace tq::sim

@@ -1,0 +1,165 @@
+#include "sim/simulator.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "sim/deviceline.h"
+#include "sim/linesettings.h"
+#include "sim/module.h"
+#include "sim/ptyline.h"
+#include "sim/slaveengine.h"
+#include "sim/statefile.h"
+
+namespace tq::sim {
+
+Simulator::Simulator(Clock& clock, SimOptions options, LogSink log, QObject* parent)
+    : QObject(parent), clock_(clock), options_(std::move(options)), log_(std::move(log)) {}
+
+Simulator::~Simulator() {
+    removeLink();
+    // The engine refers to the module; the lines call into the engine.
+    pty_.reset();
+    device_.reset();
+    engine_.reset();
+    module_.reset();
+}
+
+QString Simulator::linePath() const {
+    return options_.devicePath.isEmpty() ? options_.linkPath : options_.devicePath;
+}
+
+QString Simulator::ptyPath() const { return pty_ ? pty_->slavePath() : QString(); }
+
+bool Simulator::start(QString* error) {
+    loadModule();
+    engine_ = std::make_unique<SlaveEngine>(
+        *module_, clock_,
+        [this](const QByteArray& bytes) {
+            if (pty_)
+                pty_->write(bytes);
+            else if (device_)
+                device_->write(bytes);
+        },
+        options_.faults);
+    engine_->setLogSink(log_);
+    return options_.devicePath.isEmpty() ? openPty(error) : openDevice(error);
+}
+
+void Simulator::loadModule() {
+    ModuleSetup setup;
+    setup.model = options_.model;
+    setup.settings = ModuleSettings::Defaults(options_.model);
+    setup.roomCelsius = options_.roomCelsius;
+    setup.openSensor = options_.openSensor;
+    setup.hardwareId = options_.hardwareId.value_or(
+        static_cast<quint16>(QRandomGenerator::global()->bounded(65536)));
+
+    bool saveNow = false;
+    if (!options_.statePath.isEmpty()) {
+        stateFile_ = std::make_unique<StateFile>(options_.statePath);
+        const StateFile::Loaded loaded = stateFile_->load(options_.model);
+        switch (loaded.status) {
+        case StateFile::Status::Loaded:
+            setup.settings = loaded.settings;
+            if (!options_.hardwareId)
+                setup.hardwareId = loaded.hardwareId;
+            saveNow = setup.hardwareId != loaded.hardwareId;
+            log_(QStringLiteral("settings from %1").arg(options_.statePath));
+            break;
+        case StateFile::Status::Missing:
+            saveNow = true;
+            log_(QStringLiteral("%1 not found: factory settings").arg(options_.statePath));
+            break;
+        case StateFile::Status::Damaged:
+            log_(QStringLiteral("%1 is damaged (%2): factory settings, the file is replaced at "
+                                "the next change")
+                     .arg(options_.statePath, loaded.problem));
+            break;
+        }
+    }
+    module_ = std::make_unique<Module>(clock_, setup);
+    module_->setEventSink(log_);
+    module_->setSettingsSink([this](const ModuleSettings&) { saveSettings(); });
+    log_(QStringLiteral("%1, hardware ID %2, %3")
+             .arg(ModelName(module_->model()))
+             .arg(module_->hardwareId())
+             .arg(DescribeSerial(module_->lineSettings())));
+    if (saveNow)
+        saveSettings();
+}
+
+void Simulator::saveSettings() {
+    if (!stateFile_)
+        return;
+    QString why;
+    if (!stateFile_->save(module_->settings(), module_->hardwareId(), &why))
+        log_(QStringLiteral("cannot write %1: %2").arg(stateFile_->path(), why));
+}
+
+bool Simulator::openPty(QString* error) {
+    pty_ = std::make_unique<PtyLine>();
+    if (!pty_->open(error))
+        return false;
+    pty_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
+    if (options_.lineCheck) {
+        engine_->setLineCheck(
+            [this]() -> QString {
+                const auto peer = ReadPeerLine(pty_->masterFd());
+                return peer ? LineMismatch(*peer, module_->lineSettings()) : QString();
+            },
+            options_.garbageOnMismatch);
+    }
+
+    const QString& link = options_.linkPath;
+    const QFileInfo info(link);
+    if (info.isSymLink())
+        QFile::remove(link);
+    else if (info.exists()) {
+        if (error)
+            *error = QStringLiteral("%1 exists and is not a link").arg(link);
+        return false;
+    }
+    if (!QFile::link(pty_->slavePath(), link)) {
+        if (error)
+            *error = QStringLiteral("cannot link %1 to %2").arg(link, pty_->slavePath());
+        return false;
+    }
+    linked_ = true;
+    log_(QStringLiteral("line at %1 (pseudo-terminal %2)%3")
+             .arg(link, pty_->slavePath(),
+                  options_.lineCheck ? QString() : QStringLiteral(", any line settings")));
+    return true;
+}
+
+bool Simulator::openDevice(QString* error) {
+    device_ = std::make_unique<DeviceLine>();
+    if (!device_->open(options_.devicePath, module_->lineSettings(), error))
+        return false;
+    device_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
+    module_->setLineSink([this](const SerialSettings& line) {
+        // After the reply that caused it has gone out at the old settings.
+        QMetaObject::invokeMethod(
+            this,
+            [this, line] {
+                QString note;
+                device_->apply(line, &note);
+                if (!note.isEmpty())
+                    log_(QStringLiteral("%1: %2").arg(options_.devicePath, note));
+            },
+            Qt::QueuedConnection);
+    });
+    log_(QStringLiteral("line at %1").arg(options_.devicePath));
+    return true;
+}
+
+void Simulator::removeLink() {
+    if (!linked_ || !pty_)
+        return;
+    // Only our own link: another simulator may have taken the path since.
+    if (QFileInfo(options_.linkPath).symLinkTarget() == pty_->slavePath())
+        QFile::remove(options_.linkPath);
+    linked_ = false;
+}
+
+}  // namespace tq::sim

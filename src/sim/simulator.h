@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "platform/clock.h"
+#include "sim/simoptions.h"
+
+namespace tq::sim {
+
+class DeviceLine;
+class Module;
+class PtyLine;
+class SlaveEngine;
+class StateFile;
+
+// The stand-alone simulator: a module and its slave engine on a pty (linked
+// at a path, with the line check) or on a real serial port, its settings
+// kept in a state file, everything logged through `log`.
+class Simulator : public QObject {
+    Q_OBJECT
+public:
+    using LogSink = std::function<void(const QString&)>;
+
+    Simulator(Clock& clock, SimOptions options, LogSink log, QObject* parent = nullptr);
+    ~Simulator() override;
+
+    // Builds the module and opens the line; false with the reason otherwise.
+    bool start(QString* error);
+    // The path to open as the serial port: the link, or the device.
+    QString linePath() const;
+    QString ptyPath() const;
+
+private:
+    void loadModule();
+    bool openPty(QString* error);
+    bool openDevice(QString* error);
+    void saveSettings();
+    void removeLink();
+
+    Clock& clock_;
+    SimOptions options_;
+    LogSink log_;
+    std::unique_ptr<StateFile> stateFile_;
+    std::unique_ptr<Module> module_;
+    std::unique_ptr<SlaveEngine> engine_;
+    std::unique_ptr<PtyLine> pty_;
+    std::unique_ptr<DeviceLine> device_;
+    bool linked_ = false;
+};
+
+}  // namespace tq::sim
