@@ -1,0 +1,91 @@
+#include "serial/portmap.h"
+
+#include <QStringList>
+
+namespace tq {
+
+namespace {
+
+struct DefaultRange {
+    int firstPort;
+    int count;
+    const char* devicePrefix;
+};
+
+constexpr DefaultRange defaultRanges[] = {
+    {1, 16, "/dev/ttyUSB"},
+    {17, 16, "/dev/ttyACM"},
+    {33, 32, "/dev/ttyS"},
+};
+
+// A value no settings store returns for a key it holds: tells an absent key
+// from one set to an empty text.
+const QString absentSetting = QStringLiteral("\x01absent");
+
+}  // namespace
+
+int PortMap::portNumberOf(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (!trimmed.startsWith(QLatin1String("com"), Qt::CaseInsensitive)) return 0;
+    const QStringView digits = QStringView(trimmed).mid(3);
+    // Plain decimal digits without a leading zero: "COM03" and "COM+3" name no port.
+    if (digits.isEmpty() || digits.front() == QLatin1Char('0')) return 0;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+    }
+    bool ok = false;
+    const int port = digits.toInt(&ok);
+    return ok && port >= LowestPort && port <= HighestPort ? port : 0;
+}
+
+PortMap PortMap::fromText(const QString& text) {
+    PortMap map;
+    const QStringList pieces = text.split(QLatin1Char(';'));
+    for (const QString& piece : pieces) {
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const int port = portNumberOf(piece.left(eq));
+        const QString device = piece.mid(eq + 1).trimmed();
+        if (port == 0 || device.isEmpty()) continue;
+        map.setDevice(port, device);
+    }
+    return map;
+}
+
+PortMap PortMap::defaults() {
+    PortMap map;
+    for (const DefaultRange& range : defaultRanges) {
+        for (int i = 0; i < range.count; ++i)
+            map.setDevice(range.firstPort + i,
+                          QLatin1String(range.devicePrefix) + QString::number(i));
+    }
+    return map;
+}
+
+PortMap PortMap::fromEnvironmentOrSettings(const SettingsStore& settings) {
+    PortMap map;
+#ifdef Q_OS_WIN
+    Q_UNUSED(settings);
+    for (int port = LowestPort; port <= HighestPort; ++port) map.setDevice(port, portName(port));
+#else
+    if (qEnvironmentVariableIsSet(EnvironmentVariable))
+        return fromText(qEnvironmentVariable(EnvironmentVariable));
+    map = defaults();
+    const QString section = QLatin1String(SettingsSection);
+    for (int port = LowestPort; port <= HighestPort; ++port) {
+        const QString value = settings.value(section, portName(port), absentSetting);
+        if (value != absentSetting) map.setDevice(port, value.trimmed());
+    }
+#endif
+    return map;
+}
+
+void PortMap::setDevice(int port, const QString& device) {
+    if (port < LowestPort || port > HighestPort) return;
+    if (device.isEmpty())
+        devices_.remove(port);
+    else
+        devices_.insert(port, device);
+}
+
+}  // namespace tq

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include "platform/settingsstore.h"
+
+namespace tq {
+
+// Which device stands behind each port number: port n is "COM" followed by n.
+// On Windows that is the device COMn itself. Elsewhere the map comes from the
+// environment variable TQ7420_PORTS when it is set (even when empty), written
+// as "COM3=/dev/ttyUSB0;COM12=/tmp/vcom12"; otherwise from the defaults
+// (COM1-16 -> /dev/ttyUSB0-15, COM17-32 -> /dev/ttyACM0-15, COM33-64 ->
+// /dev/ttyS0-31), each overridden by the setting "Ports"/"COMn" when present
+// (an empty value removes that port).
+class PortMap {
+public:
+    // Port numbers the map can hold; the console lists no others.
+    static constexpr int LowestPort = 1;
+    static constexpr int HighestPort = 100;
+    static constexpr const char* EnvironmentVariable = "TQ7420_PORTS";
+    static constexpr const char* SettingsSection = "Ports";
+
+    PortMap() = default;
+
+    // Pieces "COMn=DEVICE" separated by ';'. Spaces around a piece, its name
+    // and its device are ignored, "com" may be in any case, and a piece that
+    // does not read as a port number in range with a device is skipped. A
+    // later piece for the same port wins.
+    static PortMap fromText(const QString& text);
+    // The Linux-style defaults listed above.
+    static PortMap defaults();
+    // The map that the console uses on this platform.
+    static PortMap fromEnvironmentOrSettings(const SettingsStore& settings);
+
+    static QString portName(int port) { return QStringLiteral("COM%1").arg(port); }
+    // The port number of a name such as "COM3" or "com3"; 0 when it is none.
+    static int portNumberOf(const QString& name);
+
+    // An empty device removes the port.
+    void setDevice(int port, const QString& device);
+    // Empty when the port has no device.
+    QString deviceFor(int port) const { return devices_.value(port); }
+    // The port numbers that have a device, in rising order.
+    QList<int> ports() const { return devices_.keys(); }
+    bool isEmpty() const { return devices_.isEmpty(); }
+
+    bool operator==(const PortMap& other) const = default;
+
+private:
+    QMap<int, QString> devices_;
+};
+
+}  // namespace tq

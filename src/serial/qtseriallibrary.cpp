@@ -1,0 +1,261 @@
+#include "serial/qtseriallibrary.h"
+
+#include <QDeadlineTimer>
+
+#include "serial/global.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#endif
+
+namespace tq {
+
+namespace {
+
+std::optional<QSerialPort::Parity> parityOf(int code) {
+    switch (code) {
+        case Global::ParityNone:
+            return QSerialPort::NoParity;
+        case Global::ParityOdd:
+            return QSerialPort::OddParity;
+        case Global::ParityEven:
+            return QSerialPort::EvenParity;
+        case Global::ParityMark:
+            return QSerialPort::MarkParity;
+        case Global::ParitySpace:
+            return QSerialPort::SpaceParity;
+        default:
+            return std::nullopt;
+    }
+}
+
+QSerialPort::DataBits dataBitsOf(int code) {
+    switch (code) {
+        case Global::DataBits5:
+            return QSerialPort::Data5;
+        case Global::DataBits6:
+            return QSerialPort::Data6;
+        case Global::DataBits7:
+            return QSerialPort::Data7;
+        default:
+            return QSerialPort::Data8;
+    }
+}
+
+// A line without hardware behind it, a pseudo-terminal: it has no modem
+// lines, so asking for them fails with ENOTTY.
+bool isVirtualLine(QSerialPort& serial) {
+#ifdef Q_OS_UNIX
+    int bits = 0;
+    return ::ioctl(static_cast<int>(serial.handle()), TIOCMGET, &bits) == -1 && errno == ENOTTY;
+#else
+    Q_UNUSED(serial);
+    return false;
+#endif
+}
+
+// A setting that a pseudo-terminal refuses says nothing about whether the
+// line works: count it as made.
+bool settingMade(QSerialPort& serial, bool made) {
+    if (made) return true;
+    if (!isVirtualLine(serial)) return false;
+    serial.clearError();
+    return true;
+}
+
+}  // namespace
+
+std::optional<SerialLineSettings> lineSettingsOf(int baudCode, int lineControl) {
+    const int knownBits = Global::ParityMask | Global::DataBitsMask | Global::StopBitsMask;
+    const qint32 rate = Global::BaudRateOf(baudCode);
+    const std::optional<QSerialPort::Parity> parity = parityOf(lineControl & Global::ParityMask);
+    if (rate <= 0 || !parity || (lineControl & ~knownBits) != 0) return std::nullopt;
+    SerialLineSettings settings;
+    settings.baudRate = rate;
+    settings.dataBits = dataBitsOf(lineControl & Global::DataBitsMask);
+    settings.parity = *parity;
+    settings.stopBits = (lineControl & Global::StopBitsMask) == Global::StopBits2
+                            ? QSerialPort::TwoStop
+                            : QSerialPort::OneStop;
+    return settings;
+}
+
+std::optional<QSerialPort::FlowControl> flowControlOf(int flow) {
+    switch (flow) {
+        case 0:
+            return QSerialPort::NoFlowControl;
+        case 3:
+            return QSerialPort::HardwareControl;
+        case 12:
+            return QSerialPort::SoftwareControl;
+        default:
+            return std::nullopt;
+    }
+}
+
+QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
+
+QtSerialLibrary::~QtSerialLibrary() = default;
+
+QtSerialLibrary::Line* QtSerialLibrary::find(int port) const {
+    const auto it = lines_.find(port);
+    return it == lines_.end() ? nullptr : it->second.get();
+}
+
+QSerialPort* QtSerialLibrary::live(int port) const {
+    Line* line = find(port);
+    return line && !line->lost ? line->serial.get() : nullptr;
+}
+
+bool QtSerialLibrary::isLost(int port) const {
+    const Line* line = find(port);
+    return line && line->lost;
+}
+
+int QtSerialLibrary::open(int port) {
+    if (find(port)) return AlreadyOpen;
+    const QString device = map_.deviceFor(port);
+    if (device.isEmpty()) return NoSuchDevice;
+    auto serial = std::make_unique<QSerialPort>();
+    serial->setPortName(device);
+    if (!serial->open(QIODevice::ReadWrite)) return OpenFailed;
+    QSerialPort* raw = serial.get();
+    QObject::connect(
+        raw, &QSerialPort::errorOccurred, raw,
+        [this, port, raw](QSerialPort::SerialPortError error) { onError(port, raw, error); });
+    auto line = std::make_unique<Line>();
+    line->serial = std::move(serial);
+    lines_[port] = std::move(line);
+    return Ok;
+}
+
+int QtSerialLibrary::close(int port) {
+    lines_.erase(port);
+    return Ok;
+}
+
+int QtSerialLibrary::ioctl(int port, int baudCode, int lineControl) {
+    QSerialPort* serial = live(port);
+    if (!serial) return NotOpen;
+    const std::optional<SerialLineSettings> settings = lineSettingsOf(baudCode, lineControl);
+    if (!settings) return BadParameter;
+    const bool set = serial->setBaudRate(settings->baudRate) &&
+                     settingMade(*serial, serial->setDataBits(settings->dataBits)) &&
+                     settingMade(*serial, serial->setParity(settings->parity)) &&
+                     settingMade(*serial, serial->setStopBits(settings->stopBits));
+    return set ? Ok : DeviceFailed;
+}
+
+int QtSerialLibrary::flowCtrl(int port, int flow) {
+    QSerialPort* serial = live(port);
+    if (!serial) return NotOpen;
+    const std::optional<QSerialPort::FlowControl> control = flowControlOf(flow);
+    if (!control) return BadParameter;
+    return serial->setFlowControl(*control) ? Ok : DeviceFailed;
+}
+
+int QtSerialLibrary::setDtr(int port, int state) {
+    QSerialPort* serial = live(port);
+    if (!serial) return NotOpen;
+    return settingMade(*serial, serial->setDataTerminalReady(state != 0)) ? Ok : DeviceFailed;
+}
+
+int QtSerialLibrary::setRts(int port, int state) {
+    QSerialPort* serial = live(port);
+    if (!serial) return NotOpen;
+    return settingMade(*serial, serial->setRequestToSend(state != 0)) ? Ok : DeviceFailed;
+}
+
+bool QtSerialLibrary::pullArrived(QSerialPort& serial) {
+#ifdef Q_OS_UNIX
+    // QSerialPort only fills its buffer from the event loop; a look at the
+    // descriptor that cannot block takes in what came since the last turn.
+    pollfd pfd{static_cast<int>(serial.handle()), POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0) return false;
+    if (pfd.revents & POLLIN) serial.waitForReadyRead(0);
+    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(serial);
+    return false;
+#endif
+}
+
+int QtSerialLibrary::read(int port, char* buffer, int length) {
+    Line* line = find(port);
+    if (!line) return NotOpen;
+    if (line->lost || length <= 0) return 0;
+    QSerialPort& serial = *line->serial;
+    const bool hungUp = serial.bytesAvailable() == 0 && pullArrived(serial);
+    const qint64 n = serial.isOpen() ? serial.read(buffer, length) : 0;
+    if (hungUp) markLost(*line);
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
+int QtSerialLibrary::write(int port, const char* data, int length) {
+    Line* line = find(port);
+    if (!line) return NotOpen;
+    if (line->lost) return DeviceLost;
+    if (length <= 0) return 0;
+    QSerialPort& serial = *line->serial;
+    if (serial.write(data, length) != length) return DeviceFailed;
+    // At least one attempt that cannot block, then wait no longer than the
+    // port's write time-out for the rest to leave.
+    const QDeadlineTimer deadline(qMax<qint32>(line->writeTimeoutMs, 0));
+    while (serial.isOpen() && serial.bytesToWrite() > 0) {
+        if (!serial.waitForBytesWritten(static_cast<int>(deadline.remainingTime())) ||
+            deadline.hasExpired())
+            break;
+    }
+    if (!serial.isOpen()) return DeviceLost;
+    const qint64 unsent = serial.bytesToWrite();
+    // What missed the time-out is dropped, so that it cannot trail into the
+    // next frame.
+    if (unsent > 0) serial.clear(QSerialPort::Output);
+    return static_cast<int>(length - unsent);
+}
+
+int QtSerialLibrary::baudRate(int port) {
+    const Line* line = find(port);
+    return line ? line->serial->baudRate() : NotOpen;
+}
+
+int QtSerialLibrary::writeTimeout(int port, qint32& totalMs) {
+    const Line* line = find(port);
+    if (!line) return NotOpen;
+    totalMs = line->writeTimeoutMs;
+    return Ok;
+}
+
+int QtSerialLibrary::setWriteTimeout(int port, qint32 totalMs) {
+    Line* line = find(port);
+    if (!line) return NotOpen;
+    line->writeTimeoutMs = totalMs;
+    return Ok;
+}
+
+void QtSerialLibrary::onError(int port, QSerialPort* serial, QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+    Line* line = find(port);
+    if (!line || line->serial.get() != serial || line->lost || line->lossPending) return;
+    // Closing the port inside its own read handler would pull the buffer away
+    // under it: close it on the next turn of the event loop.
+    line->lossPending = true;
+    QMetaObject::invokeMethod(
+        serial,
+        [this, port, serial] {
+            Line* current = find(port);
+            if (current && current->serial.get() == serial) markLost(*current);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSerialLibrary::markLost(Line& line) {
+    if (line.lost) return;
+    line.lost = true;
+    line.serial->close();
+}
+
+}  // namespace tq

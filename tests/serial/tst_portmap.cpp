@@ -1,0 +1,211 @@
+#include <QtTest>
+
+#include "serial/portmap.h"
+#include "support/recordingplatform.h"
+
+using tq::PortMap;
+
+namespace {
+
+using Entries = QMap<int, QString>;
+
+Entries entriesOf(const PortMap& map) {
+    Entries out;
+    for (int port : map.ports()) out.insert(port, map.deviceFor(port));
+    return out;
+}
+
+// Restores the variable as it was before the test touched it.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard()
+        : wasSet_(qEnvironmentVariableIsSet(PortMap::EnvironmentVariable)),
+          value_(qgetenv(PortMap::EnvironmentVariable)) {}
+    ~EnvironmentGuard() {
+        if (wasSet_)
+            qputenv(PortMap::EnvironmentVariable, value_);
+        else
+            qunsetenv(PortMap::EnvironmentVariable);
+    }
+
+private:
+    bool wasSet_;
+    QByteArray value_;
+};
+
+}  // namespace
+
+class tst_PortMap : public QObject {
+    Q_OBJECT
+private slots:
+    void mapTextGivesTheListedDevices_data();
+    void mapTextGivesTheListedDevices();
+    void portNamesAreComFollowedByTheNumber();
+    void aPortWithoutDeviceHasAnEmptyDevice();
+#ifndef Q_OS_WIN
+    void defaultsCoverUsbAcmAndOnboardPorts_data();
+    void defaultsCoverUsbAcmAndOnboardPorts();
+    void settingsOverrideTheDefaults_data();
+    void settingsOverrideTheDefaults();
+    void environmentIsTheWholeMapEvenWhenEmpty_data();
+    void environmentIsTheWholeMapEvenWhenEmpty();
+    void withoutEnvironmentTheSettingsApply();
+#else
+    void onWindowsPortNIsDeviceComN();
+#endif
+};
+
+void tst_PortMap::mapTextGivesTheListedDevices_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Entries>("expected");
+
+    QTest::newRow("empty") << "" << Entries{};
+    QTest::newRow("two pairs") << "COM3=/dev/ttyUSB0;COM12=/tmp/vcom12"
+                               << Entries{{3, "/dev/ttyUSB0"}, {12, "/tmp/vcom12"}};
+    QTest::newRow("spaces around pieces and parts")
+        << "  COM3 = /dev/ttyUSB0 ;  COM12=/tmp/vcom12  "
+        << Entries{{3, "/dev/ttyUSB0"}, {12, "/tmp/vcom12"}};
+    QTest::newRow("empty trailing piece") << "COM3=/dev/ttyUSB0;" << Entries{{3, "/dev/ttyUSB0"}};
+    QTest::newRow("empty middle piece")
+        << "COM1=/dev/a;;COM2=/dev/b" << Entries{{1, "/dev/a"}, {2, "/dev/b"}};
+    QTest::newRow("name in any case")
+        << "com4=/dev/ttyACM1;Com5=/dev/ttyS2" << Entries{{4, "/dev/ttyACM1"}, {5, "/dev/ttyS2"}};
+    QTest::newRow("space inside a device stays")
+        << "COM2=/tmp/my port" << Entries{{2, "/tmp/my port"}};
+    QTest::newRow("later piece wins") << "COM7=/dev/a;COM7=/dev/b" << Entries{{7, "/dev/b"}};
+    QTest::newRow("highest port") << "COM100=/dev/x" << Entries{{100, "/dev/x"}};
+    QTest::newRow("bad pieces are skipped")
+        << "COM0=/dev/zero;COM101=/dev/far;COM=/dev/none;COMX=/dev/x;COM-1=/dev/neg;"
+           "COM03=/dev/lead;COM+3=/dev/plus;LPT1=/dev/lp0;COM8;COM9=;=/dev/anon;"
+           "COM 6=/dev/gap;COM10=/dev/good"
+        << Entries{{10, "/dev/good"}};
+    QTest::newRow("first equals sign splits") << "COM2=/dev/a=b" << Entries{{2, "/dev/a=b"}};
+}
+
+void tst_PortMap::mapTextGivesTheListedDevices() {
+    QFETCH(QString, text);
+    QFETCH(Entries, expected);
+    const PortMap map = PortMap::fromText(text);
+    QCOMPARE(entriesOf(map), expected);
+    QCOMPARE(map.ports(), expected.keys());
+}
+
+void tst_PortMap::portNamesAreComFollowedByTheNumber() {
+    QCOMPARE(PortMap::portName(1), QStringLiteral("COM1"));
+    QCOMPARE(PortMap::portName(42), QStringLiteral("COM42"));
+    QCOMPARE(PortMap::portNumberOf(QStringLiteral("COM42")), 42);
+    QCOMPARE(PortMap::portNumberOf(QStringLiteral(" com7 ")), 7);
+    QCOMPARE(PortMap::portNumberOf(QStringLiteral("COM")), 0);
+}
+
+void tst_PortMap::aPortWithoutDeviceHasAnEmptyDevice() {
+    const PortMap map = PortMap::fromText(QStringLiteral("COM3=/dev/ttyUSB0"));
+    QVERIFY(map.deviceFor(4).isEmpty());
+    QVERIFY(map.deviceFor(0).isEmpty());
+    QVERIFY(PortMap().deviceFor(1).isEmpty());
+    QVERIFY(PortMap().ports().isEmpty());
+}
+
+#ifndef Q_OS_WIN
+
+void tst_PortMap::defaultsCoverUsbAcmAndOnboardPorts_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("COM1") << 1 << "/dev/ttyUSB0";
+    QTest::newRow("COM16") << 16 << "/dev/ttyUSB15";
+    QTest::newRow("COM17") << 17 << "/dev/ttyACM0";
+    QTest::newRow("COM32") << 32 << "/dev/ttyACM15";
+    QTest::newRow("COM33") << 33 << "/dev/ttyS0";
+    QTest::newRow("COM64") << 64 << "/dev/ttyS31";
+    QTest::newRow("COM65") << 65 << "";
+    QTest::newRow("COM100") << 100 << "";
+}
+
+void tst_PortMap::defaultsCoverUsbAcmAndOnboardPorts() {
+    QFETCH(int, port);
+    QFETCH(QString, device);
+    EnvironmentGuard guard;
+    qunsetenv(PortMap::EnvironmentVariable);
+    tq::test::MemorySettingsStore settings;
+    const PortMap map = PortMap::fromEnvironmentOrSettings(settings);
+    QCOMPARE(map.deviceFor(port), device);
+    QCOMPARE(map.ports().size(), 64);
+    QCOMPARE(map, PortMap::defaults());
+}
+
+void tst_PortMap::settingsOverrideTheDefaults_data() {
+    QTest::addColumn<Entries>("settings");  // port -> stored value
+    QTest::addColumn<Entries>("changed");   // port -> expected device, "" for none
+
+    QTest::newRow("nothing stored") << Entries{} << Entries{};
+    QTest::newRow("replace a default")
+        << Entries{{3, "/dev/serial/by-id/module"}} << Entries{{3, "/dev/serial/by-id/module"}};
+    QTest::newRow("add a port beyond the defaults")
+        << Entries{{80, "/tmp/vcom80"}} << Entries{{80, "/tmp/vcom80"}};
+    QTest::newRow("empty value removes a default")
+        << Entries{{1, ""}, {40, ""}} << Entries{{1, ""}, {40, ""}};
+    QTest::newRow("spaces around the device")
+        << Entries{{2, "  /dev/ttyUSB9  "}, {5, "   "}} << Entries{{2, "/dev/ttyUSB9"}, {5, ""}};
+}
+
+void tst_PortMap::settingsOverrideTheDefaults() {
+    QFETCH(Entries, settings);
+    QFETCH(Entries, changed);
+    EnvironmentGuard guard;
+    qunsetenv(PortMap::EnvironmentVariable);
+    tq::test::MemorySettingsStore store;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        store.setValue(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(it.key()), it.value());
+
+    const PortMap map = PortMap::fromEnvironmentOrSettings(store);
+    const PortMap defaults = PortMap::defaults();
+    for (int port = 1; port <= 100; ++port) {
+        const QString expected = changed.contains(port) ? changed[port] : defaults.deviceFor(port);
+        QCOMPARE(map.deviceFor(port), expected);
+    }
+}
+
+void tst_PortMap::environmentIsTheWholeMapEvenWhenEmpty_data() {
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<Entries>("expected");
+    QTest::newRow("empty text: no ports at all") << QByteArray("") << Entries{};
+    QTest::newRow("one pty") << QByteArray("COM7=/dev/pts/4;") << Entries{{7, "/dev/pts/4"}};
+    QTest::newRow("only bad pieces") << QByteArray("COM0=/dev/x") << Entries{};
+}
+
+void tst_PortMap::environmentIsTheWholeMapEvenWhenEmpty() {
+    QFETCH(QByteArray, environment);
+    QFETCH(Entries, expected);
+    EnvironmentGuard guard;
+    qputenv(PortMap::EnvironmentVariable, environment);
+    // Settings and defaults play no part once the variable is set.
+    tq::test::MemorySettingsStore store;
+    store.setValue(QStringLiteral("Ports"), QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB7"));
+    const PortMap map = PortMap::fromEnvironmentOrSettings(store);
+    QCOMPARE(entriesOf(map), expected);
+}
+
+void tst_PortMap::withoutEnvironmentTheSettingsApply() {
+    EnvironmentGuard guard;
+    qunsetenv(PortMap::EnvironmentVariable);
+    tq::test::MemorySettingsStore store;
+    store.setValue(QStringLiteral("Ports"), QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB7"));
+    QCOMPARE(PortMap::fromEnvironmentOrSettings(store).deviceFor(3),
+             QStringLiteral("/dev/ttyUSB7"));
+}
+
+#else
+
+void tst_PortMap::onWindowsPortNIsDeviceComN() {
+    qputenv(PortMap::EnvironmentVariable, "COM3=/dev/ttyUSB0");
+    tq::test::MemorySettingsStore store;
+    const PortMap map = PortMap::fromEnvironmentOrSettings(store);
+    QCOMPARE(map.deviceFor(3), QStringLiteral("COM3"));
+    QCOMPARE(map.deviceFor(12), QStringLiteral("COM12"));
+    qunsetenv(PortMap::EnvironmentVariable);
+}
+
+#endif
+
+QTEST_GUILESS_MAIN(tst_PortMap)
+#include "tst_portmap.moc"
