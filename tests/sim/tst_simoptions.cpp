@@ -1,0 +1,89 @@
+// The simulator's command line.
+#include <QtTest>
+
+#include "sim/simoptions.h"
+
+using namespace tq::sim;
+
+class TestSimOptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsAreAPlainTQ7420ROnTheDefaultLink();
+    void readsEveryOption();
+    void refusesBadValues_data();
+    void refusesBadValues();
+    void helpNamesEveryOption();
+};
+
+namespace {
+ParsedOptions Parse(QStringList args) {
+    args.prepend(QStringLiteral("tq7420-sim"));
+    return ParseSimOptions(args);
+}
+}  // namespace
+
+void TestSimOptions::defaultsAreAPlainTQ7420ROnTheDefaultLink() {
+    const ParsedOptions p = Parse({});
+    QVERIFY(!p.exitNow);
+    QCOMPARE(p.options.model, ModuleModel::R);
+    QVERIFY(!p.options.hardwareId);
+    QCOMPARE(p.options.linkPath, SimOptions::DefaultLinkPath());
+    QVERIFY(p.options.lineCheck);
+    QVERIFY(!p.options.faults.any());
+    QVERIFY(p.options.statePath.isEmpty());
+}
+
+void TestSimOptions::readsEveryOption() {
+    const ParsedOptions p =
+        Parse({"--model", "k", "--id", "4660", "--open-sensor", "2", "--open-sensor", "CH8",
+               "--room", "18.5", "--link", "/tmp/x", "--garbage-on-mismatch", "--drop", "25",
+               "--delay", "40", "--split", "15", "--twice", "--echo", "--state", "/tmp/s.json"});
+    QVERIFY2(!p.exitNow, qPrintable(p.output));
+    const SimOptions& o = p.options;
+    QCOMPARE(o.model, ModuleModel::K);
+    QCOMPARE(o.hardwareId, std::optional<quint16>(4660));
+    QVERIFY(o.openSensor[1] && o.openSensor[7] && !o.openSensor[0]);
+    QCOMPARE(o.roomCelsius, 18.5);
+    QCOMPARE(o.linkPath, QStringLiteral("/tmp/x"));
+    QVERIFY(o.garbageOnMismatch);
+    QCOMPARE(o.faults.dropPercent, 25);
+    QCOMPARE(o.faults.delayMs, 40);
+    QCOMPARE(o.faults.splitMs, 15);
+    QVERIFY(o.faults.twice && o.faults.echo);
+    QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
+}
+
+void TestSimOptions::refusesBadValues_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("model X") << QStringList{"--model", "X"};
+    QTest::newRow("id 65536") << QStringList{"--id", "65536"};
+    QTest::newRow("id text") << QStringList{"--id", "abc"};
+    QTest::newRow("open sensor 9") << QStringList{"--open-sensor", "9"};
+    QTest::newRow("drop 101") << QStringList{"--drop", "101"};
+    QTest::newRow("negative delay") << QStringList{"--delay", "-5"};
+    QTest::newRow("unknown option") << QStringList{"--fast"};
+    QTest::newRow("stray argument") << QStringList{"now"};
+    QTest::newRow("link and device") << QStringList{"--link", "/tmp/a", "--device", "/dev/ttyS0"};
+}
+
+void TestSimOptions::refusesBadValues() {
+    QFETCH(QStringList, args);
+    const ParsedOptions p = Parse(args);
+    QVERIFY(p.exitNow);
+    QCOMPARE(p.exitCode, 2);
+    QVERIFY(p.output.contains(QLatin1String("tq7420-sim:")));
+}
+
+void TestSimOptions::helpNamesEveryOption() {
+    const ParsedOptions p = Parse({"--help"});
+    QVERIFY(p.exitNow);
+    QCOMPARE(p.exitCode, 0);
+    for (const char* option : {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
+                               "--garbage-on-mismatch", "--any-line", "--drop", "--delay", "--split",
+                               "--twice", "--echo", "--state", "--help"})
+        QVERIFY2(p.output.contains(QLatin1String(option)), option);
+}
+
+QTEST_GUILESS_MAIN(TestSimOptions)
+#include "tst_simoptions.moc"

@@ -1,0 +1,149 @@
+// The module's memory on disk: kept whole across runs, a damaged file
+// reported and never half used.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
+#include "sim/statefile.h"
+
+using namespace tq::sim;
+
+class TestStateFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void keepsEverySettingAndTheHardwareId();
+    void missingFileIsNoError();
+    void damagedFileIsReportedAndNotUsed_data();
+    void damagedFileIsReportedAndNotUsed();
+    void fileOfAnotherModelIsDamagedForThisOne();
+    void unwritablePlaceIsReported();
+
+private:
+    QString path() const { return dir_->filePath(QStringLiteral("module.json")); }
+    void writeFile(const QByteArray& content) const {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestStateFile::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestStateFile::keepsEverySettingAndTheHardwareId() {
+    ModuleSettings s = ModuleSettings::Defaults(ModuleModel::K);
+    s.serial = {17, 11, 2, 1};
+    s.inputType = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x0C};
+    s.enabled[6] = false;
+    s.offsetTenths = {-128, 127, 0, -1, 5, 0, 0, 12};
+    s.relays[2] = {1, 8, -32768, 32767};
+    QVERIFY(StateFile(path()).save(s, 54321));
+
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::K);
+    QCOMPARE(loaded.status, StateFile::Status::Loaded);
+    QVERIFY(loaded.settings == s);
+    QCOMPARE(loaded.hardwareId, quint16(54321));
+}
+
+void TestStateFile::missingFileIsNoError() {
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Missing);
+    QVERIFY(loaded.problem.isEmpty());
+}
+
+void TestStateFile::damagedFileIsReportedAndNotUsed_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTemporaryDir scratch;
+    const QString goodPath = scratch.filePath(QStringLiteral("good.json"));
+    QVERIFY(StateFile(goodPath).save(ModuleSettings::Defaults(ModuleModel::R), 7));
+    QFile file(goodPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    const QJsonObject root = QJsonDocument::fromJson(good).object();
+    QVERIFY(!root.isEmpty());
+    const auto changed = [&](const std::function<void(QJsonObject&)>& change) {
+        QJsonObject copy = root;
+        change(copy);
+        return QJsonDocument(copy).toJson();
+    };
+    const auto serial = [](const char* key, const QJsonValue& value) {
+        return [=](QJsonObject& o) {
+            QJsonObject s = o[QLatin1String("serial")].toObject();
+            s[QLatin1String(key)] = value;
+            o[QLatin1String("serial")] = s;
+        };
+    };
+    const auto listEntry = [](const char* list, const char* key, const QJsonValue& value) {
+        return [=](QJsonObject& o) {
+            QJsonArray a = o[QLatin1String(list)].toArray();
+            QJsonObject entry = a[0].toObject();
+            entry[QLatin1String(key)] = value;
+            a[0] = entry;
+            o[QLatin1String(list)] = a;
+        };
+    };
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("station=1\n");
+    QTest::newRow("binary") << QByteArray("\x00\xff\x13\x80", 4);
+    QTest::newRow("cut short") << good.left(good.size() / 2);
+    QTest::newRow("a JSON list") << QByteArray("[1, 2, 3]");
+    QTest::newRow("another program's file") << QByteArray("{\"station\": 1}");
+    QTest::newRow("station 0") << changed(serial("station", 0));
+    QTest::newRow("station as text") << changed(serial("station", QStringLiteral("1")));
+    QTest::newRow("baud code 12") << changed(serial("baudCode", 12));
+    QTest::newRow("fractional parity code") << changed(serial("parityCode", 0.5));
+    QTest::newRow("stop bits missing") << changed([](QJsonObject& o) {
+        QJsonObject s = o[QLatin1String("serial")].toObject();
+        s.remove(QLatin1String("stopBitsCode"));
+        o[QLatin1String("serial")] = s;
+    });
+    QTest::newRow("hardware ID too big") << changed([](QJsonObject& o) {
+        o[QLatin1String("hardwareId")] = 70000;
+    });
+    QTest::newRow("offset beyond a byte") << changed(listEntry("channels", "offset", 200));
+    QTest::newRow("input type unknown") << changed(listEntry("channels", "inputType", 0x10));
+    QTest::newRow("relay source 9") << changed(listEntry("relays", "source", 9));
+    QTest::newRow("relay limit beyond 16 bits") << changed(listEntry("relays", "upper", 40000));
+    QTest::newRow("seven channels") << changed([](QJsonObject& o) {
+        QJsonArray a = o[QLatin1String("channels")].toArray();
+        a.removeLast();
+        o[QLatin1String("channels")] = a;
+    });
+    QTest::newRow("channels not a list") << changed([](QJsonObject& o) {
+        o[QLatin1String("channels")] = 8;
+    });
+}
+
+void TestStateFile::damagedFileIsReportedAndNotUsed() {
+    QFETCH(QByteArray, content);
+    writeFile(content);
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Damaged);
+    QVERIFY(!loaded.problem.isEmpty());
+}
+
+void TestStateFile::fileOfAnotherModelIsDamagedForThisOne() {
+    QVERIFY(StateFile(path()).save(ModuleSettings::Defaults(ModuleModel::K), 1));
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Damaged);
+    QVERIFY2(loaded.problem.contains(QLatin1String("input type")), qPrintable(loaded.problem));
+}
+
+void TestStateFile::unwritablePlaceIsReported() {
+    QString why;
+    QVERIFY(!StateFile(dir_->filePath(QStringLiteral("no/such/dir/module.json")))
+                 .save(ModuleSettings::Defaults(ModuleModel::R), 1, &why));
+    QVERIFY(!why.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStateFile)
+#include "tst_simstatefile.moc"
