@@ -1,0 +1,399 @@
+// The simulator against an independent Modbus master: libmodbus over a
+// pseudo-terminal, in real time. The stand-alone simulator runs as its own
+// process (the built tq7420-sim); the demo module runs inside this test.
+// Every wait is bounded: libmodbus gives up after a short response time-out,
+// and only the protocol's own times (the restart silence, the reset window)
+// are waited out.
+#include <QtTest>
+#include <cerrno>
+#include <future>
+#include <modbus.h>
+#include <unistd.h>
+
+#include "platform/systemclock.h"
+#include "protocol/registermap.h"
+#include "sim/demomodule.h"
+
+#ifndef TQ7420_SIM_PATH
+#error "TQ7420_SIM_PATH must name the built simulator"
+#endif
+
+namespace {
+
+constexpr int kResponseTimeoutMs = 300;
+
+// tq7420-sim as a child process, its pty linked in a temporary folder and its
+// log in a file there (a pipe left unread could stall it).
+class SimProcess {
+public:
+    SimProcess() { link_ = dir_.filePath(QStringLiteral("line")); }
+    ~SimProcess() { stop(); }
+
+    bool start(const QStringList& extra) {
+        process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
+        process_.setArguments(QStringList{QStringLiteral("--link"), link_} + extra);
+        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
+        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
+        process_.start();
+        if (!process_.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(5000);
+        while (!QFileInfo::exists(link_) && !deadline.hasExpired() &&
+               process_.state() == QProcess::Running)
+            QTest::qWait(10);
+        return QFileInfo::exists(link_);
+    }
+
+    void stop() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();  // this child only, by its own id
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    QString log() const {
+        QFile file(dir_.filePath(QStringLiteral("sim.log")));
+        QFile err(dir_.filePath(QStringLiteral("sim.err")));
+        return (file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString()) +
+               (err.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(err.readAll()) : QString());
+    }
+
+    const QString& link() const { return link_; }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    int exitCode() const { return process_.exitCode(); }
+
+private:
+    QTemporaryDir dir_;
+    QString link_;
+    QProcess process_;
+};
+
+// One libmodbus RTU master on the line.
+class Master {
+public:
+    Master(const QString& path, int baud = 9600, char parity = 'N', int stopBits = 1,
+           int slave = 1)
+        : ctx_(modbus_new_rtu(path.toLocal8Bit().constData(), baud, parity, 8, stopBits)) {
+        if (!ctx_)
+            return;
+        modbus_set_response_timeout(ctx_, 0, kResponseTimeoutMs * 1000);
+        modbus_set_byte_timeout(ctx_, 0, 100 * 1000);
+        modbus_set_slave(ctx_, slave);
+        connected_ = modbus_connect(ctx_) == 0;
+    }
+    ~Master() {
+        if (ctx_) {
+            modbus_close(ctx_);
+            modbus_free(ctx_);
+        }
+    }
+    Master(const Master&) = delete;
+    Master& operator=(const Master&) = delete;
+
+    bool ok() const { return ctx_ && connected_; }
+    modbus_t* ctx() const { return ctx_; }
+
+    // The registers, or nothing with errno kept in `error`.
+    std::optional<QList<quint16>> read(int address, int count) {
+        QList<quint16> values(count);
+        const int rc = modbus_read_registers(ctx_, address, count, values.data());
+        error = rc < 0 ? errno : 0;
+        return rc == count ? std::optional(values) : std::nullopt;
+    }
+    bool write(int address, quint16 value) {
+        const int rc = modbus_write_register(ctx_, address, value);
+        error = rc < 0 ? errno : 0;
+        return rc == 1;
+    }
+    bool writeBlock(int address, const QList<quint16>& values) {
+        const int rc = modbus_write_registers(ctx_, address, static_cast<int>(values.size()),
+                                              values.constData());
+        error = rc < 0 ? errno : 0;
+        return rc == values.size();
+    }
+
+    int error = 0;
+
+private:
+    modbus_t* ctx_ = nullptr;
+    bool connected_ = false;
+};
+
+QString Describe(int error) { return QString::fromLocal8Bit(modbus_strerror(error)); }
+
+// Polls until the module answers again after a restart; false after `ms`.
+bool WaitUntilAnswering(Master& master, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        if (master.read(0x001E, 1))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+#define START_SIM(sim, ...) \
+    QVERIFY2((sim).start(__VA_ARGS__), qPrintable(QStringLiteral("simulator did not start: ") + (sim).log()))
+
+class TestSimLibmodbus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsModuleSettingsAndMeasurements_e2e();
+    void writesEveryWritableGroup_e2e();
+    void answersItsOwnStationAndStationZero_e2e();
+    void answersEachException_e2e();
+    void leavesAWrongCrcUnanswered_e2e();
+    void leavesAMismatchedLineUnanswered_e2e();
+    void appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2e();
+    void keepsItsSettingsInTheStateFileAndSurvivesADamagedOne_e2e();
+    void delayedAndSplitRepliesStillReachTheMaster_e2e();
+    void demoModuleAnswersWhateverLineTheConsoleChose_e2e();
+};
+
+void TestSimLibmodbus::readsModuleSettingsAndMeasurements_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {"--id", "4660", "--open-sensor", "3"});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+
+    const auto settings = m.read(0x001E, 6);
+    QVERIFY2(settings, qPrintable(Describe(m.error) + sim.log()));
+    QCOMPARE(settings->at(0), quint16(1));     // station
+    QCOMPARE(settings->at(1), quint16(5));     // 9600
+    QVERIFY(qAbs(settings->at(2) - 250) <= 3);  // device temperature about 25.0
+    QCOMPARE(settings->at(3), quint16(4660));  // hardware ID
+    QCOMPARE(settings->at(4), quint16(0));     // stop bits 1
+    QCOMPARE(settings->at(5), quint16(0));     // parity none
+
+    const auto temperatures = m.read(0x0028, 8);
+    QVERIFY(temperatures);
+    for (int c = 0; c < 8; ++c) {
+        const auto t = static_cast<qint16>(temperatures->at(c));
+        if (c == 2)
+            QCOMPARE(t, qint16(-2048));
+        else
+            QVERIFY2(t >= 225 && t <= 235, qPrintable(QString::number(t)));
+    }
+    const auto high = m.read(0x02A8, 8);
+    QVERIFY(high);
+    for (int c = 0; c < 4; ++c) {
+        const auto h = static_cast<qint32>((quint32(high->at(2 * c)) << 16) | high->at(2 * c + 1));
+        if (c == 2)
+            QCOMPARE(h, qint32(-20480));
+        else
+            QVERIFY2(qAbs(h - 10 * static_cast<qint16>(temperatures->at(c))) <= 10,
+                     qPrintable(QString::number(h)));
+    }
+    QCOMPARE(m.read(0x00DC, 8), std::optional(QList<quint16>(8, 0)));
+    QCOMPARE(m.read(0x0258, 8), std::optional(QList<quint16>(8, 1)));
+    QCOMPARE(m.read(0x02F8, 8), std::optional(QList<quint16>(8, 0)));
+    QCOMPARE(m.read(0x0384, 4), std::optional(QList<quint16>(4, 0)));
+    QCOMPARE(m.read(0x03AC, 4), std::optional(QList<quint16>(4, 300)));
+    QVERIFY(m.read(0x0000, 5));
+}
+
+void TestSimLibmodbus::writesEveryWritableGroup_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {"--model", "K"});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+
+    QVERIFY2(m.write(0x00DC, 0x17), qPrintable(Describe(m.error)));  // N thermocouple
+    QCOMPARE(m.read(0x00DC, 1), std::optional(QList<quint16>{0x17}));
+    QVERIFY(m.writeBlock(0x00DC, QList<quint16>(8, 0x0C)));
+    QCOMPARE(m.read(0x00DC, 8), std::optional(QList<quint16>(8, 0x0C)));
+
+    QVERIFY(m.write(0x025A, 0));
+    QCOMPARE(m.read(0x002A, 1), std::optional(QList<quint16>{0}));  // CH3 off reads 0
+    QVERIFY(m.writeBlock(0x0258, QList<quint16>(8, 1)));
+    QCOMPARE(m.read(0x0258, 8), std::optional(QList<quint16>(8, 1)));
+
+    QVERIFY(m.write(0x02F9, 0xFFF6));  // CH2 -1.0
+    QCOMPARE(m.read(0x02F9, 1), std::optional(QList<quint16>{0xFFF6}));
+    QVERIFY(m.writeBlock(0x01F4, QList<quint16>(8, 0x007F)));  // all +12.7 as offset bytes
+    QCOMPARE(m.read(0x02F8, 8), std::optional(QList<quint16>(8, 127)));
+
+    QVERIFY(m.write(0x0385, 1));
+    QVERIFY(m.write(0x0399, 4));
+    QVERIFY(m.write(0x03AD, 0x8000));
+    QVERIFY(m.write(0x03C1, 0x7FFF));
+    QCOMPARE(m.read(0x0385, 1), std::optional(QList<quint16>{1}));
+    QCOMPARE(m.read(0x0399, 1), std::optional(QList<quint16>{4}));
+    QCOMPARE(m.read(0x03AD, 1), std::optional(QList<quint16>{0x8000}));
+    QCOMPARE(m.read(0x03C1, 1), std::optional(QList<quint16>{0x7FFF}));
+    QVERIFY(m.write(0x03D4, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QLatin1String("RY1 on")), 2000);
+}
+
+void TestSimLibmodbus::answersItsOwnStationAndStationZero_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {});
+    Master own(sim.link(), 9600, 'N', 1, 1);
+    QVERIFY(own.ok());
+    QCOMPARE(own.read(0x001E, 1), std::optional(QList<quint16>{1}));
+    modbus_set_slave(own.ctx(), 0);
+    QCOMPARE(own.read(0x001E, 1), std::optional(QList<quint16>{1}));
+    QVERIFY(own.write(0x02F8, 0xFFF6));  // the console's single offset write goes to station 00
+    modbus_set_slave(own.ctx(), 2);
+    QVERIFY(!own.read(0x001E, 1));
+    QCOMPARE(own.error, ETIMEDOUT);
+}
+
+void TestSimLibmodbus::answersEachException_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+    quint16 value = 0;
+    QCOMPARE(modbus_read_input_registers(m.ctx(), 0x001E, 1, &value), -1);
+    QCOMPARE(errno, EMBXILFUN);
+    QVERIFY(!m.read(0x0024, 1));
+    QCOMPARE(m.error, EMBXILADD);
+    QVERIFY(!m.read(0x02A8, 9));  // runs past the block
+    QCOMPARE(m.error, EMBXILADD);
+    QVERIFY(!m.write(0x001F, 12));
+    QCOMPARE(m.error, EMBXILVAL);
+    QVERIFY(!m.write(0x00DC, 0x10));  // a thermocouple on a TQ7420R
+    QCOMPARE(m.error, EMBXILVAL);
+    QVERIFY(!m.writeBlock(0x0258, {1, 2}));
+    QCOMPARE(m.error, EMBXILVAL);
+    // Exception 04 is the communication reset outside its window, tested with the restart.
+}
+
+void TestSimLibmodbus::leavesAWrongCrcUnanswered_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+    const quint8 badCrc[] = {0x01, 0x03, 0x00, 0x1E, 0x00, 0x01, 0xE4, 0x0D};
+    QCOMPARE(::write(modbus_get_socket(m.ctx()), badCrc, sizeof badCrc), ssize_t(sizeof badCrc));
+    quint8 reply[MODBUS_RTU_MAX_ADU_LENGTH];
+    QCOMPARE(modbus_receive_confirmation(m.ctx(), reply), -1);
+    QCOMPARE(errno, ETIMEDOUT);
+    QCOMPARE(m.read(0x001E, 1), std::optional(QList<quint16>{1}));
+}
+
+void TestSimLibmodbus::leavesAMismatchedLineUnanswered_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {});
+    struct Line {
+        int baud;
+        char parity;
+        int stopBits;
+    };
+    for (const Line line : {Line{19200, 'N', 1}, Line{9600, 'O', 1}, Line{9600, 'N', 2}}) {
+        Master m(sim.link(), line.baud, line.parity, line.stopBits);
+        QVERIFY(m.ok());
+        QVERIFY2(!m.read(0x001E, 1), qPrintable(QStringLiteral("answered at %1 %2 %3")
+                                                     .arg(line.baud)
+                                                     .arg(QLatin1Char(line.parity))
+                                                     .arg(line.stopBits)));
+        QCOMPARE(m.error, ETIMEDOUT);
+    }
+    Master right(sim.link());
+    QCOMPARE(right.read(0x001E, 1), std::optional(QList<quint16>{1}));
+    QVERIFY(sim.log().contains(QLatin1String("baud rate differs")));
+}
+
+void TestSimLibmodbus::appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {});
+    {
+        Master m(sim.link());
+        QVERIFY(m.ok());
+        QVERIFY(m.write(0x001E, 9));   // station 9
+        QVERIFY(m.write(0x001F, 6));   // 19200
+        QVERIFY(m.write(0x0023, 1));   // odd
+        QCOMPARE(m.read(0x001E, 2), std::optional(QList<quint16>{9, 6}));  // stored, not in force
+        QVERIFY(m.write(0x0025, tq::RestartKey));
+        QVERIFY(!m.read(0x001E, 1));  // silent while restarting
+    }
+    QElapsedTimer sincePowerOn;
+    {
+        Master fast(sim.link(), 19200, 'O', 1, 9);
+        QVERIFY(fast.ok());
+        QVERIFY2(WaitUntilAnswering(fast, 3000), qPrintable(sim.log()));
+        sincePowerOn.start();
+        // Within 2 s of power-on the reset is honoured, and it takes effect at once.
+        QVERIFY2(fast.write(0x0109, tq::CommResetKey), qPrintable(Describe(fast.error)));
+        QVERIFY(sincePowerOn.elapsed() < 2000);
+        QVERIFY(!fast.read(0x001E, 1));
+    }
+    Master plain(sim.link());
+    QVERIFY(plain.ok());
+    QCOMPARE(plain.read(0x001E, 2), std::optional(QList<quint16>{1, 5}));
+    QCOMPARE(plain.read(0x0023, 1), std::optional(QList<quint16>{0}));
+
+    // Outside the window it is refused with exception 04.
+    QTest::qWait(std::max<int>(0, 2100 - static_cast<int>(sincePowerOn.elapsed())));
+    QVERIFY(!plain.write(0x0109, tq::CommResetKey));
+    QCOMPARE(plain.error, EMBXSFAIL);
+}
+
+void TestSimLibmodbus::keepsItsSettingsInTheStateFileAndSurvivesADamagedOne_e2e() {
+    SimProcess first;
+    const QString state = first.path(QStringLiteral("module.json"));
+    {
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"format\": \"tq7420-sim state\", \"version\": 1, \"serial\": ");
+    }
+    START_SIM(first, {"--state", state, "--id", "77"});
+    {
+        Master m(first.link());
+        QVERIFY(m.ok());
+        QCOMPARE(m.read(0x001E, 1), std::optional(QList<quint16>{1}));
+        QVERIFY(m.write(0x001E, 7));
+        QVERIFY(m.write(0x02FB, 5));  // CH4 +0.5
+    }
+    QVERIFY(first.log().contains(QLatin1String("damaged")));
+    first.stop();
+    QCOMPARE(first.exitCode(), 0);
+
+    SimProcess second;
+    START_SIM(second, {"--state", state});
+    Master m(second.link(), 9600, 'N', 1, 7);  // the stored station is in force after power-on
+    QVERIFY(m.ok());
+    QVERIFY2(m.read(0x001E, 1) == std::optional(QList<quint16>{7}), qPrintable(second.log()));
+    QCOMPARE(m.read(0x0021, 1), std::optional(QList<quint16>{77}));
+    QCOMPARE(m.read(0x02FB, 1), std::optional(QList<quint16>{5}));
+}
+
+void TestSimLibmodbus::delayedAndSplitRepliesStillReachTheMaster_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {"--delay", "30", "--split", "20"});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+    QCOMPARE(m.read(0x001E, 2), std::optional(QList<quint16>{1, 5}));
+    QVERIFY(m.write(0x0258, 1));
+}
+
+void TestSimLibmodbus::demoModuleAnswersWhateverLineTheConsoleChose_e2e() {
+    tq::SystemClock clock;
+    tq::DemoModule demo(clock);
+    QStringList log;
+    demo.setLogSink([&](const QString& line) { log << line; });
+    QString why;
+    QVERIFY2(demo.start(&why), qPrintable(why));
+    QVERIFY(demo.isRunning());
+    QVERIFY(QFileInfo::exists(demo.portPath()));
+
+    // libmodbus blocks, so it runs on a thread while this one runs the demo's event loop.
+    auto answer = std::async(std::launch::async, [path = demo.portPath()] {
+        Master m(path, 19200, 'E', 2);
+        return m.ok() ? m.read(0x001E, 1) : std::nullopt;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             5000);
+    QCOMPARE(answer.get(), std::optional(QList<quint16>{1}));
+    QVERIFY(log.contains(QStringLiteral("RX 01 03 00 1E 00 01 E4 0C")));
+    demo.stop();
+    QVERIFY(!demo.isRunning());
+}
+
+QTEST_GUILESS_MAIN(TestSimLibmodbus)
+#include "tst_sim_libmodbus_e2e.moc"
