@@ -12,15 +12,18 @@ namespace tq {
 
 DemoModule::DemoModule(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
 
-DemoModule::~DemoModule() { stop(); }
+DemoModule::~DemoModule() {
+    stop();
+}
 
-void DemoModule::setLogSink(LogSink sink) { sink_ = std::move(sink); }
+void DemoModule::setLogSink(LogSink sink) {
+    sink_ = std::move(sink);
+}
 
 bool DemoModule::start(QString* error) {
     stop();
     auto line = std::make_unique<sim::PtyLine>();
-    if (!line->open(error))
-        return false;
+    if (!line->open(error)) return false;
     sim::ModuleSetup setup;
     setup.hardwareId = static_cast<quint16>(QRandomGenerator::global()->bounded(65536));
     module_ = std::make_unique<sim::Module>(clock_, setup);
@@ -43,18 +46,22 @@ void DemoModule::stop() {
     module_.reset();
 }
 
-bool DemoModule::isRunning() const { return line_ && line_->isOpen(); }
+bool DemoModule::isRunning() const {
+    return line_ && line_->isOpen();
+}
 
-QString DemoModule::portPath() const { return line_ ? line_->slavePath() : QString(); }
+QString DemoModule::portPath() const {
+    return line_ ? line_->slavePath() : QString();
+}
 
 void DemoModule::log(const QString& line) const {
     if (sink_) {
         sink_(line);
         return;
     }
-    const QString stamped = QStringLiteral("tq7420-sim %1 %2\n")
-                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
-                                     line);
+    const QString stamped =
+        QStringLiteral("tq7420-sim %1 %2\n")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")), line);
     std::fputs(stamped.toLocal8Bit().constData(), stderr);
 }
 

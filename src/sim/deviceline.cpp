@@ -5,24 +5,21 @@ namespace tq::sim {
 DeviceLine::DeviceLine(QObject* parent) : QObject(parent) {
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         const QByteArray bytes = port_.readAll();
-        if (receiver_ && !bytes.isEmpty())
-            receiver_(bytes);
+        if (receiver_ && !bytes.isEmpty()) receiver_(bytes);
     });
 }
 
 bool DeviceLine::open(const QString& path, const SerialSettings& settings, QString* error) {
     port_.setPortName(path);
     if (!port_.open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, port_.errorString());
+        if (error) *error = QStringLiteral("%1: %2").arg(path, port_.errorString());
         return false;
     }
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setDataBits(QSerialPort::Data8);
     QString note;
     if (!apply(settings, &note)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, note);
+        if (error) *error = QStringLiteral("%1: %2").arg(path, note);
         port_.close();
         return false;
     }
@@ -34,25 +31,23 @@ bool DeviceLine::apply(const SerialSettings& settings, QString* note) {
     bool ok = port_.setBaudRate(BaudRateOfCode(settings.baudCode));
     static constexpr QSerialPort::Parity parity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                      QSerialPort::EvenParity};
-    ok = port_.setParity(parity[IsValidParityCode(settings.parityCode) ? settings.parityCode : 0]) &&
-         ok;
+    ok =
+        port_.setParity(parity[IsValidParityCode(settings.parityCode) ? settings.parityCode : 0]) &&
+        ok;
     if (settings.stopBitsCode == 1 && !port_.setStopBits(QSerialPort::OneAndHalfStop)) {
-        if (note)
-            *note = QStringLiteral("the port has no 1.5 stop bits; running at 2");
+        if (note) *note = QStringLiteral("the port has no 1.5 stop bits; running at 2");
         ok = port_.setStopBits(QSerialPort::TwoStop) && ok;
     } else if (settings.stopBitsCode != 1) {
         ok = port_.setStopBits(settings.stopBitsCode == 2 ? QSerialPort::TwoStop
                                                           : QSerialPort::OneStop) &&
              ok;
     }
-    if (!ok && note)
-        *note = port_.errorString();
+    if (!ok && note) *note = port_.errorString();
     return ok;
 }
 
 void DeviceLine::write(const QByteArray& bytes) {
-    if (port_.isOpen())
-        port_.write(bytes);
+    if (port_.isOpen()) port_.write(bytes);
 }
 
 }  // namespace tq::sim

@@ -13,33 +13,30 @@
 namespace tq::sim {
 
 std::optional<PeerLine> ReadPeerLine(int masterFd) {
-    if (masterFd < 0)
-        return std::nullopt;
+    if (masterFd < 0) return std::nullopt;
     PeerLine peer;
 #if defined(__linux__)
     struct termios2 tio {};
-    if (::ioctl(masterFd, TCGETS2, &tio) != 0)
-        return std::nullopt;
+    if (::ioctl(masterFd, TCGETS2, &tio) != 0) return std::nullopt;
     peer.baudRate = static_cast<int>(tio.c_ospeed);
 #else
     termios tio{};
-    if (::tcgetattr(masterFd, &tio) != 0)
-        return std::nullopt;
+    if (::tcgetattr(masterFd, &tio) != 0) return std::nullopt;
     peer.baudRate = static_cast<int>(::cfgetospeed(&tio));  // BSDs keep the rate as a number
 #endif
     switch (tio.c_cflag & CSIZE) {
-    case CS5:
-        peer.dataBits = 5;
-        break;
-    case CS6:
-        peer.dataBits = 6;
-        break;
-    case CS7:
-        peer.dataBits = 7;
-        break;
-    default:
-        peer.dataBits = 8;
-        break;
+        case CS5:
+            peer.dataBits = 5;
+            break;
+        case CS6:
+            peer.dataBits = 6;
+            break;
+        case CS7:
+            peer.dataBits = 7;
+            break;
+        default:
+            peer.dataBits = 8;
+            break;
     }
     peer.twoStopBits = (tio.c_cflag & CSTOPB) != 0;
     peer.parityEnabled = (tio.c_cflag & PARENB) != 0;
@@ -63,8 +60,7 @@ QString LineMismatch(const PeerLine& peer, const SerialSettings& module) {
         QStringLiteral("PC at %1, module at %2").arg(DescribePeerLine(peer), DescribeLine(module));
     if (peer.baudRate != BaudRateOfCode(module.baudCode))
         return QStringLiteral("baud rate differs (%1)").arg(both);
-    if (peer.dataBits != 8)
-        return QStringLiteral("character size differs (%1)").arg(both);
+    if (peer.dataBits != 8) return QStringLiteral("character size differs (%1)").arg(both);
     if (peer.twoStopBits != (module.stopBitsCode != 0))
         return QStringLiteral("stop bits differ (%1)").arg(both);
     const bool moduleOdd = module.parityCode == 1;

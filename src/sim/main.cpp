@@ -19,8 +19,8 @@ int main(int argc, char* argv[]) {
     }
 
     const auto log = [](const QString& line) {
-        const QString stamped =
-            QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line + QLatin1Char('\n');
+        const QString stamped = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) +
+                                line + QLatin1Char('\n');
         std::fputs(stamped.toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     };

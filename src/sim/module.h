@@ -85,7 +85,9 @@ public:
         settingsSink_ = std::move(sink);
     }
     // Called when the serial settings in force change (power-on, reset).
-    void setLineSink(std::function<void(const SerialSettings&)> sink) { lineSink_ = std::move(sink); }
+    void setLineSink(std::function<void(const SerialSettings&)> sink) {
+        lineSink_ = std::move(sink);
+    }
 
 private:
     quint16 registerValue(const RegisterSlot& slot) const;

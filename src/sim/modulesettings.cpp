@@ -15,17 +15,25 @@ QString DescribeLine(const SerialSettings& serial) {
         .arg(BaudRateOfCode(serial.baudCode))
         .arg(QLatin1String(IsValidParityCode(serial.parityCode) ? parity[serial.parityCode] : "?"))
         .arg(QLatin1String(IsValidStopBitsCode(serial.stopBitsCode) ? stop[serial.stopBitsCode]
-                                                                     : "?"));
+                                                                    : "?"));
 }
 
 QString DescribeSerial(const SerialSettings& serial) {
     return QStringLiteral("station %1, %2").arg(serial.station).arg(DescribeLine(serial));
 }
 
-bool IsValidStation(int value) { return value >= 1 && value <= 254; }
-bool IsValidBaudCode(int value) { return value >= 0 && value <= MaxBaudCode; }
-bool IsValidParityCode(int value) { return value >= 0 && value <= 2; }
-bool IsValidStopBitsCode(int value) { return value >= 0 && value <= 2; }
+bool IsValidStation(int value) {
+    return value >= 1 && value <= 254;
+}
+bool IsValidBaudCode(int value) {
+    return value >= 0 && value <= MaxBaudCode;
+}
+bool IsValidParityCode(int value) {
+    return value >= 0 && value <= 2;
+}
+bool IsValidStopBitsCode(int value) {
+    return value >= 0 && value <= 2;
+}
 
 ModuleSettings ModuleSettings::Defaults(ModuleModel model) {
     ModuleSettings s;

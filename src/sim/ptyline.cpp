@@ -13,15 +13,15 @@ constexpr qsizetype kMaxPending = 64 * 1024;
 
 PtyLine::PtyLine(QObject* parent) : QObject(parent) {}
 
-PtyLine::~PtyLine() { close(); }
+PtyLine::~PtyLine() {
+    close();
+}
 
 bool PtyLine::open(QString* error) {
     close();
-    if (!pty_.open(error))
-        return false;
+    if (!pty_.open(error)) return false;
     if (!pty_.holdSlaveOpen()) {
-        if (error)
-            *error = QStringLiteral("cannot hold %1 open").arg(pty_.slavePath());
+        if (error) *error = QStringLiteral("cannot hold %1 open").arg(pty_.slavePath());
         pty_.close();
         return false;
     }
@@ -41,23 +41,19 @@ void PtyLine::close() {
 }
 
 void PtyLine::write(const QByteArray& bytes) {
-    if (!pty_.isOpen())
-        return;
+    if (!pty_.isOpen()) return;
     pending_.append(bytes);
-    if (pending_.size() > kMaxPending)
-        pending_.remove(0, pending_.size() - kMaxPending);
+    if (pending_.size() > kMaxPending) pending_.remove(0, pending_.size() - kMaxPending);
     writePending();
 }
 
 void PtyLine::writePending() {
     while (!pending_.isEmpty()) {
         const int n = pty_.write(pending_.constData(), static_cast<int>(pending_.size()));
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         pending_.remove(0, n);
     }
-    if (writeNotifier_)
-        writeNotifier_->setEnabled(!pending_.isEmpty());
+    if (writeNotifier_) writeNotifier_->setEnabled(!pending_.isEmpty());
 }
 
 void PtyLine::readAvailable() {
@@ -65,8 +61,7 @@ void PtyLine::readAvailable() {
     for (;;) {
         const int n = pty_.read(buffer, sizeof buffer);
         if (n > 0) {
-            if (receiver_)
-                receiver_(QByteArray(buffer, n));
+            if (receiver_) receiver_(QByteArray(buffer, n));
             continue;
         }
         // EAGAIN: all read. Anything else (EIO once no slave is open) would

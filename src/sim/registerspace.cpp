@@ -16,15 +16,13 @@ RegisterSpace::RegisterSpace() {
         for (int item = 0; item < group.items; ++item)
             for (int word = 0; word < group.registersPerItem; ++word)
                 add(item * group.stride + word);
-        for (int k = 0; k < group.blockRegisters; ++k)
-            add(k);
+        for (int k = 0; k < group.blockRegisters; ++k) add(k);
     }
 }
 
 std::optional<RegisterSlot> RegisterSpace::find(quint16 address) const {
     const auto it = table_.constFind(address);
-    if (it == table_.constEnd())
-        return std::nullopt;
+    if (it == table_.constEnd()) return std::nullopt;
     return *it;
 }
 

@@ -4,11 +4,12 @@ namespace tq::sim {
 
 namespace {
 
-QString Tenths(qint16 tenths) { return QString::number(tenths / 10.0, 'f', 1); }
+QString Tenths(qint16 tenths) {
+    return QString::number(tenths / 10.0, 'f', 1);
+}
 
 QString Reason(const RelaySettings& relay, std::optional<qint16> reading) {
-    if (relay.source == RelaySourceRemote)
-        return QStringLiteral("remote control");
+    if (relay.source == RelaySourceRemote) return QStringLiteral("remote control");
     const QString mode = relay.mode == RelayModeAlarm ? QStringLiteral("alarm")
                                                       : QStringLiteral("temperature control");
     const QString value = reading ? Tenths(*reading) : QStringLiteral("no reading");
@@ -22,16 +23,12 @@ QString Reason(const RelaySettings& relay, std::optional<qint16> reading) {
 
 bool NextRelayState(const RelaySettings& relay, bool manualOn, std::optional<qint16> reading,
                     bool currentlyOn) {
-    if (relay.source == RelaySourceRemote)
-        return manualOn;
+    if (relay.source == RelaySourceRemote) return manualOn;
     if (relay.mode == RelayModeAlarm)
         return !reading || *reading < relay.lowerTenths || *reading > relay.upperTenths;
-    if (!reading)
-        return false;
-    if (*reading < relay.lowerTenths)
-        return true;
-    if (*reading > relay.upperTenths)
-        return false;
+    if (!reading) return false;
+    if (*reading < relay.lowerTenths) return true;
+    if (*reading > relay.upperTenths) return false;
     return currentlyOn;
 }
 
@@ -45,16 +42,16 @@ QStringList RelayBank::update(const std::array<RelaySettings, RelayCount>& relay
     QStringList changes;
     for (int r = 0; r < RelayCount; ++r) {
         const RelaySettings& relay = relays[r];
-        const std::optional<qint16> reading =
-            relay.source >= 1 && relay.source <= ChannelCount ? readings[relay.source - 1]
-                                                              : std::nullopt;
+        const std::optional<qint16> reading = relay.source >= 1 && relay.source <= ChannelCount
+                                                  ? readings[relay.source - 1]
+                                                  : std::nullopt;
         const bool next = NextRelayState(relay, manual_[r], reading, on_[r]);
-        if (next == on_[r])
-            continue;
+        if (next == on_[r]) continue;
         on_[r] = next;
         changes << QStringLiteral("RY%1 %2 (%3)")
                        .arg(r + 1)
-                       .arg(next ? QStringLiteral("on") : QStringLiteral("off"), Reason(relay, reading));
+                       .arg(next ? QStringLiteral("on") : QStringLiteral("off"),
+                            Reason(relay, reading));
     }
     return changes;
 }

@@ -12,16 +12,15 @@ namespace {
 
 // The length of the request that begins the buffer, 0 while it cannot be told.
 int ExpectedLength(const QByteArray& buffer) {
-    if (buffer.size() < 2)
-        return 0;
+    if (buffer.size() < 2) return 0;
     switch (static_cast<quint8>(buffer[1])) {
-    case FnReadHolding:
-    case FnWriteSingle:
-        return 8;
-    case FnWriteMultiple:
-        return buffer.size() >= 7 ? 9 + static_cast<quint8>(buffer[6]) : 0;
-    default:
-        return 0;
+        case FnReadHolding:
+        case FnWriteSingle:
+            return 8;
+        case FnWriteMultiple:
+            return buffer.size() >= 7 ? 9 + static_cast<quint8>(buffer[6]) : 0;
+        default:
+            return 0;
     }
 }
 
@@ -41,8 +40,7 @@ RtuFramer::RtuFramer(Clock& clock, FrameSink onFrame, FrameSink onJunk)
 RtuFramer::~RtuFramer() = default;
 
 int RtuFramer::SilenceMsFor(int baudRate, int bitsPerCharacter) {
-    if (baudRate <= 0)
-        return 4;
+    if (baudRate <= 0) return 4;
     // Above 19200 baud Modbus fixes the gap at 1.75 ms; a millisecond timer
     // rounds it up.
     const double ms = baudRate > 19200 ? 1.75 : 3.5 * bitsPerCharacter * 1000.0 / baudRate;
@@ -55,8 +53,7 @@ void RtuFramer::setSilenceMs(int ms) {
 }
 
 void RtuFramer::push(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return;
+    if (bytes.isEmpty()) return;
     buffer_.append(bytes);
     silence_->start();
     cutFrames();
@@ -71,8 +68,7 @@ void RtuFramer::clear() {
 void RtuFramer::cutFrames() {
     while (!broken_) {
         const int length = ExpectedLength(buffer_);
-        if (length == 0 || buffer_.size() < length)
-            return;
+        if (length == 0 || buffer_.size() < length) return;
         const QByteArray frame = buffer_.left(length);
         if (!HasGoodCrc(frame)) {
             broken_ = true;
@@ -89,8 +85,7 @@ void RtuFramer::onSilence() {
     const bool broken = broken_;
     buffer_.clear();
     broken_ = false;
-    if (rest.isEmpty())
-        return;
+    if (rest.isEmpty()) return;
     // A frame of a function without a known length ends here.
     if (!broken && ExpectedLength(rest) == 0 && HasGoodCrc(rest))
         onFrame_(rest);

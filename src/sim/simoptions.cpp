@@ -7,7 +7,8 @@ namespace tq::sim {
 
 namespace {
 
-const char* const kDescription = R"(A virtual TQ7420 eight-channel temperature module that speaks Modbus RTU
+const char* const kDescription =
+    R"(A virtual TQ7420 eight-channel temperature module that speaks Modbus RTU
 (functions 03, 06, 10) on a serial line, for trying the console without
 hardware and for tests.
 
@@ -35,21 +36,21 @@ struct Bound {
 std::optional<int> IntegerIn(const QString& text, Bound bound) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok || value < bound.min || value > bound.max)
-        return std::nullopt;
+    if (!ok || value < bound.min || value > bound.max) return std::nullopt;
     return value;
 }
 
 std::optional<int> ChannelNumber(QString text) {
     text = text.trimmed().toUpper();
-    if (text.startsWith(QLatin1String("CH")))
-        text = text.mid(2);
+    if (text.startsWith(QLatin1String("CH"))) text = text.mid(2);
     return IntegerIn(text, {1, ChannelCount});
 }
 
 }  // namespace
 
-QString SimOptions::DefaultLinkPath() { return QDir::tempPath() + QStringLiteral("/tq7420-sim"); }
+QString SimOptions::DefaultLinkPath() {
+    return QDir::tempPath() + QStringLiteral("/tq7420-sim");
+}
 
 ParsedOptions ParseSimOptions(const QStringList& arguments) {
     ParsedOptions result;
@@ -110,10 +111,9 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         QStringLiteral("drop"),
         QStringLiteral("Leaves this percentage (0..100) of the requests unanswered, at random."),
         QStringLiteral("PERCENT"), QStringLiteral("0"));
-    const QCommandLineOption delay(
-        QStringLiteral("delay"),
-        QStringLiteral("Waits MS milliseconds before each reply."), QStringLiteral("MS"),
-        QStringLiteral("0"));
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("Waits MS milliseconds before each reply."),
+                                   QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption split(
         QStringLiteral("split"),
         QStringLiteral("Sends each reply in two bursts with a gap of MS milliseconds."),
@@ -130,8 +130,8 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
                        "module's own memory would. A damaged file is reported and the defaults "
                        "are used; it is replaced at the next change of a setting."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, model, id, openSensor, room, link, device, garbage, anyLine, drop, delay,
-                       split, twice, echo, state});
+    parser.addOptions({help, model, id, openSensor, room, link, device, garbage, anyLine, drop,
+                       delay, split, twice, echo, state});
 
     const auto fail = [&](const QString& why) {
         result.exitNow = true;
@@ -139,30 +139,27 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         result.output = QStringLiteral("tq7420-sim: %1\nTry --help.\n").arg(why);
         return result;
     };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
+    if (!parser.parse(arguments)) return fail(parser.errorText());
     if (parser.isSet(help)) {
         result.exitNow = true;
         result.output = parser.helpText();
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+        return fail(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
     const auto parsedModel = ParseModel(parser.value(model));
-    if (!parsedModel)
-        return fail(QStringLiteral("--model must be R, P or K"));
+    if (!parsedModel) return fail(QStringLiteral("--model must be R, P or K"));
     o.model = *parsedModel;
     if (parser.isSet(id)) {
         const auto value = IntegerIn(parser.value(id), {0, 65535});
-        if (!value)
-            return fail(QStringLiteral("--id must be a number in 0..65535"));
+        if (!value) return fail(QStringLiteral("--id must be a number in 0..65535"));
         o.hardwareId = static_cast<quint16>(*value);
     }
     for (const QString& channel : parser.values(openSensor)) {
         const auto c = ChannelNumber(channel);
-        if (!c)
-            return fail(QStringLiteral("--open-sensor must name a channel 1..8"));
+        if (!c) return fail(QStringLiteral("--open-sensor must name a channel 1..8"));
         o.openSensor[*c - 1] = true;
     }
     bool ok = false;
@@ -171,8 +168,7 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         return fail(QStringLiteral("--room must be a temperature in -200..1000"));
     const auto number = [&](const QCommandLineOption& option, Bound bound, int* target) {
         const auto value = IntegerIn(parser.value(option), bound);
-        if (value)
-            *target = *value;
+        if (value) *target = *value;
         return value.has_value();
     };
     if (!number(drop, {0, 100}, &o.faults.dropPercent))
@@ -190,8 +186,7 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
     o.linkPath = parser.value(link);
     if (!o.devicePath.isEmpty() && parser.isSet(link))
         return fail(QStringLiteral("--link and --device exclude each other"));
-    if (o.linkPath.isEmpty())
-        o.linkPath = SimOptions::DefaultLinkPath();
+    if (o.linkPath.isEmpty()) o.linkPath = SimOptions::DefaultLinkPath();
     return result;
 }
 

@@ -31,7 +31,7 @@ struct ParsedOptions {
     SimOptions options;
     bool exitNow = false;  // --help or --version has been answered
     int exitCode = 0;
-    QString output;        // help, version or the error, for the terminal
+    QString output;  // help, version or the error, for the terminal
 };
 
 // Parses the arguments (the program name first). Never exits the process.

@@ -29,7 +29,9 @@ QString Simulator::linePath() const {
     return options_.devicePath.isEmpty() ? options_.linkPath : options_.devicePath;
 }
 
-QString Simulator::ptyPath() const { return pty_ ? pty_->slavePath() : QString(); }
+QString Simulator::ptyPath() const {
+    return pty_ ? pty_->slavePath() : QString();
+}
 
 bool Simulator::start(QString* error) {
     loadModule();
@@ -60,22 +62,21 @@ void Simulator::loadModule() {
         stateFile_ = std::make_unique<StateFile>(options_.statePath);
         const StateFile::Loaded loaded = stateFile_->load(options_.model);
         switch (loaded.status) {
-        case StateFile::Status::Loaded:
-            setup.settings = loaded.settings;
-            if (!options_.hardwareId)
-                setup.hardwareId = loaded.hardwareId;
-            saveNow = setup.hardwareId != loaded.hardwareId;
-            log_(QStringLiteral("settings from %1").arg(options_.statePath));
-            break;
-        case StateFile::Status::Missing:
-            saveNow = true;
-            log_(QStringLiteral("%1 not found: factory settings").arg(options_.statePath));
-            break;
-        case StateFile::Status::Damaged:
-            log_(QStringLiteral("%1 is damaged (%2): factory settings, the file is replaced at "
-                                "the next change")
-                     .arg(options_.statePath, loaded.problem));
-            break;
+            case StateFile::Status::Loaded:
+                setup.settings = loaded.settings;
+                if (!options_.hardwareId) setup.hardwareId = loaded.hardwareId;
+                saveNow = setup.hardwareId != loaded.hardwareId;
+                log_(QStringLiteral("settings from %1").arg(options_.statePath));
+                break;
+            case StateFile::Status::Missing:
+                saveNow = true;
+                log_(QStringLiteral("%1 not found: factory settings").arg(options_.statePath));
+                break;
+            case StateFile::Status::Damaged:
+                log_(QStringLiteral("%1 is damaged (%2): factory settings, the file is replaced at "
+                                    "the next change")
+                         .arg(options_.statePath, loaded.problem));
+                break;
         }
     }
     module_ = std::make_unique<Module>(clock_, setup);
@@ -85,13 +86,11 @@ void Simulator::loadModule() {
              .arg(ModelName(module_->model()))
              .arg(module_->hardwareId())
              .arg(DescribeSerial(module_->lineSettings())));
-    if (saveNow)
-        saveSettings();
+    if (saveNow) saveSettings();
 }
 
 void Simulator::saveSettings() {
-    if (!stateFile_)
-        return;
+    if (!stateFile_) return;
     QString why;
     if (!stateFile_->save(module_->settings(), module_->hardwareId(), &why))
         log_(QStringLiteral("cannot write %1: %2").arg(stateFile_->path(), why));
@@ -99,8 +98,7 @@ void Simulator::saveSettings() {
 
 bool Simulator::openPty(QString* error) {
     pty_ = std::make_unique<PtyLine>();
-    if (!pty_->open(error))
-        return false;
+    if (!pty_->open(error)) return false;
     pty_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
     if (options_.lineCheck) {
         engine_->setLineCheck(
@@ -116,13 +114,11 @@ bool Simulator::openPty(QString* error) {
     if (info.isSymLink())
         QFile::remove(link);
     else if (info.exists()) {
-        if (error)
-            *error = QStringLiteral("%1 exists and is not a link").arg(link);
+        if (error) *error = QStringLiteral("%1 exists and is not a link").arg(link);
         return false;
     }
     if (!QFile::link(pty_->slavePath(), link)) {
-        if (error)
-            *error = QStringLiteral("cannot link %1 to %2").arg(link, pty_->slavePath());
+        if (error) *error = QStringLiteral("cannot link %1 to %2").arg(link, pty_->slavePath());
         return false;
     }
     linked_ = true;
@@ -134,8 +130,7 @@ bool Simulator::openPty(QString* error) {
 
 bool Simulator::openDevice(QString* error) {
     device_ = std::make_unique<DeviceLine>();
-    if (!device_->open(options_.devicePath, module_->lineSettings(), error))
-        return false;
+    if (!device_->open(options_.devicePath, module_->lineSettings(), error)) return false;
     device_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
     module_->setLineSink([this](const SerialSettings& line) {
         // After the reply that caused it has gone out at the old settings.
@@ -144,8 +139,7 @@ bool Simulator::openDevice(QString* error) {
             [this, line] {
                 QString note;
                 device_->apply(line, &note);
-                if (!note.isEmpty())
-                    log_(QStringLiteral("%1: %2").arg(options_.devicePath, note));
+                if (!note.isEmpty()) log_(QStringLiteral("%1: %2").arg(options_.devicePath, note));
             },
             Qt::QueuedConnection);
     });
@@ -154,8 +148,7 @@ bool Simulator::openDevice(QString* error) {
 }
 
 void Simulator::removeLink() {
-    if (!linked_ || !pty_)
-        return;
+    if (!linked_ || !pty_) return;
     // Only our own link: another simulator may have taken the path since.
     if (QFileInfo(options_.linkPath).symLinkTarget() == pty_->slavePath())
         QFile::remove(options_.linkPath);

@@ -7,7 +7,8 @@ namespace tq::sim {
 namespace {
 
 quint16 WordAt(const QByteArray& frame, int p) {
-    return static_cast<quint16>((static_cast<quint8>(frame[p]) << 8) | static_cast<quint8>(frame[p + 1]));
+    return static_cast<quint16>((static_cast<quint8>(frame[p]) << 8) |
+                                static_cast<quint8>(frame[p + 1]));
 }
 
 void AppendWord(QByteArray& bytes, quint16 word) {
@@ -49,8 +50,7 @@ void SlaveEngine::setLineCheck(LineCheck check, bool garbage) {
 }
 
 void SlaveEngine::receive(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return;
+    if (bytes.isEmpty()) return;
     if (faults_.echo) {
         // The adapter hears the master itself, whatever the module does.
         log(QStringLiteral("TX %1 (echo)").arg(BytesToHexText(bytes)));
@@ -65,8 +65,7 @@ void SlaveEngine::receive(const QByteArray& bytes) {
         if (const QString why = lineCheck_(); !why.isEmpty()) {
             framer_.clear();
             log(QStringLiteral("-- %1: not understood, %2").arg(BytesToHexText(bytes), why));
-            if (garbage_)
-                output_.send(noise(static_cast<int>(bytes.size())));
+            if (garbage_) output_.send(noise(static_cast<int>(bytes.size())));
             return;
         }
     }
@@ -99,66 +98,57 @@ void SlaveEngine::onJunk(const QByteArray& bytes) {
 }
 
 QByteArray SlaveEngine::replyTo(const QByteArray& frame) {
-    if (frame.size() < 4)
-        return {};
+    if (frame.size() < 4) return {};
     const auto station = static_cast<quint8>(frame[0]);
     const auto function = static_cast<quint8>(frame[1]);
-    if (station != 0 && station != module_.lineSettings().station)
-        return {};
+    if (station != 0 && station != module_.lineSettings().station) return {};
     const auto fail = [&](ModbusException e) { return ExceptionReply(station, function, e); };
 
     switch (function) {
-    case FnReadHolding: {
-        if (frame.size() != 8)
-            return fail(ModbusException::IllegalDataValue);
-        const quint16 start = WordAt(frame, 2);
-        const quint16 quantity = WordAt(frame, 4);
-        if (quantity < 1 || quantity > 125)
-            return fail(ModbusException::IllegalDataValue);
-        QList<quint16> values;
-        if (const ModbusException e = module_.read(start, quantity, &values);
-            e != ModbusException::None)
-            return fail(e);
-        QByteArray reply = frame.left(2);
-        reply.append(static_cast<char>(2 * quantity));
-        for (quint16 value : values)
-            AppendWord(reply, value);
-        return WithCrc(reply);
-    }
-    case FnWriteSingle: {
-        if (frame.size() != 8)
-            return fail(ModbusException::IllegalDataValue);
-        if (const ModbusException e =
-                module_.write(FnWriteSingle, WordAt(frame, 2), {WordAt(frame, 4)});
-            e != ModbusException::None)
-            return fail(e);
-        return frame;  // the request echoed
-    }
-    case FnWriteMultiple: {
-        if (frame.size() < 9)
-            return fail(ModbusException::IllegalDataValue);
-        const quint16 start = WordAt(frame, 2);
-        const quint16 quantity = WordAt(frame, 4);
-        const int byteCount = static_cast<quint8>(frame[6]);
-        if (quantity < 1 || quantity > 123 || byteCount != 2 * quantity ||
-            frame.size() != 9 + byteCount)
-            return fail(ModbusException::IllegalDataValue);
-        QList<quint16> values;
-        for (int k = 0; k < quantity; ++k)
-            values.append(WordAt(frame, 7 + 2 * k));
-        if (const ModbusException e = module_.write(FnWriteMultiple, start, values);
-            e != ModbusException::None)
-            return fail(e);
-        return WithCrc(frame.left(6));
-    }
-    default:
-        return fail(ModbusException::IllegalFunction);
+        case FnReadHolding: {
+            if (frame.size() != 8) return fail(ModbusException::IllegalDataValue);
+            const quint16 start = WordAt(frame, 2);
+            const quint16 quantity = WordAt(frame, 4);
+            if (quantity < 1 || quantity > 125) return fail(ModbusException::IllegalDataValue);
+            QList<quint16> values;
+            if (const ModbusException e = module_.read(start, quantity, &values);
+                e != ModbusException::None)
+                return fail(e);
+            QByteArray reply = frame.left(2);
+            reply.append(static_cast<char>(2 * quantity));
+            for (quint16 value : values) AppendWord(reply, value);
+            return WithCrc(reply);
+        }
+        case FnWriteSingle: {
+            if (frame.size() != 8) return fail(ModbusException::IllegalDataValue);
+            if (const ModbusException e =
+                    module_.write(FnWriteSingle, WordAt(frame, 2), {WordAt(frame, 4)});
+                e != ModbusException::None)
+                return fail(e);
+            return frame;  // the request echoed
+        }
+        case FnWriteMultiple: {
+            if (frame.size() < 9) return fail(ModbusException::IllegalDataValue);
+            const quint16 start = WordAt(frame, 2);
+            const quint16 quantity = WordAt(frame, 4);
+            const int byteCount = static_cast<quint8>(frame[6]);
+            if (quantity < 1 || quantity > 123 || byteCount != 2 * quantity ||
+                frame.size() != 9 + byteCount)
+                return fail(ModbusException::IllegalDataValue);
+            QList<quint16> values;
+            for (int k = 0; k < quantity; ++k) values.append(WordAt(frame, 7 + 2 * k));
+            if (const ModbusException e = module_.write(FnWriteMultiple, start, values);
+                e != ModbusException::None)
+                return fail(e);
+            return WithCrc(frame.left(6));
+        }
+        default:
+            return fail(ModbusException::IllegalFunction);
     }
 }
 
 void SlaveEngine::sendReply(const QByteArray& reply) {
-    if (reply.isEmpty())
-        return;
+    if (reply.isEmpty()) return;
     const int copies = faults_.twice ? 2 : 1;
     for (int copy = 0; copy < copies; ++copy) {
         const int delay = copy == 0 ? faults_.delayMs : 0;
@@ -179,8 +169,7 @@ void SlaveEngine::writeLine(const QByteArray& bytes) {
 
 QByteArray SlaveEngine::noise(int length) {
     QByteArray bytes(std::max(length, 1), Qt::Uninitialized);
-    for (char& b : bytes)
-        b = static_cast<char>(random_.bounded(256));
+    for (char& b : bytes) b = static_cast<char>(random_.bounded(256));
     // Noise must never pass for a frame.
     if (CheckFrameCrc(bytes, static_cast<qint16>(bytes.size())))
         bytes[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 0x55);
@@ -188,8 +177,7 @@ QByteArray SlaveEngine::noise(int length) {
 }
 
 void SlaveEngine::log(const QString& line) const {
-    if (log_)
-        log_(line);
+    if (log_) log_(line);
 }
 
 }  // namespace tq::sim

@@ -37,7 +37,8 @@ public:
     QJsonArray array(const QJsonObject& object, const char* key, int size) {
         const QJsonValue value = object.value(QLatin1String(key));
         if (!value.isArray() || value.toArray().size() != size) {
-            fail(QStringLiteral("%1 is not a list of %2 entries").arg(QLatin1String(key)).arg(size));
+            fail(
+                QStringLiteral("%1 is not a list of %2 entries").arg(QLatin1String(key)).arg(size));
             return {};
         }
         return value.toArray();
@@ -53,8 +54,7 @@ public:
 
 private:
     void fail(const QString& why) {
-        if (problem_.isEmpty())
-            problem_ = why;
+        if (problem_.isEmpty()) problem_ = why;
     }
     QString problem_;
 };
@@ -64,8 +64,7 @@ private:
 StateFile::Loaded StateFile::load(ModuleModel model) const {
     Loaded result;
     QFile file(path_);
-    if (!file.exists())
-        return result;
+    if (!file.exists()) return result;
     result.status = Status::Damaged;
     if (!file.open(QIODevice::ReadOnly)) {
         result.problem = file.errorString();
@@ -74,8 +73,9 @@ StateFile::Loaded StateFile::load(ModuleModel model) const {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.read(64 * 1024), &parseError);
     if (!doc.isObject()) {
-        result.problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                      : QStringLiteral("not an object");
+        result.problem = parseError.error != QJsonParseError::NoError
+                             ? parseError.errorString()
+                             : QStringLiteral("not an object");
         return result;
     }
     const QJsonObject root = doc.object();
@@ -88,7 +88,8 @@ StateFile::Loaded StateFile::load(ModuleModel model) const {
     Reader in;
     ModuleSettings s;
     const quint16 id = static_cast<quint16>(in.integer(root, "hardwareId", 0, 65535, {}));
-    const QJsonObject serial = in.object(root.value(QLatin1String("serial")), QStringLiteral("serial"));
+    const QJsonObject serial =
+        in.object(root.value(QLatin1String("serial")), QStringLiteral("serial"));
     const QString sp = QStringLiteral("serial.");
     s.serial.station = in.integer(serial, "station", 0, 255, sp);
     s.serial.baudCode = in.integer(serial, "baudCode", 0, 255, sp);
@@ -150,10 +151,9 @@ bool StateFile::save(const ModuleSettings& s, quint16 hardwareId, QString* error
                            {QLatin1String("channels"), channels},
                            {QLatin1String("relays"), relays}};
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 ||
+        !file.commit()) {
+        if (error) *error = file.errorString();
         return false;
     }
     return true;

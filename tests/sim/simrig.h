@@ -9,7 +9,9 @@
 
 namespace tq::sim::test {
 
-inline QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+inline QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 inline ModuleSetup TestSetup(ModuleModel model = ModuleModel::R) {
     ModuleSetup setup;

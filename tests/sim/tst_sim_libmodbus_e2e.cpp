@@ -4,11 +4,12 @@
 // Every wait is bounded: libmodbus gives up after a short response time-out,
 // and only the protocol's own times (the restart silence, the reset window)
 // are waited out.
+#include <modbus.h>
+#include <unistd.h>
+
 #include <QtTest>
 #include <cerrno>
 #include <future>
-#include <modbus.h>
-#include <unistd.h>
 
 #include "platform/systemclock.h"
 #include "protocol/registermap.h"
@@ -35,8 +36,7 @@ public:
         process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
         process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
         process_.start();
-        if (!process_.waitForStarted(5000))
-            return false;
+        if (!process_.waitForStarted(5000)) return false;
         QDeadlineTimer deadline(5000);
         while (!QFileInfo::exists(link_) && !deadline.hasExpired() &&
                process_.state() == QProcess::Running)
@@ -45,8 +45,7 @@ public:
     }
 
     void stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
+        if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();  // this child only, by its own id
         if (!process_.waitForFinished(3000)) {
             process_.kill();
@@ -57,7 +56,8 @@ public:
     QString log() const {
         QFile file(dir_.filePath(QStringLiteral("sim.log")));
         QFile err(dir_.filePath(QStringLiteral("sim.err")));
-        return (file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString()) +
+        return (file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll())
+                                               : QString()) +
                (err.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(err.readAll()) : QString());
     }
 
@@ -74,11 +74,9 @@ private:
 // One libmodbus RTU master on the line.
 class Master {
 public:
-    Master(const QString& path, int baud = 9600, char parity = 'N', int stopBits = 1,
-           int slave = 1)
+    Master(const QString& path, int baud = 9600, char parity = 'N', int stopBits = 1, int slave = 1)
         : ctx_(modbus_new_rtu(path.toLocal8Bit().constData(), baud, parity, 8, stopBits)) {
-        if (!ctx_)
-            return;
+        if (!ctx_) return;
         modbus_set_response_timeout(ctx_, 0, kResponseTimeoutMs * 1000);
         modbus_set_byte_timeout(ctx_, 0, 100 * 1000);
         modbus_set_slave(ctx_, slave);
@@ -122,21 +120,23 @@ private:
     bool connected_ = false;
 };
 
-QString Describe(int error) { return QString::fromLocal8Bit(modbus_strerror(error)); }
+QString Describe(int error) {
+    return QString::fromLocal8Bit(modbus_strerror(error));
+}
 
 // Polls until the module answers again after a restart; false after `ms`.
 bool WaitUntilAnswering(Master& master, int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
-        if (master.read(0x001E, 1))
-            return true;
+        if (master.read(0x001E, 1)) return true;
     return false;
 }
 
 }  // namespace
 
-#define START_SIM(sim, ...) \
-    QVERIFY2((sim).start(__VA_ARGS__), qPrintable(QStringLiteral("simulator did not start: ") + (sim).log()))
+#define START_SIM(sim, ...)            \
+    QVERIFY2((sim).start(__VA_ARGS__), \
+             qPrintable(QStringLiteral("simulator did not start: ") + (sim).log()))
 
 class TestSimLibmodbus : public QObject {
     Q_OBJECT
@@ -162,12 +162,12 @@ void TestSimLibmodbus::readsModuleSettingsAndMeasurements_e2e() {
 
     const auto settings = m.read(0x001E, 6);
     QVERIFY2(settings, qPrintable(Describe(m.error) + sim.log()));
-    QCOMPARE(settings->at(0), quint16(1));     // station
-    QCOMPARE(settings->at(1), quint16(5));     // 9600
+    QCOMPARE(settings->at(0), quint16(1));      // station
+    QCOMPARE(settings->at(1), quint16(5));      // 9600
     QVERIFY(qAbs(settings->at(2) - 250) <= 3);  // device temperature about 25.0
-    QCOMPARE(settings->at(3), quint16(4660));  // hardware ID
-    QCOMPARE(settings->at(4), quint16(0));     // stop bits 1
-    QCOMPARE(settings->at(5), quint16(0));     // parity none
+    QCOMPARE(settings->at(3), quint16(4660));   // hardware ID
+    QCOMPARE(settings->at(4), quint16(0));      // stop bits 1
+    QCOMPARE(settings->at(5), quint16(0));      // parity none
 
     const auto temperatures = m.read(0x0028, 8);
     QVERIFY(temperatures);
@@ -289,9 +289,9 @@ void TestSimLibmodbus::leavesAMismatchedLineUnanswered_e2e() {
         Master m(sim.link(), line.baud, line.parity, line.stopBits);
         QVERIFY(m.ok());
         QVERIFY2(!m.read(0x001E, 1), qPrintable(QStringLiteral("answered at %1 %2 %3")
-                                                     .arg(line.baud)
-                                                     .arg(QLatin1Char(line.parity))
-                                                     .arg(line.stopBits)));
+                                                    .arg(line.baud)
+                                                    .arg(QLatin1Char(line.parity))
+                                                    .arg(line.stopBits)));
         QCOMPARE(m.error, ETIMEDOUT);
     }
     Master right(sim.link());
@@ -305,9 +305,9 @@ void TestSimLibmodbus::appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2
     {
         Master m(sim.link());
         QVERIFY(m.ok());
-        QVERIFY(m.write(0x001E, 9));   // station 9
-        QVERIFY(m.write(0x001F, 6));   // 19200
-        QVERIFY(m.write(0x0023, 1));   // odd
+        QVERIFY(m.write(0x001E, 9));                                       // station 9
+        QVERIFY(m.write(0x001F, 6));                                       // 19200
+        QVERIFY(m.write(0x0023, 1));                                       // odd
         QCOMPARE(m.read(0x001E, 2), std::optional(QList<quint16>{9, 6}));  // stored, not in force
         QVERIFY(m.write(0x0025, tq::RestartKey));
         QVERIFY(!m.read(0x001E, 1));  // silent while restarting

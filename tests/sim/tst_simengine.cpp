@@ -50,7 +50,8 @@ void TestSlaveEngine::readsEveryRegisterGroup_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     // Room 23.00 degrees at time 0 (no drift yet): tenths 00E6, hundredths 000008FC.
-    QTest::newRow("probe block") << Hex("01030000000585c9") << Hex("01030a742000520100000000008c9d");
+    QTest::newRow("probe block") << Hex("01030000000585c9")
+                                 << Hex("01030a742000520100000000008c9d");
     QTest::newRow("station address") << Hex("0103001e0001e40c") << Hex("01030200017984");
     QTest::newRow("baud code 9600") << Hex("0103001f0001b5cc") << Hex("01030200057847");
     QTest::newRow("device temperature 25.0") << Hex("01030020000185c0") << Hex("01030200fa3807");
@@ -65,8 +66,8 @@ void TestSlaveEngine::readsEveryRegisterGroup_data() {
     QTest::newRow("all input types")
         << Hex("010300dc000885f6") << Hex("01031000000000000000000000000000000000e459");
     QTest::newRow("CH8 enable") << Hex("0103025f0001b5a0") << Hex("01030200017984");
-    QTest::newRow("all enables")
-        << Hex("010302580008c467") << Hex("0103100001000100010001000100010001000193b4");
+    QTest::newRow("all enables") << Hex("010302580008c467")
+                                 << Hex("0103100001000100010001000100010001000193b4");
     QTest::newRow("CH1 high resolution") << Hex("010302a800024453") << Hex("010304000008fcfdb2");
     QTest::newRow("CH4 high resolution") << Hex("010302ae0002a452") << Hex("010304000008fcfdb2");
     QTest::newRow("all high resolution")
@@ -93,16 +94,16 @@ void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack_data() {
     QTest::addColumn<QByteArray>("read");
     QTest::addColumn<QByteArray>("readReply");
     const QByteArray echo;  // an empty reply column stands for the echoed request
-    QTest::newRow("station address 5") << Hex("0106001e000529cf") << echo << Hex("0103001e0001e40c")
-                                       << Hex("01030200057847");
+    QTest::newRow("station address 5")
+        << Hex("0106001e000529cf") << echo << Hex("0103001e0001e40c") << Hex("01030200057847");
     QTest::newRow("baud code 6") << Hex("0106001f0006380e") << echo << Hex("0103001f0001b5cc")
                                  << Hex("01030200063846");
-    QTest::newRow("stop bits 2.0") << Hex("010600220002a801") << echo << Hex("0103002200012400")
-                                   << Hex("01030200023985");
+    QTest::newRow("stop bits 2.0")
+        << Hex("010600220002a801") << echo << Hex("0103002200012400") << Hex("01030200023985");
     QTest::newRow("parity odd") << Hex("010600230001b9c0") << echo << Hex("01030023000175c0")
                                 << Hex("01030200017984");
-    QTest::newRow("input type 12") << Hex("010600dc000c4835") << echo << Hex("010300dc000145f0")
-                                   << Hex("010302000cb841");
+    QTest::newRow("input type 12")
+        << Hex("010600dc000c4835") << echo << Hex("010300dc000145f0") << Hex("010302000cb841");
     QTest::newRow("all input types 11")
         << Hex("011000dc000810000b000b000b000b000b000b000b000bf21e") << Hex("011000dc00080035")
         << Hex("010300dc000885f6") << Hex("010310000b000b000b000b000b000b000b000bccc5");
@@ -111,19 +112,19 @@ void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack_data() {
     QTest::newRow("all channels off")
         << Hex("0110025800081000000000000000000000000000000000173a") << Hex("01100258000841a4")
         << Hex("010302580008c467") << Hex("01031000000000000000000000000000000000e459");
-    QTest::newRow("CH1 offset -1.0 to station 00") << Hex("000602f8fff6c9e4") << echo
-                                                   << Hex("010302f800010443") << Hex("010302fff679f2");
+    QTest::newRow("CH1 offset -1.0 to station 00")
+        << Hex("000602f8fff6c9e4") << echo << Hex("010302f800010443") << Hex("010302fff679f2");
     QTest::newRow("offset block -1.0 shows in every channel offset")
         << Hex("011001f400081000f600f600f600f600f600f600f600f69f4d") << Hex("011001f4000881c1")
         << Hex("010302f80008c445") << Hex("010310fff6fff6fff6fff6fff6fff6fff6fff6612f");
-    QTest::newRow("RY1 temperature control") << Hex("0106038400010867") << echo
-                                             << Hex("010303840001c467") << Hex("01030200017984");
-    QTest::newRow("RY2 source CH8") << Hex("0106039900085867") << echo << Hex("0103039900015461")
-                                    << Hex("0103020008b982");
-    QTest::newRow("RY4 upper limit -3276.8") << Hex("010603af8000d86f") << echo
-                                             << Hex("010303af0001b46f") << Hex("0103028000d984");
-    QTest::newRow("RY3 lower limit 3276.7") << Hex("010603c27fff4802") << echo
-                                            << Hex("010303c2000125b2") << Hex("0103027fffd834");
+    QTest::newRow("RY1 temperature control")
+        << Hex("0106038400010867") << echo << Hex("010303840001c467") << Hex("01030200017984");
+    QTest::newRow("RY2 source CH8")
+        << Hex("0106039900085867") << echo << Hex("0103039900015461") << Hex("0103020008b982");
+    QTest::newRow("RY4 upper limit -3276.8")
+        << Hex("010603af8000d86f") << echo << Hex("010303af0001b46f") << Hex("0103028000d984");
+    QTest::newRow("RY3 lower limit 3276.7")
+        << Hex("010603c27fff4802") << echo << Hex("010303c2000125b2") << Hex("0103027fffd834");
 }
 
 void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack() {
@@ -139,7 +140,8 @@ void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack() {
 void TestSlaveEngine::offsetShowsInTheTenthsAndTheHundredths() {
     SimRig rig;
     rig.ask(Hex("000602f8fff6c9e4"));  // CH1 offset -1.0
-    QCOMPARE(rig.ask(Hex("0103002800010402")).toHex(' '), Hex("01030200dcb9dd").toHex(' '));  // 22.0
+    QCOMPARE(rig.ask(Hex("0103002800010402")).toHex(' '),
+             Hex("01030200dcb9dd").toHex(' '));  // 22.0
     QCOMPARE(rig.ask(Hex("010302a800024453")).toHex(' '),
              Hex("01030400000898fc59").toHex(' '));  // 22.00
 }
@@ -162,20 +164,22 @@ void TestSlaveEngine::answersFaultyRequestsWithExceptions_data() {
     const QByteArray block03 = Hex("0190030c01");
 
     QTest::newRow("01: function 04") << Hex("01040000000131ca") << fn01;
-    QTest::newRow("01: function 2B, ended by silence") << Hex("012b0e01007077") << Hex("01ab019ef0");
+    QTest::newRow("01: function 2B, ended by silence")
+        << Hex("012b0e01007077") << Hex("01ab019ef0");
 
     QTest::newRow("02: read of the gap at 0x0024") << Hex("010300240001c401") << read02;
     QTest::newRow("02: read running into the gap") << Hex("0103001e0008240a") << read02;
     QTest::newRow("02: read past the high-resolution block") << Hex("010302a800090594") << read02;
-    QTest::newRow("02: read past the end of the address space") << Hex("0103ffff0002c42f") << read02;
+    QTest::newRow("02: read past the end of the address space")
+        << Hex("0103ffff0002c42f") << read02;
     QTest::newRow("02: read of the restart register") << Hex("01030025000195c1") << read02;
     QTest::newRow("02: read of the offset block") << Hex("010301f40001c404") << read02;
     QTest::newRow("02: read of a relay switch") << Hex("010303d40001c476") << read02;
     QTest::newRow("02: write of the device temperature") << Hex("01060020000149c0") << write02;
     QTest::newRow("02: write of the gap") << Hex("0106002400010801") << write02;
     QTest::newRow("02: single write to the offset block") << Hex("010601f400f64982") << write02;
-    QTest::newRow("02: block write to the station address") << Hex("0110001e000102000565ed")
-                                                           << block02;
+    QTest::newRow("02: block write to the station address")
+        << Hex("0110001e000102000565ed") << block02;
     QTest::newRow("02: block write past the input types")
         << Hex("011000dc0009120000000000000000000000000000000000009f68") << block02;
 
@@ -195,9 +199,10 @@ void TestSlaveEngine::answersFaultyRequestsWithExceptions_data() {
     QTest::newRow("03: relay switch 2") << Hex("010603d400024877") << write03;
     QTest::newRow("03: read of 0 registers") << Hex("0103001e000025cc") << read03;
     QTest::newRow("03: read of 126 registers") << Hex("01030000007ec5ea") << read03;
-    QTest::newRow("03: byte count not twice the quantity") << Hex("011002580002020001490c")
-                                                          << block03;
-    QTest::newRow("03: offset byte with a high byte 12") << Hex("011001f400010212f62f02") << block03;
+    QTest::newRow("03: byte count not twice the quantity")
+        << Hex("011002580002020001490c") << block03;
+    QTest::newRow("03: offset byte with a high byte 12")
+        << Hex("011001f400010212f62f02") << block03;
 }
 
 void TestSlaveEngine::answersFaultyRequestsWithExceptions() {
@@ -281,7 +286,7 @@ void TestSlaveEngine::joinsPiecesOfOneRequestAndSeparatesBackToBackRequests() {
 
     // Two requests in one burst (the second a block write, whose length is in its byte count).
     QCOMPARE(rig.ask(Hex("0103001f0001b5cc") + Hex("01100258000810000000000000000000000000000000"
-                                                    "00173a"))
+                                                   "00173a"))
                  .toHex(' '),
              (Hex("01030200057847") + Hex("01100258000841a4")).toHex(' '));
 }
@@ -369,8 +374,7 @@ void TestSlaveEngine::dropFaultLeavesRequestsUnanswered() {
     FaultOptions faults;
     faults.dropPercent = 100;
     SimRig rig(TestSetup(), faults);
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(rig.ask(Hex("0103001e0001e40c")).isEmpty());
+    for (int i = 0; i < 5; ++i) QVERIFY(rig.ask(Hex("0103001e0001e40c")).isEmpty());
     // A dropped write is not carried out.
     rig.ask(Hex("0106001e000529cf"));
     QCOMPARE(rig.module.settings().serial.station, 1);
@@ -434,7 +438,8 @@ void TestSlaveEngine::faultsCombine() {
 void TestSlaveEngine::lineMismatchGivesSilence() {
     SimRig rig;
     bool mismatch = true;
-    rig.engine.setLineCheck([&] { return mismatch ? QStringLiteral("baud rate differs") : QString(); });
+    rig.engine.setLineCheck(
+        [&] { return mismatch ? QStringLiteral("baud rate differs") : QString(); });
     QVERIFY(rig.ask(Hex("0103001e0001e40c")).isEmpty());
     QVERIFY(rig.ask(Hex("0106001e000529cf")).isEmpty());
     QCOMPARE(rig.module.settings().serial.station, 1);
@@ -456,7 +461,8 @@ void TestSlaveEngine::logsEveryRequestAndReplyAsHexText() {
     SimRig rig;
     rig.ask(Hex("0103001e0001e40c"));
     rig.ask(Hex("0103001e0001e40d"));
-    QVERIFY2(rig.log.contains(QStringLiteral("RX 01 03 00 1E 00 01 E4 0C")), qPrintable(rig.log.join('\n')));
+    QVERIFY2(rig.log.contains(QStringLiteral("RX 01 03 00 1E 00 01 E4 0C")),
+             qPrintable(rig.log.join('\n')));
     QVERIFY(rig.log.contains(QStringLiteral("TX 01 03 02 00 01 79 84")));
     QVERIFY(!rig.log.filter(QStringLiteral("01 03 00 1E 00 01 E4 0D")).isEmpty());
 }

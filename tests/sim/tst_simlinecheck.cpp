@@ -1,9 +1,10 @@
 // The pty line check: what a Linux pty shows of the serial program's line
 // settings, and when a UART at the module's settings would understand them.
-#include <QtTest>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <QtTest>
 
 #include "serial/pseudoterminal.h"
 #include "sim/linesettings.h"
@@ -80,27 +81,28 @@ void TestLineSettings::mismatch_data() {
     QTest::addColumn<QString>("problem");  // a word of the reason, empty for a match
     const SerialSettings n81{};
     QTest::newRow("9600 8N1 both") << PeerLine{9600, 8, false, false, false} << n81 << QString();
-    QTest::newRow("rate") << PeerLine{19200, 8, false, false, false} << n81 << QStringLiteral("baud");
+    QTest::newRow("rate") << PeerLine{19200, 8, false, false, false} << n81
+                          << QStringLiteral("baud");
     QTest::newRow("7 data bits") << PeerLine{9600, 7, false, false, false} << n81
                                  << QStringLiteral("character");
-    QTest::newRow("2 stop bits against 1") << PeerLine{9600, 8, true, false, false} << n81
-                                           << QStringLiteral("stop");
+    QTest::newRow("2 stop bits against 1")
+        << PeerLine{9600, 8, true, false, false} << n81 << QStringLiteral("stop");
     QTest::newRow("1 stop bit against 2") << PeerLine{9600, 8, false, false, false}
                                           << SerialSettings{1, 5, 0, 2} << QStringLiteral("stop");
-    QTest::newRow("2 stop bits stand in for 1.5") << PeerLine{9600, 8, true, false, false}
-                                                  << SerialSettings{1, 5, 0, 1} << QString();
-    QTest::newRow("odd against none") << PeerLine{9600, 8, false, false, true} << n81
-                                      << QStringLiteral("parity");
+    QTest::newRow("2 stop bits stand in for 1.5")
+        << PeerLine{9600, 8, true, false, false} << SerialSettings{1, 5, 0, 1} << QString();
+    QTest::newRow("odd against none")
+        << PeerLine{9600, 8, false, false, true} << n81 << QStringLiteral("parity");
     QTest::newRow("none against odd") << PeerLine{9600, 8, false, false, false}
                                       << SerialSettings{1, 5, 1, 0} << QStringLiteral("parity");
-    QTest::newRow("odd against odd") << PeerLine{9600, 8, false, false, true}
-                                     << SerialSettings{1, 5, 1, 0} << QString();
-    QTest::newRow("even on a pty looks like none") << PeerLine{9600, 8, false, false, false}
-                                                   << SerialSettings{1, 5, 2, 0} << QString();
-    QTest::newRow("parity shown enabled against none") << PeerLine{9600, 8, false, true, false}
-                                                       << n81 << QStringLiteral("parity");
-    QTest::newRow("even shown against even") << PeerLine{9600, 8, false, true, false}
-                                             << SerialSettings{1, 5, 2, 0} << QString();
+    QTest::newRow("odd against odd")
+        << PeerLine{9600, 8, false, false, true} << SerialSettings{1, 5, 1, 0} << QString();
+    QTest::newRow("even on a pty looks like none")
+        << PeerLine{9600, 8, false, false, false} << SerialSettings{1, 5, 2, 0} << QString();
+    QTest::newRow("parity shown enabled against none")
+        << PeerLine{9600, 8, false, true, false} << n81 << QStringLiteral("parity");
+    QTest::newRow("even shown against even")
+        << PeerLine{9600, 8, false, true, false} << SerialSettings{1, 5, 2, 0} << QString();
     QTest::newRow("43000") << PeerLine{43000, 8, false, false, false} << SerialSettings{1, 8, 0, 0}
                            << QString();
 }

@@ -36,8 +36,7 @@ void TestModule::channelTemperaturesDriftSlowlyAroundTheRoomValue() {
     SimRig rig;
     std::array<qint32, tq::ChannelCount> first{};
     std::array<bool, tq::ChannelCount> moved{};
-    for (int c = 0; c < tq::ChannelCount; ++c)
-        first[c] = rig.module.channelHundredths(c);
+    for (int c = 0; c < tq::ChannelCount; ++c) first[c] = rig.module.channelHundredths(c);
     for (int second = 1; second <= 1200; ++second) {
         rig.clock.advance(1000);
         for (int c = 0; c < tq::ChannelCount; ++c) {

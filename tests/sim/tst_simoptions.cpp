@@ -35,10 +35,29 @@ void TestSimOptions::defaultsAreAPlainTQ7420ROnTheDefaultLink() {
 }
 
 void TestSimOptions::readsEveryOption() {
-    const ParsedOptions p =
-        Parse({"--model", "k", "--id", "4660", "--open-sensor", "2", "--open-sensor", "CH8",
-               "--room", "18.5", "--link", "/tmp/x", "--garbage-on-mismatch", "--drop", "25",
-               "--delay", "40", "--split", "15", "--twice", "--echo", "--state", "/tmp/s.json"});
+    const ParsedOptions p = Parse({"--model",
+                                   "k",
+                                   "--id",
+                                   "4660",
+                                   "--open-sensor",
+                                   "2",
+                                   "--open-sensor",
+                                   "CH8",
+                                   "--room",
+                                   "18.5",
+                                   "--link",
+                                   "/tmp/x",
+                                   "--garbage-on-mismatch",
+                                   "--drop",
+                                   "25",
+                                   "--delay",
+                                   "40",
+                                   "--split",
+                                   "15",
+                                   "--twice",
+                                   "--echo",
+                                   "--state",
+                                   "/tmp/s.json"});
     QVERIFY2(!p.exitNow, qPrintable(p.output));
     const SimOptions& o = p.options;
     QCOMPARE(o.model, ModuleModel::K);
@@ -80,8 +99,8 @@ void TestSimOptions::helpNamesEveryOption() {
     QVERIFY(p.exitNow);
     QCOMPARE(p.exitCode, 0);
     for (const char* option : {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
-                               "--garbage-on-mismatch", "--any-line", "--drop", "--delay", "--split",
-                               "--twice", "--echo", "--state", "--help"})
+                               "--garbage-on-mismatch", "--any-line", "--drop", "--delay",
+                               "--split", "--twice", "--echo", "--state", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 

@@ -1,10 +1,9 @@
 // The module's memory on disk: kept whole across runs, a damaged file
 // reported and never half used.
-#include <QtTest>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtTest>
 #include <functional>
 
 #include "sim/statefile.h"
@@ -106,9 +105,8 @@ void TestStateFile::damagedFileIsReportedAndNotUsed_data() {
         s.remove(QLatin1String("stopBitsCode"));
         o[QLatin1String("serial")] = s;
     });
-    QTest::newRow("hardware ID too big") << changed([](QJsonObject& o) {
-        o[QLatin1String("hardwareId")] = 70000;
-    });
+    QTest::newRow("hardware ID too big")
+        << changed([](QJsonObject& o) { o[QLatin1String("hardwareId")] = 70000; });
     QTest::newRow("offset beyond a byte") << changed(listEntry("channels", "offset", 200));
     QTest::newRow("input type unknown") << changed(listEntry("channels", "inputType", 0x10));
     QTest::newRow("relay source 9") << changed(listEntry("relays", "source", 9));
@@ -118,9 +116,8 @@ void TestStateFile::damagedFileIsReportedAndNotUsed_data() {
         a.removeLast();
         o[QLatin1String("channels")] = a;
     });
-    QTest::newRow("channels not a list") << changed([](QJsonObject& o) {
-        o[QLatin1String("channels")] = 8;
-    });
+    QTest::newRow("channels not a list")
+        << changed([](QJsonObject& o) { o[QLatin1String("channels")] = 8; });
 }
 
 void TestStateFile::damagedFileIsReportedAndNotUsed() {
