@@ -54,13 +54,18 @@ Module::Module(Clock& clock, const ModuleSetup& setup)
       line_(setup.settings.serial),
       openSensor_(setup.openSensor),
       thermometer_(clock, setup.roomCelsius),
-      uptime_(clock),
       restartTimer_(clock.createTimer()),
+      resetWindowTimer_(clock.createTimer()),
       relayTimer_(clock.createTimer()) {
     restartTimer_->setInterval(RestartSilenceMs);
     QObject::connect(restartTimer_.get(), &Timer::tick, restartTimer_.get(), [this] {
         restartTimer_->stop();
         powerOn();
+    });
+    resetWindowTimer_->setInterval(ResetWindowMs);
+    QObject::connect(resetWindowTimer_.get(), &Timer::tick, resetWindowTimer_.get(), [this] {
+        resetWindowTimer_->stop();
+        resetWindowOpen_ = false;
     });
     relayTimer_->setInterval(RelayPeriodMs);
     QObject::connect(relayTimer_.get(), &Timer::tick, relayTimer_.get(),
@@ -69,10 +74,6 @@ Module::Module(Clock& clock, const ModuleSetup& setup)
 }
 
 Module::~Module() = default;
-
-bool Module::resetWindowOpen() const {
-    return poweredOn_ && uptime_.ms() - poweredOnAt_ < ResetWindowMs;
-}
 
 qint16 Module::channelTenths(int channel) const {
     if (openSensor_[channel]) return SensorErrorTenths;
@@ -289,6 +290,7 @@ ModbusException Module::write(quint8 function, quint16 start, const QList<quint1
 void Module::restart() {
     if (!poweredOn_) return;
     poweredOn_ = false;
+    resetWindowTimer_->stop();
     relayTimer_->stop();
     relays_.powerOn();
     event(QStringLiteral("restarting: silent for %1 ms").arg(RestartSilenceMs));
@@ -299,7 +301,8 @@ void Module::powerOn() {
     const SerialSettings previous = line_;
     line_ = settings_.serial;
     poweredOn_ = true;
-    poweredOnAt_ = uptime_.ms();
+    resetWindowOpen_ = true;
+    resetWindowTimer_->start();
     relays_.powerOn();
     relayTimer_->start();
     event(QStringLiteral("powered on: %1 %2, communication reset accepted for %3 ms")

@@ -11,7 +11,6 @@
 #include "sim/modulesettings.h"
 #include "sim/relaybank.h"
 #include "sim/thermometer.h"
-#include "sim/uptime.h"
 
 namespace tq::sim {
 
@@ -58,7 +57,7 @@ public:
     const SerialSettings& lineSettings() const { return line_; }
     bool isPoweredOn() const { return poweredOn_; }
     // True during the first ResetWindowMs after power-on.
-    bool resetWindowOpen() const;
+    bool resetWindowOpen() const { return poweredOn_ && resetWindowOpen_; }
     bool relayOn(int relay) const { return relays_.isOn(relay); }
 
     // Temperatures as the registers hold them: the offset added, the
@@ -105,10 +104,10 @@ private:
     std::array<bool, ChannelCount> openSensor_;
     Thermometer thermometer_;
     RelayBank relays_;
-    Uptime uptime_;
-    qint64 poweredOnAt_ = 0;
     bool poweredOn_ = false;
+    bool resetWindowOpen_ = false;
     std::unique_ptr<Timer> restartTimer_;
+    std::unique_ptr<Timer> resetWindowTimer_;
     std::unique_ptr<Timer> relayTimer_;
     std::function<void(const QString&)> eventSink_;
     std::function<void(const ModuleSettings&)> settingsSink_;

@@ -7,8 +7,8 @@
 namespace tq::sim {
 
 // Milliseconds since construction on the injected clock, as a 64-bit count
-// that survives the wrap-around of the 32-bit tick counter. It must be read
-// at least once every 49 days, which the module's timers take care of.
+// that survives the wrap-around of the 32-bit tick counter, provided it is
+// read at least once every 49 days.
 class Uptime {
 public:
     explicit Uptime(const Clock& clock) : clock_(clock), last_(clock.tickCount()) {}

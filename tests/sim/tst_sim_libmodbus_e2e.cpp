@@ -5,6 +5,7 @@
 // and only the protocol's own times (the restart silence, the reset window)
 // are waited out.
 #include <modbus.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -13,7 +14,9 @@
 
 #include "platform/systemclock.h"
 #include "protocol/registermap.h"
+#include "serial/pseudoterminal.h"
 #include "sim/demomodule.h"
+#include "sim/linesettings.h"
 
 #ifndef TQ7420_SIM_PATH
 #error "TQ7420_SIM_PATH must name the built simulator"
@@ -30,18 +33,24 @@ public:
     SimProcess() { link_ = dir_.filePath(QStringLiteral("line")); }
     ~SimProcess() { stop(); }
 
+    // Waits until the line is up: the link exists, or with --device the
+    // simulator has said so.
     bool start(const QStringList& extra) {
+        const bool device = extra.contains(QStringLiteral("--device"));
         process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--link"), link_} + extra);
+        process_.setArguments(device ? extra
+                                     : QStringList{QStringLiteral("--link"), link_} + extra);
         process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
         process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
         process_.start();
         if (!process_.waitForStarted(5000)) return false;
+        const auto up = [&] {
+            return device ? log().contains(QLatin1String("line at")) : QFileInfo::exists(link_);
+        };
         QDeadlineTimer deadline(5000);
-        while (!QFileInfo::exists(link_) && !deadline.hasExpired() &&
-               process_.state() == QProcess::Running)
+        while (!up() && !deadline.hasExpired() && process_.state() == QProcess::Running)
             QTest::qWait(10);
-        return QFileInfo::exists(link_);
+        return up();
     }
 
     void stop() {
@@ -151,6 +160,7 @@ private slots:
     void appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2e();
     void keepsItsSettingsInTheStateFileAndSurvivesADamagedOne_e2e();
     void delayedAndSplitRepliesStillReachTheMaster_e2e();
+    void servesASerialDeviceAtItsOwnSettings_e2e();
     void demoModuleAnswersWhateverLineTheConsoleChose_e2e();
 };
 
@@ -370,6 +380,31 @@ void TestSimLibmodbus::delayedAndSplitRepliesStillReachTheMaster_e2e() {
     QVERIFY(m.ok());
     QCOMPARE(m.read(0x001E, 2), std::optional(QList<quint16>{1, 5}));
     QVERIFY(m.write(0x0258, 1));
+}
+
+void TestSimLibmodbus::servesASerialDeviceAtItsOwnSettings_e2e() {
+    // A pty's slave end stands in for the serial port; this test is the PC
+    // at the master end.
+    tq::PseudoTerminal pty;
+    QVERIFY(pty.open());
+    SimProcess sim;
+    START_SIM(sim, {"--device", pty.slavePath()});
+
+    const QByteArray request = QByteArray::fromHex("0103001e0001e40c");
+    QCOMPARE(pty.write(request.constData(), static_cast<int>(request.size())), int(request.size()));
+    QByteArray reply;
+    QDeadlineTimer deadline(2000);
+    while (reply.size() < 7 && !deadline.hasExpired()) {
+        pollfd fd{pty.masterFd(), POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(deadline.remainingTime())) <= 0) break;
+        char buffer[64];
+        const int n = pty.read(buffer, sizeof buffer);
+        if (n > 0) reply.append(buffer, n);
+    }
+    QCOMPARE(reply.toHex(' '), QByteArray::fromHex("01030200017984").toHex(' '));
+    const auto line = tq::sim::ReadPeerLine(pty.masterFd());
+    QVERIFY(line);
+    QCOMPARE(line->baudRate, 9600);
 }
 
 void TestSimLibmodbus::demoModuleAnswersWhateverLineTheConsoleChose_e2e() {
