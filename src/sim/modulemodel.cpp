@@ -1,5 +1,7 @@
 #include "sim/modulemodel.h"
 
+#include "protocol/inputtypes.h"
+
 namespace tq::sim {
 
 std::optional<ModuleModel> ParseModel(const QString& text) {
@@ -14,22 +16,25 @@ std::optional<ModuleModel> ParseModel(const QString& text) {
 QString ModelName(ModuleModel model) {
     switch (model) {
         case ModuleModel::R:
-            return QStringLiteral("TQ7420R");
+            return tq::ModelName(ModelTQ7420R);
         case ModuleModel::P:
-            return QStringLiteral("TQ7420P");
+            return tq::ModelName(ModelTQ7420P);
         case ModuleModel::K:
-            return QStringLiteral("TQ7420K");
+            return tq::ModelName(ModelTQ7420K);
     }
     return {};
 }
 
 const QList<quint8>& InputTypeCodes(ModuleModel model) {
-    // R: PT100 and PT1000 three-wire, PT100+300 mV, PT1000+2 V (20 mA).
-    static const QList<quint8> r{0x00, 0x01, 0x0B, 0x0C};
-    // P: PT100 and PT1000 two-wire.
-    static const QList<quint8> p{0x00, 0x01};
-    // K: thermocouples K, J, R, S, T, E, B, N, then +-75 mV and +2 V.
-    static const QList<quint8> k{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x0B, 0x0C};
+    // Built once per model from the shared code table.
+    static const auto codesOf = [](int index) {
+        QList<quint8> codes;
+        for (const InputType& type : InputTypesOf(index)) codes.append(type.code);
+        return codes;
+    };
+    static const QList<quint8> r = codesOf(ModelTQ7420R);
+    static const QList<quint8> p = codesOf(ModelTQ7420P);
+    static const QList<quint8> k = codesOf(ModelTQ7420K);
     switch (model) {
         case ModuleModel::R:
             return r;

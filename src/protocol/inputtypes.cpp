@@ -1,0 +1,72 @@
+#include "protocol/inputtypes.h"
+
+#include <array>
+
+namespace tq {
+
+namespace {
+
+constexpr std::array<InputType, 4> TypesR{{
+    {"PT100三线", 0x00},
+    {"PT1000三线", 0x01},
+    {"PT100+(+300mV)", 0x0B},
+    {"PT1000+2V(20MA)", 0x0C},
+}};
+constexpr std::array<InputType, 2> TypesP{{
+    {"PT100两线", 0x00},
+    {"PT1000两线", 0x01},
+}};
+constexpr std::array<InputType, 10> TypesK{{
+    {"K型热电偶", 0x10},
+    {"J型热电偶", 0x11},
+    {"R型热电偶", 0x12},
+    {"S型热电偶", 0x13},
+    {"T型热电偶", 0x14},
+    {"E型热电偶", 0x15},
+    {"B型热电偶", 0x16},
+    {"N型热电偶", 0x17},
+    {"±75mV", 0x0B},
+    {"+2V", 0x0C},
+}};
+
+}  // namespace
+
+QString ModelName(int model) {
+    switch (model) {
+        case ModelTQ7420R:
+            return QStringLiteral("TQ7420R");
+        case ModelTQ7420P:
+            return QStringLiteral("TQ7420P");
+        case ModelTQ7420K:
+            return QStringLiteral("TQ7420K");
+    }
+    return {};
+}
+
+std::span<const InputType> InputTypesOf(int model) {
+    switch (model) {
+        case ModelTQ7420R:
+            return TypesR;
+        case ModelTQ7420P:
+            return TypesP;
+        case ModelTQ7420K:
+            return TypesK;
+    }
+    return {};
+}
+
+quint8 InputTypeCodeAt(int model, int listIndex) {
+    const std::span<const InputType> types = InputTypesOf(model);
+    if (listIndex < 0 || listIndex >= static_cast<int>(types.size())) return 0;
+    return types[static_cast<size_t>(listIndex)].code;
+}
+
+int InputTypeListIndexOf(int model, int code) {
+    const std::span<const InputType> types = InputTypesOf(model);
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (types[i].code == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace tq
