@@ -9,4 +9,11 @@ tq_build
 if [ "$#" -eq 0 ]; then
   set -- --demo
 fi
-exec "$TQ_BUILD/bin/tq7420-console" "$@"
+console="$TQ_BUILD/bin/tq7420-console"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  # No desktop to show the windows on: run on a virtual X server, so that
+  # the program still starts (its windows are then not visible).
+  echo "No display found (DISPLAY is not set): starting the console on a virtual X server." >&2
+  exec xvfb-run -a "$console" "$@"
+fi
+exec "$console" "$@"

@@ -4,7 +4,14 @@
 set -euo pipefail
 
 TQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TQ_BUILD="${TQ_BUILD:-$TQ_ROOT/build}"
+# TQ_SANITIZE=ON builds with AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-asan/ instead.
+TQ_SANITIZE="${TQ_SANITIZE:-OFF}"
+if [ "$TQ_SANITIZE" = "ON" ]; then
+  TQ_BUILD="${TQ_BUILD:-$TQ_ROOT/build-asan}"
+else
+  TQ_BUILD="${TQ_BUILD:-$TQ_ROOT/build}"
+fi
 
 # Debian packages: compiler, CMake, Qt 6 (Widgets, SerialPort, Test), CJK fonts
 # for the Chinese captions, libmodbus for the simulator's tests, Xvfb for a
@@ -46,6 +53,7 @@ tq_install_packages() {
 }
 
 tq_build() {
-  cmake -S "$TQ_ROOT" -B "$TQ_BUILD" -DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake -S "$TQ_ROOT" -B "$TQ_BUILD" -DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}" \
+    -DTQ_SANITIZE="$TQ_SANITIZE" "$@" >/dev/null
   cmake --build "$TQ_BUILD" -j "$(nproc 2>/dev/null || echo 2)"
 }
