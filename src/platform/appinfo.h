@@ -5,12 +5,20 @@
 namespace tq {
 
 // The program's name: the settings store is keyed by it.
-inline QString ApplicationName() { return QStringLiteral("tq7420-console"); }
+inline QString ApplicationName() {
+    return QStringLiteral("tq7420-console");
+}
 // The title of every message box that names no title of its own.
-inline QString ApplicationTitle() { return QStringLiteral("TQ7420调试软件"); }
+inline QString ApplicationTitle() {
+    return QStringLiteral("TQ7420调试软件");
+}
 // The maker's web address, shown on the splash and in the title bar. The
 // example domain is reserved, so the link never reaches a stranger's site.
-inline QString MakerWebAddress() { return QStringLiteral("http://www.example.com/tq7420"); }
-inline QString VersionText() { return QStringLiteral("V1.0"); }
+inline QString MakerWebAddress() {
+    return QStringLiteral("http://www.example.com/tq7420");
+}
+inline QString VersionText() {
+    return QStringLiteral("V1.0");
+}
 
 }  // namespace tq

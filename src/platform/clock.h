@@ -45,6 +45,8 @@ public:
 
 // Milliseconds from `since` to `now` on the 32-bit tick counter; correct
 // across one wrap-around of the counter.
-inline quint32 elapsedTicks(quint32 since, quint32 now) { return now - since; }
+inline quint32 elapsedTicks(quint32 since, quint32 now) {
+    return now - since;
+}
 
 }  // namespace tq

@@ -24,10 +24,16 @@ private:
 
 }  // namespace
 
-SystemClock::SystemClock() { elapsed_.start(); }
+SystemClock::SystemClock() {
+    elapsed_.start();
+}
 
-quint32 SystemClock::tickCount() const { return static_cast<quint32>(elapsed_.elapsed()); }
+quint32 SystemClock::tickCount() const {
+    return static_cast<quint32>(elapsed_.elapsed());
+}
 
-std::unique_ptr<Timer> SystemClock::createTimer() { return std::make_unique<QtTimer>(); }
+std::unique_ptr<Timer> SystemClock::createTimer() {
+    return std::make_unique<QtTimer>();
+}
 
 }  // namespace tq

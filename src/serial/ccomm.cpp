@@ -9,19 +9,18 @@ namespace tq {
 namespace {
 
 // Nearest integer, halves to the even neighbour (the default rounding mode).
-qint64 roundHalfEven(double value) { return static_cast<qint64>(std::nearbyint(value)); }
+qint64 roundHalfEven(double value) {
+    return static_cast<qint64>(std::nearbyint(value));
+}
 
 }  // namespace
 
 qint32 OpenWriteTimeoutMs(int actualBaud) {
-    if (actualBaud <= 0)
-        return 100;
+    if (actualBaud <= 0) return 100;
     qint64 t = roundHalfEven(1000.0 / actualBaud);
-    if (t < 1)
-        t = 1;
+    if (t < 1) t = 1;
     t *= 3;
-    if (t < 100)
-        t = 100;
+    if (t < 100) t = 100;
     return static_cast<qint32>(t);
 }
 
@@ -29,8 +28,7 @@ qint32 SendWriteTimeoutMs(int actualBaud) {
     // Room for 256 bytes of ten bits each, twice over; a rate the library
     // cannot tell counts as the slowest case of the formula.
     double t = actualBaud > 0 ? 1000.0 / actualBaud : 1.0;
-    if (t < 1)
-        t = 1;
+    if (t < 1) t = 1;
     return static_cast<qint32>(roundHalfEven(t * 256 * 2));
 }
 
@@ -40,17 +38,14 @@ cComm::cComm(SerialLibrary& library, const Clock& clock, QObject* parent)
 }
 
 cComm::~cComm() {
-    if (oTimer_)
-        oTimer_->stop();
+    if (oTimer_) oTimer_->stop();
     CloseComm();
 }
 
 void cComm::InitObject(Timer* oFrmTimer) {
-    if (oTimer_)
-        disconnect(oTimer_, nullptr, this, nullptr);
+    if (oTimer_) disconnect(oTimer_, nullptr, this, nullptr);
     oTimer_ = oFrmTimer;
-    if (!oTimer_)
-        return;
+    if (!oTimer_) return;
     oTimer_->stop();
     oTimer_->setInterval(PollIntervalMs);
     connect(oTimer_, &Timer::tick, this, &cComm::Poll);
@@ -59,16 +54,14 @@ void cComm::InitObject(Timer* oFrmTimer) {
 int cComm::GetComPortList(QList<int>& outComPortList) {
     outComPortList.clear();
     for (int port = 1; port <= HighestPortNumber; ++port) {
-        if (library_.open(port) == 0)
-            outComPortList.append(port);
+        if (library_.open(port) == 0) outComPortList.append(port);
         library_.close(port);
     }
     return static_cast<int>(outComPortList.size());
 }
 
 int cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity) {
-    if (portOpen_)
-        return AlreadyOpen;
+    if (portOpen_) return AlreadyOpen;
     portNumber_ = ComPort;
     baudCode_ = Global::BaudCodeOf(Baudrate);
     if (StopBit == 0)
@@ -81,11 +74,9 @@ int cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Pari
         parityCode_ = Global::ParityOdd;
     else if (Parity == 2)
         parityCode_ = Global::ParityEven;
-    if (baudCode_ == -1)
-        return RateNotInTable;
+    if (baudCode_ == -1) return RateNotInTable;
 
-    if (oTimer_)
-        oTimer_->stop();
+    if (oTimer_) oTimer_->stop();
     if (library_.open(portNumber_) == 0 && SetupPort()) {
         portOpen_ = true;
         if (oTimer_) {
@@ -102,16 +93,11 @@ bool cComm::SetupPort() {
     if (library_.ioctl(portNumber_, baudCode_, parityCode_ | dataBitsCode_ | stopBitsCode_) != 0)
         return false;
     int flow = 0;
-    if (hwFlow_ == 1)
-        flow |= 3;
-    if (swFlow_ == 1)
-        flow |= 12;
-    if (library_.flowCtrl(portNumber_, flow) != 0)
-        return false;
-    if (library_.setDtr(portNumber_, dtrState_) != 0)
-        return false;
-    if (hwFlow_ == 0 && library_.setRts(portNumber_, rtsState_) != 0)
-        return false;
+    if (hwFlow_ == 1) flow |= 3;
+    if (swFlow_ == 1) flow |= 12;
+    if (library_.flowCtrl(portNumber_, flow) != 0) return false;
+    if (library_.setDtr(portNumber_, dtrState_) != 0) return false;
+    if (hwFlow_ == 0 && library_.setRts(portNumber_, rtsState_) != 0) return false;
     library_.setWriteTimeout(portNumber_, OpenWriteTimeoutMs(library_.baudRate(portNumber_)));
     return true;
 }

@@ -10,10 +10,9 @@ LineTables tables;
 }  // namespace
 
 void InitLineTables() {
-    if (TablesFilled)
-        return;
-    const char* baudNames[] = {"50",   "75",   "110",   "134",   "150",    "300",    "600",
-                               "1200", "1800", "2400",  "4800",  "7200",   "9600",   "19200",
+    if (TablesFilled) return;
+    const char* baudNames[] = {"50",    "75",    "110",    "134",    "150",    "300",   "600",
+                               "1200",  "1800",  "2400",   "4800",   "7200",   "9600",  "19200",
                                "38400", "57600", "115200", "230400", "460800", "921600"};
     for (qint16 code = 0; code < 20; ++code) {
         tables.BaudNames << QString::fromLatin1(baudNames[code]);
@@ -36,8 +35,7 @@ const LineTables& Tables() {
 qint16 BaudCodeOf(qint32 baudrate) {
     const LineTables& t = Tables();
     for (int row = 0; row < t.BaudNames.size(); ++row) {
-        if (t.BaudNames[row].toInt() == baudrate)
-            return t.BaudCodes[row];
+        if (t.BaudNames[row].toInt() == baudrate) return t.BaudCodes[row];
     }
     return -1;
 }

@@ -1,11 +1,12 @@
 #include "serial/pseudoterminal.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace tq {
 
@@ -13,12 +14,15 @@ namespace {
 
 void setError(QString* error, const char* what) {
     if (error)
-        *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                              QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 }  // namespace
 
-PseudoTerminal::~PseudoTerminal() { close(); }
+PseudoTerminal::~PseudoTerminal() {
+    close();
+}
 
 bool PseudoTerminal::open(QString* error) {
     close();
@@ -50,37 +54,30 @@ bool PseudoTerminal::open(QString* error) {
 }
 
 void PseudoTerminal::close() {
-    if (slaveHoldFd_ >= 0)
-        ::close(slaveHoldFd_);
-    if (masterFd_ >= 0)
-        ::close(masterFd_);
+    if (slaveHoldFd_ >= 0) ::close(slaveHoldFd_);
+    if (masterFd_ >= 0) ::close(masterFd_);
     slaveHoldFd_ = -1;
     masterFd_ = -1;
     slavePath_.clear();
 }
 
 int PseudoTerminal::read(char* buffer, int length) {
-    if (masterFd_ < 0)
-        return -1;
+    if (masterFd_ < 0) return -1;
     const ssize_t n = ::read(masterFd_, buffer, static_cast<size_t>(length));
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
 int PseudoTerminal::write(const char* data, int length) {
-    if (masterFd_ < 0)
-        return -1;
+    if (masterFd_ < 0) return -1;
     const ssize_t n = ::write(masterFd_, data, static_cast<size_t>(length));
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
 bool PseudoTerminal::holdSlaveOpen() {
-    if (masterFd_ < 0)
-        return false;
-    if (slaveHoldFd_ >= 0)
-        return true;
+    if (masterFd_ < 0) return false;
+    if (slaveHoldFd_ >= 0) return true;
     slaveHoldFd_ = ::open(slavePath_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (slaveHoldFd_ < 0)
-        return false;
+    if (slaveHoldFd_ < 0) return false;
     // Raw mode until the serial program sets its own line settings.
     termios tio{};
     if (::tcgetattr(slaveHoldFd_, &tio) == 0) {

@@ -11,18 +11,15 @@ void FakeSerialLibrary::arriveAt(quint32 tick, const QByteArray& bytes, int port
 QStringList FakeSerialLibrary::callsNamed(const QString& name) const {
     QStringList out;
     for (const QString& call : calls_) {
-        if (call.startsWith(name + QLatin1Char('(')))
-            out << call;
+        if (call.startsWith(name + QLatin1Char('('))) out << call;
     }
     return out;
 }
 
 int FakeSerialLibrary::open(int port) {
     log(QStringLiteral("open(%1)").arg(port));
-    if (!present_.contains(port))
-        return -1;
-    if (const int r = result(QStringLiteral("open")); r != 0)
-        return r;
+    if (!present_.contains(port)) return -1;
+    if (const int r = result(QStringLiteral("open")); r != 0) return r;
     open_.insert(port);
     lastOpened_ = port;
     return 0;
@@ -58,8 +55,7 @@ int FakeSerialLibrary::setRts(int port, int state) {
 
 int FakeSerialLibrary::read(int port, char* buffer, int length) {
     // Reads are polled every 50 ms: not logged, or the log would drown.
-    if (!open_.contains(port))
-        return -1;
+    if (!open_.contains(port)) return -1;
     const quint32 now = clock_.tickCount();
     for (qsizetype i = 0; i < pending_.size();) {
         const Arrival& a = pending_[i];
@@ -72,8 +68,7 @@ int FakeSerialLibrary::read(int port, char* buffer, int length) {
     }
     QByteArray& waiting = readable_[port];
     const int n = qMin(length, static_cast<int>(waiting.size()));
-    if (n <= 0)
-        return 0;
+    if (n <= 0) return 0;
     std::memcpy(buffer, waiting.constData(), static_cast<size_t>(n));
     waiting.remove(0, n);
     return n;
@@ -81,11 +76,12 @@ int FakeSerialLibrary::read(int port, char* buffer, int length) {
 
 int FakeSerialLibrary::write(int port, const char* data, int length) {
     const QByteArray frame(data, length);
-    log(QStringLiteral("write(%1,%2)").arg(port).arg(QString::fromLatin1(frame.toHex(' ').toUpper())));
+    log(QStringLiteral("write(%1,%2)")
+            .arg(port)
+            .arg(QString::fromLatin1(frame.toHex(' ').toUpper())));
     written_.append(frame);
     timeoutsAtWrite_.append(writeTimeout_);
-    if (onWrite)
-        onWrite(frame);
+    if (onWrite) onWrite(frame);
     return length;
 }
 

@@ -30,7 +30,9 @@ public:
     // Bytes that become readable at the given tick (absolute) on a port.
     void arriveAt(quint32 tick, const QByteArray& bytes, int port = -1);
     // Bytes readable at once.
-    void arrive(const QByteArray& bytes, int port = -1) { arriveAt(clock_.tickCount(), bytes, port); }
+    void arrive(const QByteArray& bytes, int port = -1) {
+        arriveAt(clock_.tickCount(), bytes, port);
+    }
     // Called for every write with the frame; may call arrive()/arriveAt().
     std::function<void(const QByteArray& frame)> onWrite;
     void setActualBaud(int baud) { actualBaud_ = baud; }

@@ -22,13 +22,11 @@ public:
     };
     void show(const QString& text, const QString& title, MessageIcon icon) override {
         shown.append({text, title, icon});
-        if (onShow)
-            onShow(shown.last());
+        if (onShow) onShow(shown.last());
     }
     QStringList texts() const {
         QStringList out;
-        for (const Shown& s : shown)
-            out << s.text;
+        for (const Shown& s : shown) out << s.text;
         return out;
     }
     QList<Shown> shown;

@@ -8,8 +8,7 @@ class VirtualClock::VirtualTimer final : public Timer {
 public:
     explicit VirtualTimer(VirtualClock* clock) : clock_(clock) { clock_->timers_.append(this); }
     ~VirtualTimer() override {
-        if (clock_)
-            clock_->timers_.removeAll(this);
+        if (clock_) clock_->timers_.removeAll(this);
     }
 
     void setInterval(int ms) override { interval_ = ms; }
@@ -42,25 +41,24 @@ private:
 };
 
 VirtualClock::~VirtualClock() {
-    for (VirtualTimer* timer : timers_)
-        timer->detach();
+    for (VirtualTimer* timer : timers_) timer->detach();
 }
 
-std::unique_ptr<Timer> VirtualClock::createTimer() { return std::make_unique<VirtualTimer>(this); }
+std::unique_ptr<Timer> VirtualClock::createTimer() {
+    return std::make_unique<VirtualTimer>(this);
+}
 
 void VirtualClock::advance(qint64 ms) {
     const qint64 target = now_ + ms;
     for (;;) {
         VirtualTimer* next = nullptr;
         for (VirtualTimer* timer : timers_) {
-            if (!timer->isActive() || timer->due() > target)
-                continue;
+            if (!timer->isActive() || timer->due() > target) continue;
             if (!next || timer->due() < next->due() ||
                 (timer->due() == next->due() && timer->sequence() < next->sequence()))
                 next = timer;
         }
-        if (!next)
-            break;
+        if (!next) break;
         now_ = std::max(now_, next->due());
         next->fire();
     }
