@@ -1,0 +1,401 @@
+// The console against the module simulator over a pseudo-terminal, in real
+// time: the real serial library on QSerialPort, the system clock, and the
+// window driven as a technician drives it (lists chosen, buttons clicked,
+// boxes read). The simulator runs as its own process (the built tq7420-sim),
+// a fresh one per journey with its link in a temporary folder.
+//
+// Every wait is bounded. A reply takes about half a second on its way into a
+// box (the 50 ms poll, 100 ms of quiet, the 300 ms reply timer); only the
+// module's own times (the restart silence, the reset window) are waited out.
+// A failure names its step and shows the monitor box and the simulator's log.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "console/frmmain.h"
+#include "console/monitorbox.h"
+#include "platform/systemclock.h"
+#include "serial/ccomm.h"
+#include "serial/portmap.h"
+#include "serial/pseudoterminal.h"
+#include "serial/qtseriallibrary.h"
+#include "support/recordingplatform.h"
+
+#ifndef TQ7420_SIM_PATH
+#error "TQ7420_SIM_PATH must name the built simulator"
+#endif
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+constexpr int kStartMs = 5000;    // the simulator process comes up and links its line
+constexpr int kReplyMs = 2500;    // a request's reply reaches its box
+constexpr int kRestartMs = 3000;  // the module is on again after a restart
+// An unanswered request is watched this long after the module has turned it
+// down: well past the time a reply would take to reach its box.
+constexpr int kNoReplyMs = 1000;
+// The module accepts the communication reset this long after power-on.
+constexpr int kResetWindowMs = 2000;
+
+// tq7420-sim as a child process; its output goes to a file in a temporary
+// folder (a pipe left unread could stall it).
+class SimProcess {
+public:
+    SimProcess() : link_(dir_.filePath(QStringLiteral("line"))) {}
+    ~SimProcess() { stop(); }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Waits until the simulator has printed the path its line is linked at.
+    bool start(const QStringList& extra, QString* why) {
+        if (!dir_.isValid()) {
+            *why = QStringLiteral("no temporary folder: ") + dir_.errorString();
+            return false;
+        }
+        process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
+        process_.setArguments(QStringList{QStringLiteral("--link"), link_} + extra);
+        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
+        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
+        process_.start();
+        if (!process_.waitForStarted(kStartMs)) {
+            *why = QStringLiteral("the simulator did not start: ") + process_.errorString();
+            return false;
+        }
+        const QString printed = QStringLiteral("line at ") + link_;
+        QDeadlineTimer deadline(kStartMs);
+        while (!log().contains(printed) && !deadline.hasExpired() &&
+               process_.state() == QProcess::Running)
+            QTest::qWait(10);
+        if (log().contains(printed)) return true;
+        *why = QStringLiteral("the simulator did not link its line:\n") + log();
+        return false;
+    }
+
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();  // this child only, by its own id
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    QString log() const {
+        return read(QStringLiteral("sim.log")) + read(QStringLiteral("sim.err"));
+    }
+    const QString& link() const { return link_; }
+
+private:
+    QString read(const QString& name) const {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+    QTemporaryDir dir_;
+    QString link_;
+    QProcess process_;
+};
+
+// The last `count` lines of a text, for a failure message.
+QString Tail(QString text, int count) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > count) lines = lines.mid(lines.size() - count);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A frame as the monitor box logs it: the caption line, then the hex text.
+QString Sent(const char* hex) {
+    return QStringLiteral("发送: \r\n") + QLatin1String(hex);
+}
+QString Received(const char* hex) {
+    return QStringLiteral("接收: \r\n") + QLatin1String(hex);
+}
+
+// Runs a step that checks with QVERIFY and returns when it failed.
+#define STEP(call)                              \
+    do {                                        \
+        call;                                   \
+        if (QTest::currentTestFailed()) return; \
+    } while (false)
+
+// The main window on the real serial library, its COM1 mapped to the
+// simulator's line; message boxes recorded and settings kept in memory.
+class Rig {
+public:
+    ~Rig() {
+        if (window) window->close();
+        window.reset();
+        serial.reset();
+        sim.stop();
+    }
+
+    bool start(const QStringList& simArguments, QString* why) {
+        if (!sim.start(simArguments, why)) return false;
+        serial = std::make_unique<QtSerialLibrary>(
+            PortMap::fromText(QStringLiteral("COM1=") + sim.link()));
+        window = std::make_unique<frmMain>(ConsoleServices{*serial, clock, settings, messages});
+        window->show();
+        return true;
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    QComboBox* list(const char* name) const { return child<QComboBox>(name); }
+    QLineEdit* box(const char* name) const { return child<QLineEdit>(name); }
+
+    // What a box or list shows: its text, or the selected item ("" for none).
+    QString shown(const char* name) const {
+        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name))) return edit->text();
+        return list(name)->currentText();
+    }
+    QString monitorText() const { return window->monitor().text(); }
+    bool monitorHas(const QString& text) const { return monitorText().contains(text); }
+    int simLogCount(const QString& text) const { return sim.log().count(text); }
+
+    // The step, what the monitor box shows and what the simulator logged.
+    QString describe(const QString& step) const {
+        return step + QStringLiteral("\n--- monitor box:\n") + Tail(monitorText(), 24) +
+               QStringLiteral("\n--- simulator log:\n") + Tail(sim.log(), 16);
+    }
+
+    void click(const char* name) {
+        QPushButton* b = button(name);
+        QVERIFY2(b->isEnabled(), qPrintable(describe(QStringLiteral("%1 is disabled").arg(name))));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void choose(const char* listName, const QString& item) {
+        QComboBox* l = list(listName);
+        const int index = l->findText(item);
+        QVERIFY2(index >= 0, qPrintable(QStringLiteral("%1 has no item %2").arg(listName, item)));
+        l->setCurrentIndex(index);
+    }
+    void typeStation(const QString& text) {
+        QLineEdit* edit = box("Slaveaddr");
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
+    }
+
+    // The port panel: COM1 at the rate, 1 stop bit, no parity, then "打开".
+    void openPort(const QString& baud) {
+        STEP(choose("ComboPort", QStringLiteral("COM1")));
+        STEP(choose("Combt", baud));
+        STEP(choose("StopBit", QStringLiteral("1")));
+        STEP(choose("Parity", QStringLiteral("None")));
+        STEP(click("cmdOpenPort"));
+        QVERIFY2(window->oComm().PortOpen(),
+                 qPrintable(describe(QStringLiteral("open COM1 at %1 1 None").arg(baud))));
+    }
+    void closePort() {
+        STEP(click("cmdClosePort"));
+        QVERIFY(!window->oComm().PortOpen());
+    }
+
+    // A read button: its target is cleared at once and filled when the reply
+    // has come in. The caller checks what it shows.
+    void read(const char* buttonName, const char* target) {
+        STEP(click(buttonName));
+        const QString cleared = shown(target);
+        QVERIFY2(cleared == QStringLiteral(" ") || cleared.isEmpty(),
+                 qPrintable(describe(QStringLiteral("%1 did not clear %2, which shows \"%3\"")
+                                         .arg(buttonName, target, cleared))));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            shown(target) != cleared,
+            qPrintable(describe(QStringLiteral("%1: no reply reached %2 within %3 ms")
+                                    .arg(buttonName, target)
+                                    .arg(kReplyMs))),
+            kReplyMs);
+    }
+    void expectShown(const char* target, const QString& expected, const QString& step) {
+        QVERIFY2(shown(target) == expected,
+                 qPrintable(describe(QStringLiteral("%1: %2 shows \"%3\", expected \"%4\"")
+                                         .arg(step, target, shown(target), expected))));
+    }
+    // A request whose reply is only logged: waits for its monitor line.
+    void awaitMonitor(const QString& line, const QString& step) {
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            monitorHas(line),
+            qPrintable(describe(QStringLiteral("%1: the monitor box never showed \"%2\"")
+                                    .arg(step, QString(line).replace("\r\n", " ")))),
+            kReplyMs);
+    }
+    // Restarts the module with "重启模块" and waits until it is on again: the
+    // simulator logs its power-on (it does not log the first one at start).
+    void restart() {
+        const int before = simLogCount(QStringLiteral("powered on"));
+        STEP(click("Command38"));
+        STEP(awaitMonitor(Received("01 06 00 25 5A A5 62 DA"), QStringLiteral("restart")));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            simLogCount(QStringLiteral("powered on")) > before,
+            qPrintable(describe(QStringLiteral("restart: the module was not on again within %1 ms")
+                                    .arg(kRestartMs))),
+            kRestartMs);
+    }
+
+    SimProcess sim;
+    SystemClock clock;
+    std::unique_ptr<QtSerialLibrary> serial;
+    MemorySettingsStore settings;
+    RecordingMessageSink messages;
+    std::unique_ptr<frmMain> window;
+};
+
+}  // namespace
+
+#define START_OR_SKIP(rig, ...)                                        \
+    do {                                                               \
+        QString why_;                                                  \
+        if (!(rig).start(__VA_ARGS__, &why_)) QSKIP(qPrintable(why_)); \
+    } while (false)
+
+class ConsoleEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        PseudoTerminal pty;
+        QString why;
+        if (!pty.open(&why)) QSKIP(qPrintable(QStringLiteral("no pseudo-terminals: ") + why));
+    }
+
+    void a_technician_reads_address_id_and_device_temperature_at_station_0_and_1() {
+        Rig rig;
+        START_OR_SKIP(rig, {QStringLiteral("--id"), QStringLiteral("4660")});
+        QCOMPARE(rig.list("ComboPort")->count(), 1);
+        STEP(rig.openPort(QStringLiteral("9600")));
+
+        // Station 0, the box's initial text, is answered by any module.
+        QCOMPARE(rig.shown("Slaveaddr"), QStringLiteral("0"));
+        STEP(rig.read("Command20", "fhGPRSaddr"));
+        STEP(rig.expectShown("fhGPRSaddr", QStringLiteral("1"), QStringLiteral("address at 0")));
+        QVERIFY(rig.monitorHas(Sent("00 03 00 1E 00 01 E5 DD")));
+        QVERIFY(rig.monitorHas(Received("00 03 02 00 01 44 44")));
+
+        STEP(rig.typeStation(QStringLiteral("1")));
+        STEP(rig.read("Command20", "fhGPRSaddr"));
+        STEP(rig.expectShown("fhGPRSaddr", QStringLiteral("1"), QStringLiteral("address at 1")));
+        QVERIFY(rig.monitorHas(Sent("01 03 00 1E 00 01 E4 0C")));
+        QVERIFY(rig.monitorHas(Received("01 03 02 00 01 79 84")));
+
+        STEP(rig.read("Command29", "random_ID"));
+        STEP(rig.expectShown("random_ID", QStringLiteral("4660"), QStringLiteral("ID at 1")));
+        QVERIFY(rig.monitorHas(Sent("01 03 00 21 00 01 D4 00")));
+        QVERIFY(rig.monitorHas(Received("01 03 02 12 34 B5 33")));
+
+        STEP(rig.read("Command37", "device_Temp"));
+        const QString temperature = rig.shown("device_Temp");
+        bool number = false;
+        const double celsius = temperature.toDouble(&number);
+        QVERIFY2(
+            number &&
+                QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(temperature).hasMatch() &&
+                celsius > 24.0 && celsius < 26.0,
+            qPrintable(
+                rig.describe(QStringLiteral("device temperature shows \"%1\", expected about 25.0")
+                                 .arg(temperature))));
+        QVERIFY(rig.monitorHas(Sent("01 03 00 20 00 01 85 C0")));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void a_new_baud_rate_reads_back_at_once_and_is_in_force_after_the_restart() {
+        Rig rig;
+        START_OR_SKIP(rig, {});
+        STEP(rig.openPort(QStringLiteral("9600")));
+        STEP(rig.typeStation(QStringLiteral("1")));
+
+        STEP(rig.choose("bt", QStringLiteral("19200")));
+        STEP(rig.click("Command6"));
+        STEP(rig.awaitMonitor(Received("01 06 00 1F 00 06 38 0E"), QStringLiteral("baud set")));
+
+        // Stored at once, in force only after a restart: still answered at 9600.
+        STEP(rig.read("Command7", "bt"));
+        STEP(rig.expectShown("bt", QStringLiteral("19200"), QStringLiteral("baud read back")));
+
+        STEP(rig.restart());
+
+        STEP(rig.closePort());
+        STEP(rig.openPort(QStringLiteral("19200")));
+        STEP(rig.read("Command20", "fhGPRSaddr"));
+        STEP(rig.expectShown("fhGPRSaddr", QStringLiteral("1"),
+                             QStringLiteral("address at 19200 after the restart")));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void the_communication_reset_is_confirmed_only_within_two_seconds_of_power_on() {
+        Rig rig;
+        START_OR_SKIP(rig, {});
+        STEP(rig.openPort(QStringLiteral("9600")));
+        STEP(rig.typeStation(QStringLiteral("1")));
+
+        STEP(rig.restart());
+        QElapsedTimer sincePowerOn;  // started a little after the module's power-on
+        sincePowerOn.start();
+
+        const QString echo = Received("01 06 01 09 A5 5A A3 5F");
+        bool echoLoggedBeforeMessage = true;
+        rig.messages.onShow = [&](const RecordingMessageSink::Shown&) {
+            echoLoggedBeforeMessage = rig.monitorHas(echo);
+        };
+        STEP(rig.click("Command12"));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            rig.messages.texts() == QStringList{QStringLiteral("复位成功")},
+            qPrintable(rig.describe(
+                QStringLiteral("reset within the window: messages [%1], expected [复位成功]")
+                    .arg(rig.messages.texts().join(QStringLiteral(", "))))),
+            kReplyMs);
+        QVERIFY2(
+            !echoLoggedBeforeMessage,
+            qPrintable(rig.describe(QStringLiteral("the echo was logged before the message"))));
+        STEP(rig.awaitMonitor(echo, QStringLiteral("reset within the window")));
+        rig.messages.onShow = nullptr;
+
+        // Outside the window the module refuses with exception 04: only logged.
+        QTest::qWait(std::max(0, kResetWindowMs + 200 - static_cast<int>(sincePowerOn.elapsed())));
+        STEP(rig.click("Command12"));
+        STEP(
+            rig.awaitMonitor(Received("01 86 04 43 A3"), QStringLiteral("reset after the window")));
+        QVERIFY2(rig.messages.texts() == QStringList{QStringLiteral("复位成功")},
+                 qPrintable(rig.describe(QStringLiteral("reset after the window: messages [%1]")
+                                             .arg(rig.messages.texts().join(", ")))));
+    }
+
+    void a_read_at_the_wrong_baud_rate_gets_no_reply() {
+        Rig rig;
+        START_OR_SKIP(rig, {});
+        STEP(rig.openPort(QStringLiteral("19200")));  // the module is at 9600
+        STEP(rig.typeStation(QStringLiteral("1")));
+
+        STEP(rig.click("Command20"));
+        QCOMPARE(rig.shown("fhGPRSaddr"), QStringLiteral(" "));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            rig.simLogCount(QStringLiteral("not understood, baud rate differs")) >= 1,
+            qPrintable(
+                rig.describe(QStringLiteral("the request at 19200 never reached the module"))),
+            kReplyMs);
+        QTest::qWait(kNoReplyMs);
+        STEP(rig.expectShown("fhGPRSaddr", QStringLiteral(" "), QStringLiteral("read at 19200")));
+        QVERIFY(rig.monitorHas(Sent("01 03 00 1E 00 01 E4 0C")));
+        QVERIFY2(!rig.monitorHas(QStringLiteral("接收: ")),
+                 qPrintable(rig.describe(QStringLiteral("a reply was logged at 19200"))));
+
+        // At the module's rate the same read is answered.
+        STEP(rig.closePort());
+        STEP(rig.openPort(QStringLiteral("9600")));
+        STEP(rig.read("Command20", "fhGPRSaddr"));
+        STEP(rig.expectShown("fhGPRSaddr", QStringLiteral("1"), QStringLiteral("read at 9600")));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(ConsoleEndToEndTest)
+#include "tst_console_e2e.moc"
