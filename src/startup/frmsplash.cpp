@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <utility>
 
+#include "console/fonts.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
 #include "platform/shellopener.h"
@@ -21,12 +22,6 @@ namespace {
 constexpr int TickInterval = 100;
 constexpr int HandOverTick = 15;
 constexpr int CloseTick = 20;
-
-QFont SongTi9() {
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
-    return font;
-}
 
 }  // namespace
 
@@ -59,10 +54,10 @@ frmSplash::frmSplash(Clock& clock, ShellOpener& shell, std::function<void()> sho
 
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setGeometry(9, 18, 484, 19);
-    label1_->setFont(SongTi9());
+    label1_->setFont(SongTi(9));
 
     labURL_->setObjectName(QStringLiteral("labURL"));
-    labURL_->setFont(SongTi9());
+    labURL_->setFont(SongTi(9));
     labURL_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labURL_->setText(MakerWebAddress());
     labURL_->move(346, 36);
