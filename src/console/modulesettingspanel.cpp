@@ -60,10 +60,6 @@ QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QSt
     return list;
 }
 
-RegisterId idOf(int registerId) {
-    return static_cast<RegisterId>(registerId);
-}
-
 }  // namespace
 
 ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& context)
@@ -119,29 +115,26 @@ void ModuleSettingsPanel::BuildControls(QWidget& window) {
     };
     const auto clearList = [](QComboBox* list) { return [list] { list->setCurrentIndex(-1); }; };
 
-    connect(readId, &QPushButton::clicked, this, [=, this] {
-        Read(HardwareIdReply, clearText(randomId_), int(RegisterId::HardwareId));
-    });
+    connect(readId, &QPushButton::clicked, this,
+            [=, this] { Read(HardwareIdReply, clearText(randomId_), RegisterId::HardwareId); });
     connect(readAddress, &QPushButton::clicked, this, [=, this] {
-        Read(StationAddressReply, clearText(fhGPRSaddr_), int(RegisterId::StationAddress));
+        Read(StationAddressReply, clearText(fhGPRSaddr_), RegisterId::StationAddress);
     });
     connect(readBaud, &QPushButton::clicked, this,
-            [=, this] { Read(BaudReply, clearList(bt_), int(RegisterId::BaudCode)); });
-    connect(readStop, &QPushButton::clicked, this, [=, this] {
-        Read(StopBitsReply, clearList(usartStop_), int(RegisterId::StopBitsCode));
-    });
+            [=, this] { Read(BaudReply, clearList(bt_), RegisterId::BaudCode); });
+    connect(readStop, &QPushButton::clicked, this,
+            [=, this] { Read(StopBitsReply, clearList(usartStop_), RegisterId::StopBitsCode); });
     connect(readParity, &QPushButton::clicked, this,
-            [=, this] { Read(ParityReply, clearList(usartPs_), int(RegisterId::ParityCode)); });
+            [=, this] { Read(ParityReply, clearList(usartPs_), RegisterId::ParityCode); });
     connect(readDevice, &QPushButton::clicked, this, [=, this] {
-        Read(DeviceTemperatureReply, clearText(deviceTemp_), int(RegisterId::DeviceTemperature));
+        Read(DeviceTemperatureReply, clearText(deviceTemp_), RegisterId::DeviceTemperature);
     });
 
-    connect(setBaud, &QPushButton::clicked, this,
-            [this] { SetList(bt_, int(RegisterId::BaudCode)); });
+    connect(setBaud, &QPushButton::clicked, this, [this] { SetList(bt_, RegisterId::BaudCode); });
     connect(setStop, &QPushButton::clicked, this,
-            [this] { SetList(usartStop_, int(RegisterId::StopBitsCode)); });
+            [this] { SetList(usartStop_, RegisterId::StopBitsCode); });
     connect(setParity, &QPushButton::clicked, this,
-            [this] { SetList(usartPs_, int(RegisterId::ParityCode)); });
+            [this] { SetList(usartPs_, RegisterId::ParityCode); });
     connect(setAddress, &QPushButton::clicked, this, &ModuleSettingsPanel::SetStationAddress);
     connect(restart, &QPushButton::clicked, this, &ModuleSettingsPanel::Restart);
     connect(reset, &QPushButton::clicked, this, &ModuleSettingsPanel::ResetCommunication);
@@ -179,15 +172,15 @@ void ModuleSettingsPanel::SelectFromReply(QComboBox* list, const QByteArray& fra
 }
 
 void ModuleSettingsPanel::Read(qint32 code, const std::function<void()>& clearTarget,
-                               int registerId) {
+                               RegisterId registerId) {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
     context_.dispatcher.SetPendingReply(code);
     clearTarget();
-    context_.sender.SendCommand(ReadRequest(*station, idOf(registerId)));
+    context_.sender.SendCommand(ReadRequest(*station, registerId));
 }
 
-void ModuleSettingsPanel::SetList(QComboBox* list, int registerId) {
+void ModuleSettingsPanel::SetList(QComboBox* list, RegisterId registerId) {
     if (list->currentIndex() < 0) {
         context_.Tell(QStringLiteral("请先选择\r\n"));
         return;
@@ -195,8 +188,8 @@ void ModuleSettingsPanel::SetList(QComboBox* list, int registerId) {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
     context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
-    context_.sender.SendCommand(WriteSingleRequest(*station, idOf(registerId), 0,
-                                                   static_cast<quint16>(list->currentIndex())));
+    context_.sender.SendCommand(
+        WriteSingleRequest(*station, registerId, 0, static_cast<quint16>(list->currentIndex())));
 }
 
 void ModuleSettingsPanel::SetStationAddress() {

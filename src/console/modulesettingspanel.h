@@ -3,6 +3,8 @@
 #include <QObject>
 #include <functional>
 
+#include "protocol/registermap.h"
+
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -41,9 +43,9 @@ private:
     void RegisterDecodes();
 
     // A read: the code, the target cleared, the request sent.
-    void Read(qint32 code, const std::function<void()>& clearTarget, int registerId);
+    void Read(qint32 code, const std::function<void()>& clearTarget, RegisterId registerId);
     // A set of a list's position to its register.
-    void SetList(QComboBox* list, int registerId);
+    void SetList(QComboBox* list, RegisterId registerId);
     void SetStationAddress();
     void Restart();
     void ResetCommunication();
