@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "protocol/hextext.h"
+#include "protocol/registermap.h"
 #include "simrig.h"
 
 using namespace tq::sim;
@@ -13,19 +14,35 @@ class TestSimRobustness : public QObject {
     Q_OBJECT
 
     // A request the way a confused master might build one: a station the
-    // module answers, any function, any address and quantity, sometimes a
-    // byte count and data of any length.
+    // module answers, any function, an address in or near a register group
+    // or anywhere at all, and a body that is sometimes well formed.
     static QByteArray randomRequest(QRandomGenerator& random) {
         QByteArray body;
         body.append(char(random.bounded(2)));  // station 00 or 01
-        const quint8 functions[] = {0x03, 0x06, 0x10, 0x01, 0x04, 0x83, 0xFF};
-        body.append(char(functions[random.bounded(int(std::size(functions)))]));
-        // Addresses near the map's groups and anywhere at all.
+        const quint8 functions[] = {0x03, 0x06, 0x10, 0x03, 0x06, 0x10, 0x01, 0x04, 0x83};
+        const quint8 function = functions[random.bounded(int(std::size(functions)))];
+        body.append(char(function));
+        const auto& map = tq::RegisterMap();
         const quint16 address =
-            random.bounded(2) ? quint16(random.bounded(1100)) : quint16(random.bounded(65536));
+            random.bounded(4)
+                ? quint16(map[random.bounded(int(map.size()))].address + random.bounded(9))
+                : quint16(random.bounded(65536));
         body.append(char(address >> 8)).append(char(address & 0xFF));
-        const int extra = random.bounded(24);
-        for (int i = 0; i < extra; ++i) body.append(char(random.bounded(256)));
+        if (random.bounded(4) == 0) {
+            // Anything at all after the address.
+            const int extra = random.bounded(24);
+            for (int i = 0; i < extra; ++i) body.append(char(random.bounded(256)));
+        } else if (function == 0x10) {
+            const int count = 1 + random.bounded(9);
+            body.append(char(0)).append(char(count)).append(char(2 * count));
+            for (int i = 0; i < count; ++i)
+                body.append(char(random.bounded(2) ? 0 : 0xFF)).append(char(random.bounded(256)));
+        } else if (function == 0x06) {
+            body.append(char(random.bounded(2) ? 0 : random.bounded(256)))
+                .append(char(random.bounded(256)));
+        } else {
+            body.append(char(0)).append(char(1 + random.bounded(10)));
+        }
         return tq::WithCrc(body);
     }
 
