@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "console/replydispatcher.h"
@@ -172,6 +173,21 @@ private slots:
         o.f.reply(framed("0103020005"));
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("x"));
         QVERIFY(o.f.monitorLines().contains(QStringLiteral("接收: ")));
+    }
+
+    void any_frame_with_a_correct_crc_is_decoded_safely_for_every_code() {
+        Open o;
+        QRandomGenerator random(4242);
+        for (const int code : {4, 8, 10, 13, 18, 34, 35}) {
+            for (int length = 1; length <= 9; ++length) {
+                QByteArray body;
+                for (int i = 0; i < length; ++i) body.append(char(random.bounded(256)));
+                o.w->SetPendingReply(code);
+                o.f.reply(WithCrc(body));
+                QVERIFY2(o.f.monitorLines().contains(BytesToHexText(WithCrc(body))),
+                         qPrintable(QStringLiteral("code %1, %2 bytes").arg(code).arg(length)));
+            }
+        }
     }
 
     void a_lent_link_leaves_the_bytes_for_their_owner() {
