@@ -6,11 +6,14 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "console/channelconfigpanel.h"
+#include "console/channeltemperaturepanel.h"
 #include "console/commandsender.h"
 #include "console/fonts.h"
 #include "console/modulesettingspanel.h"
 #include "console/monitorbox.h"
 #include "console/portpanel.h"
+#include "console/relaypanel.h"
 #include "console/replydispatcher.h"
 #include "console/stationbox.h"
 #include "console/windowicon.h"
@@ -19,18 +22,6 @@
 #include "serial/ccomm.h"
 
 namespace tq {
-
-namespace {
-
-QGroupBox* placeGroup(QWidget* window, const QString& caption, QRect geometry, bool blue) {
-    auto* group = new QGroupBox(caption, window);
-    group->setGeometry(geometry);
-    group->setFont(SongTi(10.5));
-    if (blue) group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(0, 0, 255); }"));
-    return group;
-}
-
-}  // namespace
 
 frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -50,6 +41,9 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
 frmMain::~frmMain() {
     Unload();
     // The panels and the dispatcher refer to the serial port object: they go first.
+    delete relays_;
+    delete channelConfig_;
+    delete channelTemperatures_;
     delete moduleSettings_;
     delete portPanel_;
     delete dispatcher_;
@@ -72,7 +66,6 @@ void frmMain::BuildWindow() {
 
     stationBox_ = new StationBox(this);
     stationBox_->setGeometry(368, 72, 65, 54);
-    PlaceLaterGroupBoxes();
 
     txtMonitor_ = new MonitorBox(this);
     txtMonitor_->setGeometry(16, 536, 670, 107);
@@ -81,16 +74,6 @@ void frmMain::BuildWindow() {
     clr->setGeometry(608, 528, 55, 22);
     clr->raise();  // its lower part lies over the monitor box's top edge
     connect(clr, &QPushButton::clicked, txtMonitor_, &MonitorBox::ClearToSpace);
-}
-
-void frmMain::PlaceLaterGroupBoxes() {
-    placeGroup(this, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
-    placeGroup(this, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
-    placeGroup(this, QStringLiteral("继电器输出设置"), {240, 144, 225, 209}, false);
-    placeGroup(this, QStringLiteral("四路实时温度"), {480, 144, 225, 313}, false);
-    placeGroup(this, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
-    placeGroup(this, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
-    placeGroup(this, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
 }
 
 void frmMain::Load() {
@@ -107,6 +90,9 @@ void frmMain::Load() {
     portPanel_ = new PortPanel(*oComm_, services_.settings, services_.messages, this);
     portPanel_->setGeometry(16, 56, 254, 73);
     moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
+    channelTemperatures_ = new ChannelTemperaturePanel(*this, *panelContext_);
+    channelConfig_ = new ChannelConfigPanel(*this, *panelContext_);
+    relays_ = new RelayPanel(*this, *panelContext_);
     txtMonitor_->raise();
     findChild<QPushButton*>(QStringLiteral("Command23"))->raise();
 

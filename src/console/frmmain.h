@@ -13,9 +13,12 @@ namespace tq {
 class Clock;
 class CommandSender;
 class MessageSink;
+class ChannelConfigPanel;
+class ChannelTemperaturePanel;
 class ModuleSettingsPanel;
 class MonitorBox;
 class PortPanel;
+class RelayPanel;
 class ReplyDispatcher;
 class SerialLibrary;
 class SettingsStore;
@@ -66,7 +69,6 @@ protected:
 
 private:
     void BuildWindow();
-    void PlaceLaterGroupBoxes();
     void Load();
     void Unload();
 
@@ -81,6 +83,9 @@ private:
     StationBox* stationBox_ = nullptr;
     PortPanel* portPanel_ = nullptr;
     ModuleSettingsPanel* moduleSettings_ = nullptr;
+    ChannelTemperaturePanel* channelTemperatures_ = nullptr;
+    ChannelConfigPanel* channelConfig_ = nullptr;
+    RelayPanel* relays_ = nullptr;
     bool unloaded_ = false;
     bool centred_ = false;
 };

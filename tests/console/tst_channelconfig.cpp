@@ -1,0 +1,8 @@
+#include <QtTest>
+
+class ChannelConfigTest : public QObject {
+    Q_OBJECT
+};
+
+QTEST_MAIN(ChannelConfigTest)
+#include "tst_channelconfig.moc"

@@ -1,0 +1,8 @@
+#include <QtTest>
+
+class RelaysTest : public QObject {
+    Q_OBJECT
+};
+
+QTEST_MAIN(RelaysTest)
+#include "tst_relays.moc"
