@@ -1,11 +1,69 @@
 #include "console/channeltemperaturepanel.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 
+#include "console/commandsender.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
+#include "console/replydispatcher.h"
+#include "protocol/decoders.h"
+#include "protocol/requests.h"
 
 namespace tq {
+
+namespace {
+
+// Reply layout of a read: the registers' data begin at byte 3.
+constexpr int FirstDataByte = 3;
+constexpr int TenthsBytes = 2;
+constexpr int HundredthsBytes = 4;
+
+constexpr int RowTop = 24;
+constexpr int RowStep = 32;
+
+struct ChannelRow {
+    const char* boxName;
+    const char* buttonName;
+    const char* caption;
+};
+
+constexpr std::array<ChannelRow, ChannelCount> kRows{{
+    {"PT_T1", "Command41", "CH1读取"},
+    {"PT_T2", "Command43", "CH2读取"},
+    {"PT_T3", "Command2", "CH3读取"},
+    {"PT_T4", "Command3", "CH4读取"},
+    {"PT_T5", "Command18", "CH5读取"},
+    {"PT_T6", "Command19", "CH6读取"},
+    {"PT_T7", "Command22", "CH7读取"},
+    {"PT_T8", "Command24", "CH8读取"},
+}};
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(SongTi(10.5));
+    return button;
+}
+
+QLineEdit* makeBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    box->setFont(WindowFont());
+    box->setAlignment(Qt::AlignCenter);
+    box->setToolTip(QStringLiteral("实时温度"));
+    return box;
+}
+
+void clear(QLineEdit* box) {
+    box->setText(QStringLiteral(" "));
+}
+
+}  // namespace
 
 ChannelTemperaturePanel::ChannelTemperaturePanel(QWidget& window, const PanelContext& context)
     : QObject(&window), context_(context) {
@@ -17,8 +75,82 @@ void ChannelTemperaturePanel::BuildControls(QWidget& window) {
     auto* group = new QGroupBox(QStringLiteral("四路实时温度"), &window);
     group->setGeometry(480, 144, 225, 313);
     group->setFont(SongTi(10.5));
+
+    for (int c = 0; c < ChannelCount; ++c) {
+        const ChannelRow& row = kRows[c];
+        const int top = RowTop + RowStep * c;
+        boxes_[c] = makeBox(group, row.boxName, {8, top, 137, 25});
+        auto* read =
+            makeButton(group, row.buttonName, QString::fromUtf8(row.caption), {152, top, 65, 25});
+        connect(read, &QPushButton::clicked, this, [this, c] { ReadChannel(c); });
+    }
+    auto* readAll = makeButton(group, "Command45", QStringLiteral("读取全部"), {64, 280, 89, 25});
+    connect(readAll, &QPushButton::clicked, this, &ChannelTemperaturePanel::ReadAll);
+
+    // Present and keeping its state, but never shown: nothing in the console ticks it.
+    tempHigh_ = new QCheckBox(QStringLiteral("0.01度"), group);
+    tempHigh_->setObjectName(QStringLiteral("temp_High"));
+    tempHigh_->setGeometry(136, 0, 81, 19);
+    tempHigh_->setFont(SongTi(12));
+    tempHigh_->setVisible(false);
 }
 
-void ChannelTemperaturePanel::RegisterDecodes() {}
+void ChannelTemperaturePanel::RegisterDecodes() {
+    ReplyDispatcher& dispatcher = context_.dispatcher;
+    for (int c = 0; c < ChannelCount; ++c) {
+        dispatcher.RegisterDecode(ChannelReply(c),
+                                  [this, c](const QByteArray& frame) { DecodeChannel(c, frame); });
+    }
+    dispatcher.RegisterDecode(AllChannelsReply,
+                              [this](const QByteArray& frame) { DecodeAll(frame); });
+}
+
+qint32 ChannelTemperaturePanel::ChannelReply(int channel) {
+    return channel < HighResChannelCount ? Channel1Reply + channel
+                                         : Channel5Reply + channel - HighResChannelCount;
+}
+
+bool ChannelTemperaturePanel::HighResolutionFor(int channel) const {
+    return channel < HighResChannelCount && tempHigh_->isChecked();
+}
+
+void ChannelTemperaturePanel::ReadChannel(int channel) {
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ChannelReply(channel));
+    clear(boxes_[channel]);
+    const RegisterId id = HighResolutionFor(channel) ? RegisterId::HighResTemperature
+                                                     : RegisterId::ChannelTemperature;
+    context_.sender.SendCommand(ReadRequest(*station, id, channel));
+}
+
+void ChannelTemperaturePanel::ReadAll() {
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(AllChannelsReply);
+    for (QLineEdit* box : boxes_) clear(box);
+    // Both blocks are eight registers: eight tenths, or four hundredths.
+    const RegisterId id =
+        tempHigh_->isChecked() ? RegisterId::HighResTemperature : RegisterId::ChannelTemperature;
+    context_.sender.SendCommand(ReadBlockRequest(*station, id));
+}
+
+void ChannelTemperaturePanel::DecodeChannel(int channel, const QByteArray& frame) {
+    // The box's state counts as the reply is handled, not as the request was sent.
+    const auto text = HighResolutionFor(channel) ? HundredthsTextAt(frame, FirstDataByte)
+                                                 : TenthsTextAt(frame, FirstDataByte, true);
+    if (text) boxes_[channel]->setText(*text);
+}
+
+void ChannelTemperaturePanel::DecodeAll(const QByteArray& frame) {
+    const bool high = tempHigh_->isChecked();
+    const int channels = high ? HighResChannelCount : ChannelCount;
+    for (int c = 0; c < channels; ++c) {
+        // A channel whose bytes lie beyond the frame keeps what the request left.
+        const auto text = high ? HundredthsTextAt(frame, FirstDataByte + HundredthsBytes * c)
+                               : TenthsTextAt(frame, FirstDataByte + TenthsBytes * c, true);
+        if (text) boxes_[c]->setText(*text);
+    }
+}
 
 }  // namespace tq
