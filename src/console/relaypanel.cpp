@@ -1,11 +1,58 @@
 #include "console/relaypanel.h"
 
+#include <QByteArray>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
+#include "console/commandsender.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
+#include "console/replydispatcher.h"
+#include "protocol/decoders.h"
+#include "protocol/numbertext.h"
+#include "protocol/requests.h"
 
 namespace tq {
+
+namespace {
+
+constexpr quint16 RelayOn = 1;
+constexpr quint16 RelayOff = 0;
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                        qreal pointSize = 10.5) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(SongTi(pointSize));
+    return button;
+}
+
+QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setGeometry(geometry);
+    list->setFont(SongTi(10.5));
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    return list;
+}
+
+// The limit boxes name no font of their own: they take the window's.
+QLineEdit* makeLimitBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    box->setFont(WindowFont());
+    box->setAlignment(Qt::AlignCenter);
+    box->setToolTip(QStringLiteral("-3276.8~3276.7"));
+    return box;
+}
+
+}  // namespace
 
 RelayPanel::RelayPanel(QWidget& window, const PanelContext& context)
     : QObject(&window), context_(context) {
@@ -17,8 +64,174 @@ void RelayPanel::BuildControls(QWidget& window) {
     auto* group = new QGroupBox(QStringLiteral("继电器输出设置"), &window);
     group->setGeometry(240, 144, 225, 209);
     group->setFont(SongTi(10.5));
+
+    auto* label = new QLabel(QStringLiteral("通道选择"), group);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setGeometry(16, 24, 73, 17);
+    label->setFont(SongTi(10.5));
+    dacCh_ = makeList(group, "DACch", {88, 24, 81, 22}, {"RY1", "RY2", "RY3", "RY4"});
+
+    auto* on = makeButton(group, "Command27", QStringLiteral("开"), {8, 48, 65, 25});
+    on->setToolTip(QStringLiteral("手动开继电器"));
+    auto* off = makeButton(group, "Command28", QStringLiteral("关"), {160, 48, 57, 25});
+    off->setToolTip(QStringLiteral("手动关继电器"));
+
+    auto* setMode = makeButton(group, "Command8", QStringLiteral("设置模式"), {8, 80, 73, 25}, 9);
+    relayMode_ = makeList(group, "relay_mode", {88, 80, 65, 22},
+                          {QStringLiteral("报警模式"), QStringLiteral("温控模式")});
+    auto* readMode = makeButton(group, "Command9", QStringLiteral("读取"), {160, 80, 57, 25});
+
+    auto* setSource =
+        makeButton(group, "Command47", QStringLiteral("设置输入源"), {8, 112, 73, 25}, 9);
+    QStringList sources{QStringLiteral("远程控制")};
+    for (int channel = 1; channel <= ChannelCount; ++channel)
+        sources << QStringLiteral("CH%1温度").arg(channel);
+    inputSource_ = makeList(group, "DACOUT_Type1", {88, 112, 65, 22}, sources);
+    auto* readSource = makeButton(group, "Command46", QStringLiteral("读取"), {160, 112, 57, 25});
+
+    auto* setUpper = makeButton(group, "Command51", QStringLiteral("上限设置"), {8, 144, 89, 25});
+    upperLimit_ = makeLimitBox(group, "ADCOUT1_H", {104, 144, 57, 25});
+    auto* readUpper = makeButton(group, "Command50", QStringLiteral("读取"), {168, 144, 49, 25});
+
+    auto* setLower = makeButton(group, "Command53", QStringLiteral("下限设置"), {8, 176, 89, 25});
+    lowerLimit_ = makeLimitBox(group, "ADCOUT1_L", {104, 176, 57, 25});
+    auto* readLower = makeButton(group, "Command52", QStringLiteral("读取"), {168, 176, 49, 25});
+
+    connect(on, &QPushButton::clicked, this, [this] { Switch(RelayOn); });
+    connect(off, &QPushButton::clicked, this, [this] { Switch(RelayOff); });
+    connect(readMode, &QPushButton::clicked, this,
+            [this] { ReadList(ModeReply, relayMode_, RegisterId::RelayMode); });
+    connect(setMode, &QPushButton::clicked, this,
+            [this] { SetList(relayMode_, RegisterId::RelayMode); });
+    connect(readSource, &QPushButton::clicked, this,
+            [this] { ReadList(InputSourceReply, inputSource_, RegisterId::RelayInputSource); });
+    connect(setSource, &QPushButton::clicked, this,
+            [this] { SetList(inputSource_, RegisterId::RelayInputSource); });
+    connect(readUpper, &QPushButton::clicked, this,
+            [this] { ReadLimit(UpperLimitReply, upperLimit_, RegisterId::RelayUpperLimit); });
+    connect(setUpper, &QPushButton::clicked, this, &RelayPanel::SetUpperLimit);
+    connect(readLower, &QPushButton::clicked, this,
+            [this] { ReadLimit(LowerLimitReply, lowerLimit_, RegisterId::RelayLowerLimit); });
+    connect(setLower, &QPushButton::clicked, this, &RelayPanel::SetLowerLimit);
 }
 
-void RelayPanel::RegisterDecodes() {}
+void RelayPanel::RegisterDecodes() {
+    ReplyDispatcher& dispatcher = context_.dispatcher;
+    dispatcher.RegisterDecode(InputSourceReply,
+                              [this](const QByteArray& f) { SelectFromReply(inputSource_, f); });
+    dispatcher.RegisterDecode(ModeReply,
+                              [this](const QByteArray& f) { SelectFromReply(relayMode_, f); });
+    // Limits have no sensor-error value: F8 00 is a limit of -204.8.
+    dispatcher.RegisterDecode(UpperLimitReply, [this](const QByteArray& frame) {
+        if (const auto text = TenthsTextAt(frame, 3, false)) upperLimit_->setText(*text);
+    });
+    dispatcher.RegisterDecode(LowerLimitReply, [this](const QByteArray& frame) {
+        if (const auto text = TenthsTextAt(frame, 3, false)) lowerLimit_->setText(*text);
+    });
+}
+
+std::optional<int> RelayPanel::SelectedRelayOrRefuse() const {
+    const int relay = dacCh_->currentIndex();
+    if (relay < 0) {
+        context_.Tell(QStringLiteral("请先选择通道\r\n"));
+        return std::nullopt;
+    }
+    return relay;
+}
+
+void RelayPanel::Switch(quint16 state) {
+    const auto relay = SelectedRelayOrRefuse();
+    if (!relay) return;
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(
+        WriteSingleRequest(*station, RegisterId::RelaySwitch, *relay, state));
+}
+
+void RelayPanel::ReadList(qint32 code, QComboBox* target, RegisterId registerId) {
+    const auto relay = SelectedRelayOrRefuse();
+    if (!relay) return;
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(code);
+    target->setCurrentIndex(-1);
+    context_.sender.SendCommand(ReadRequest(*station, registerId, *relay));
+}
+
+void RelayPanel::SetList(QComboBox* list, RegisterId registerId) {
+    const auto relay = SelectedRelayOrRefuse();
+    if (!relay) return;
+    if (list->currentIndex() < 0) {
+        context_.Tell(QStringLiteral("请先选择\r\n"));
+        return;
+    }
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(WriteSingleRequest(*station, registerId, *relay,
+                                                   static_cast<quint16>(list->currentIndex())));
+}
+
+void RelayPanel::ReadLimit(qint32 code, QLineEdit* target, RegisterId registerId) {
+    const auto relay = SelectedRelayOrRefuse();
+    if (!relay) return;
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(code);
+    target->setText(QStringLiteral(" "));
+    context_.sender.SendCommand(ReadRequest(*station, registerId, *relay));
+}
+
+// The upper-limit set takes PendingReply before it looks at the text, so a refused text has
+// already turned the pending read into a logged write; the lower-limit set looks first.
+void RelayPanel::SetUpperLimit() {
+    const auto relay = SelectedRelayOrRefuse();
+    if (!relay) return;
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    const QString text = upperLimit_->text();
+    if (!ReadsAsNumber(text)) {
+        RefuseText();
+        return;
+    }
+    WriteLimit(*station, *relay, text, RegisterId::RelayUpperLimit);
+}
+
+void RelayPanel::SetLowerLimit() {
+    const auto relay = SelectedRelayOrRefuse();
+    if (!relay) return;
+    const QString text = lowerLimit_->text();
+    if (!ReadsAsNumber(text)) {
+        RefuseText();
+        return;
+    }
+    const auto station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    WriteLimit(*station, *relay, text, RegisterId::RelayLowerLimit);
+}
+
+void RelayPanel::WriteLimit(const QString& station, int relay, const QString& text,
+                            RegisterId registerId) {
+    // -3276.8..3276.7 is the whole span of the register; beyond it there is no encoding.
+    const auto tenths = SignedTenthsFromText(text);
+    if (!tenths) {
+        context_.Tell(QStringLiteral("输入超范围"));
+        return;
+    }
+    context_.sender.SendCommand(
+        WriteSingleRequest(station, registerId, relay, TenthsWord(*tenths)));
+}
+
+void RelayPanel::SelectFromReply(QComboBox* list, const QByteArray& frame) {
+    const auto code = ListCodeAt(frame);
+    if (code && *code < list->count()) list->setCurrentIndex(*code);
+}
+
+void RelayPanel::RefuseText() const {
+    context_.Tell(QStringLiteral("请输入正确的数值\r\n"));
+}
 
 }  // namespace tq
