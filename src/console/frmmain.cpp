@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "autodetect/autodetectcommand.h"
 #include "console/channelconfigpanel.h"
 #include "console/channeltemperaturepanel.h"
 #include "console/commandsender.h"
@@ -78,6 +79,8 @@ void frmMain::BuildWindow() {
 
 void frmMain::Load() {
     AllowMonitor = true;
+    // The idle auto-detect engine, before the serial port object.
+    autoDetect_ = new AutoDetectCommand(*this);
     oComm_ = std::make_unique<cComm>(services_.serial, services_.clock);
     oComm_->InitObject(timerPCComm_.get());
 
@@ -89,6 +92,7 @@ void frmMain::Load() {
 
     portPanel_ = new PortPanel(*oComm_, services_.settings, services_.messages, this);
     portPanel_->setGeometry(16, 56, 254, 73);
+    connect(portPanel_->Command1(), &QPushButton::clicked, autoDetect_, &AutoDetectCommand::Press);
     moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
     channelTemperatures_ = new ChannelTemperaturePanel(*this, *panelContext_);
     channelConfig_ = new ChannelConfigPanel(*this, *panelContext_);
@@ -103,6 +107,7 @@ void frmMain::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     oComm_->CloseComm();
+    autoDetect_->Unload();
 }
 
 qint32 frmMain::PendingReply() const {

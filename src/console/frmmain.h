@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace tq {
 
+class AutoDetectCommand;
 class Clock;
 class CommandSender;
 class MessageSink;
@@ -62,6 +63,8 @@ public:
     PortPanel& portPanel() const { return *portPanel_; }
     MonitorBox& monitor() const { return *txtMonitor_; }
     ReplyDispatcher& dispatcher() const { return *dispatcher_; }
+    ModuleSettingsPanel& moduleSettings() const { return *moduleSettings_; }
+    AutoDetectCommand& autoDetect() const { return *autoDetect_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<CommandSender> sender_;
     std::unique_ptr<PanelContext> panelContext_;
+    AutoDetectCommand* autoDetect_ = nullptr;
     ReplyDispatcher* dispatcher_ = nullptr;
     MonitorBox* txtMonitor_ = nullptr;
     StationBox* stationBox_ = nullptr;

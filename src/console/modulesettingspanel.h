@@ -35,6 +35,7 @@ public:
     ModuleSettingsPanel(QWidget& window, const PanelContext& context);
 
     QComboBox* bt() const { return bt_; }
+    QLineEdit* fhGPRSaddr() const { return fhGPRSaddr_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

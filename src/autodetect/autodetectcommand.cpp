@@ -1,0 +1,125 @@
+#include "autodetect/autodetectcommand.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <utility>
+
+#include "autodetect/cautocomm.h"
+#include "console/frmmain.h"
+#include "console/modulesettingspanel.h"
+#include "console/portpanel.h"
+#include "console/replydispatcher.h"
+#include "protocol/hextext.h"
+#include "protocol/requests.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int ProbeBodyLength = 6;
+
+QString Attempt(qint32 port, qint32 rate) {
+    return QStringLiteral("COM-%1, 波特率 = %2").arg(port).arg(rate);
+}
+
+}  // namespace
+
+QByteArray AutoDetectCommand::BuildProbe() {
+    QByteArray probe = HexTextToBytes(ProbeRequest(), QStringLiteral(" ")).value_or(QByteArray());
+    probe.resize(ProbeBodyLength + 2);
+    quint8 low = 0;
+    quint8 high = 0;
+    ComputeCrc16(probe, ProbeBodyLength, low, high);
+    probe[ProbeBodyLength] = static_cast<char>(low);
+    probe[ProbeBodyLength + 1] = static_cast<char>(high);
+    return probe;
+}
+
+AutoDetectCommand::AutoDetectCommand(frmMain& window)
+    : QObject(&window), window_(window), oAC_(new cAutoComm(this)) {}
+
+AutoDetectCommand::~AutoDetectCommand() = default;
+
+void AutoDetectCommand::Press() {
+    window_.moduleSettings().bt()->setCurrentIndex(0);
+    window_.moduleSettings().fhGPRSaddr()->setText(QStringLiteral(" "));
+    const QByteArray probe = BuildProbe();
+    window_.portPanel().Command1()->setEnabled(false);
+    window_.SetPendingReply(ReplyDispatcher::LinkLent);
+
+    ReleaseEngine();
+    // A child of this object, so that an engine whose deferred release never
+    // came to run still goes with the window.
+    oAC_ = new cAutoComm(this);
+    connect(oAC_, &cAutoComm::StartDetect, this, &AutoDetectCommand::OnStartDetect);
+    connect(oAC_, &cAutoComm::EndDetect, this, &AutoDetectCommand::OnEndDetect);
+    connect(oAC_, &cAutoComm::RecvData, this, &AutoDetectCommand::OnRecvData, Qt::DirectConnection);
+    connect(oAC_, &cAutoComm::AllOK, this, &AutoDetectCommand::OnAllOK);
+
+    // The engine connects to Timer1 here, after the reply dispatcher did at
+    // load: the dispatcher's stop runs first in each tick, the engine's
+    // restart last.
+    oAC_->InitComm(&window_.oComm(), &window_.Timer1(), probe);
+    oAC_->StartAutoDetect();
+}
+
+void AutoDetectCommand::Unload() {
+    if (!oAC_) return;
+    cAutoComm* engine = std::exchange(oAC_, nullptr);
+    engine->Detach();
+    // Not inside one of the engine's events, except when the window closes
+    // during the engine's pass of pending events, which the engine survives.
+    delete engine;
+}
+
+void AutoDetectCommand::OnStartDetect(qint32 CurCommPort, qint32 CurBaudrate) {
+    window_.AppendMonitor(QStringLiteral("开始检测: ") + Attempt(CurCommPort, CurBaudrate));
+}
+
+void AutoDetectCommand::OnEndDetect(qint32 CurCommPort, qint32 CurBaudrate, bool isOK) {
+    window_.AppendMonitor(QStringLiteral("完成检测: ") + Attempt(CurCommPort, CurBaudrate) +
+                          (isOK ? QStringLiteral(", 通讯正常") : QStringLiteral(", 通讯超时")));
+}
+
+void AutoDetectCommand::OnRecvData(const QByteArray& outData, bool& isContinue) {
+    window_.AppendMonitor(QStringLiteral("收到: \r\n    ") + cAutoComm::GetHEXString(outData));
+    isContinue = false;
+    if (!oAC_) return;
+    SelectPort(oAC_->ComPort());
+    SelectRate(oAC_->Baudrate());
+}
+
+void AutoDetectCommand::OnAllOK() {
+    window_.AppendMonitor(QStringLiteral("检测完成!"));
+    ReleaseEngine();
+    window_.portPanel().Command1()->setEnabled(true);
+}
+
+void AutoDetectCommand::ReleaseEngine() {
+    if (!oAC_) return;
+    cAutoComm* engine = std::exchange(oAC_, nullptr);
+    disconnect(engine, nullptr, this, nullptr);
+    engine->Detach();
+    engine->deleteLater();
+}
+
+void AutoDetectCommand::SelectPort(qint32 port) {
+    QComboBox* list = window_.portPanel().ComboPort();
+    const int index = list->findText(QStringLiteral("COM") + QString::number(port));
+    if (index >= 0) list->setCurrentIndex(index);
+}
+
+void AutoDetectCommand::SelectRate(qint32 rate) {
+    QComboBox* list = window_.portPanel().Combt();
+    for (int i = 0; i < list->count(); ++i) {
+        bool ok = false;
+        const double value = list->itemText(i).toDouble(&ok);
+        if (ok && value == rate) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+}  // namespace tq
