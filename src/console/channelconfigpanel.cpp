@@ -1,13 +1,44 @@
 #include "console/channelconfigpanel.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <limits>
 
+#include "console/commandsender.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
+#include "console/replydispatcher.h"
+#include "protocol/decoders.h"
+#include "protocol/inputtypes.h"
+#include "protocol/numbertext.h"
+#include "protocol/registermap.h"
+#include "protocol/requests.h"
 
 namespace tq {
 
 namespace {
+
+// The offset block holds one signed byte of tenths per channel.
+constexpr qint64 OffsetBlockMinTenths = -128;
+constexpr qint64 OffsetBlockMaxTenths = 127;
+
+QString NoChannelText() {
+    return QStringLiteral("请先选择通道");
+}
+QString NoInputTypeText() {
+    return QStringLiteral("请先选择\r\n");
+}
+QString NoItemText() {
+    return QStringLiteral("请先选择类型\r\n");
+}
+QString NotANumberText() {
+    return QStringLiteral("请输入正确的数值\r\n");
+}
+QString OutOfRangeText() {
+    return QStringLiteral("输入超范围");
+}
 
 QGroupBox* makeGroup(QWidget& window, const QString& caption, QRect geometry, bool blue) {
     auto* group = new QGroupBox(caption, &window);
@@ -15,6 +46,51 @@ QGroupBox* makeGroup(QWidget& window, const QString& caption, QRect geometry, bo
     group->setFont(SongTi(10.5));
     if (blue) group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(0, 0, 255); }"));
     return group;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                        const QFont& font) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(font);
+    return button;
+}
+
+// A "set all CH" button on the top edge of its group box.
+QPushButton* makeSetAllButton(QWidget* parent, const char* name, QRect geometry) {
+    QPushButton* button =
+        makeButton(parent, name, QStringLiteral("set all CH"), geometry, SongTi(9));
+    button->setToolTip(QStringLiteral("一键设置所有通道"));
+    return button;
+}
+
+QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setGeometry(geometry);
+    list->setFont(SongTi(10.5));
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    return list;
+}
+
+// Whether a number as typed lies within [minTenths / 10, maxTenths / 10], compared on its digits
+// rather than after rounding: 12.71 lies above 12.7 although it rounds to 127 tenths.
+bool WithinTenths(const QString& number, qint64 minTenths, qint64 maxTenths) {
+    const QString text = number.trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    // Cut after the first decimal: the tenths truncated toward zero, exactly.
+    const QString head = point < 0 ? text : text.left(point + 2);
+    const QString cut = point < 0 ? QString() : text.mid(point + 2);
+    const std::optional<qint64> truncated = ScaledRoundHalfEven(
+        head, 1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    if (!truncated) return false;  // more digits than any bound has
+    const bool exact = cut.count(QLatin1Char('0')) == cut.size();
+    if (exact) return *truncated >= minTenths && *truncated <= maxTenths;
+    // The value lies strictly between the truncated tenths and the next tenth away from zero.
+    if (text.startsWith(QLatin1Char('-'))) return *truncated > minTenths && *truncated <= maxTenths;
+    return *truncated >= minTenths && *truncated < maxTenths;
 }
 
 }  // namespace
@@ -26,13 +102,250 @@ ChannelConfigPanel::ChannelConfigPanel(QWidget& window, const PanelContext& cont
 }
 
 void ChannelConfigPanel::BuildControls(QWidget& window) {
-    makeGroup(window, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
-    makeGroup(window, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
-    makeGroup(window, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
-    makeGroup(window, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
-    makeGroup(window, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
+    QGroupBox* channel = makeGroup(window, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
+    chx_ = makeList(channel, "CHx", {8, 24, 57, 22},
+                    {"CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"});
+
+    QGroupBox* model = makeGroup(window, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
+    model_ = new QComboBox(model);
+    model_->setObjectName(QStringLiteral("Model"));
+    model_->setGeometry(8, 16, 73, 20);
+    model_->setFont(SongTi(9));
+    model_->setEditable(true);
+    for (int m = 0; m < ModelCount; ++m) model_->addItem(ModelName(m));
+    // Typing into the box changes its text only: no completion, no new entry, and no selection
+    // of an entry whose name was typed. The model changes by a choice from the list alone.
+    model_->setInsertPolicy(QComboBox::NoInsert);
+    model_->setCompleter(nullptr);
+    disconnect(model_->lineEdit(), SIGNAL(editingFinished()), model_, nullptr);
+    model_->setCurrentIndex(-1);
+    model_->setEditText(QStringLiteral("请先选择"));
+
+    QGroupBox* offset = makeGroup(window, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
+    auto* setOffset =
+        makeButton(offset, "Command10", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    tmUserRevise_ = new QLineEdit(offset);
+    tmUserRevise_->setObjectName(QStringLiteral("TM_User_revise"));
+    tmUserRevise_->setGeometry(72, 24, 57, 25);
+    tmUserRevise_->setFont(WindowFont());
+    tmUserRevise_->setAlignment(Qt::AlignCenter);
+    tmUserRevise_->setToolTip(QStringLiteral("-12.8~12.7"));
+    auto* readOffset =
+        makeButton(offset, "Command11", QStringLiteral("读取"), {136, 24, 49, 25}, WindowFont());
+    QPushButton* setAllOffsets = makeSetAllButton(offset, "Command13", {128, 0, 73, 19});
+
+    QGroupBox* inputType =
+        makeGroup(window, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
+    auto* setType =
+        makeButton(inputType, "Command31", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    inType_ = makeList(inputType, "IN_Type", {64, 24, 121, 22}, {});
+    auto* readType =
+        makeButton(inputType, "Command30", QStringLiteral("读取"), {192, 24, 49, 25}, WindowFont());
+    QPushButton* setAllTypes = makeSetAllButton(inputType, "Command17", {160, 0, 73, 19});
+    setAllTypes->setHidden(true);
+
+    QGroupBox* enable = makeGroup(window, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
+    auto* setEnable =
+        makeButton(enable, "Command16", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    chEn_ = makeList(enable, "CH_EN", {64, 24, 81, 22}, {"关闭", "开启"});
+    auto* readEnable =
+        makeButton(enable, "Command15", QStringLiteral("读取"), {152, 24, 49, 25}, WindowFont());
+    QPushButton* setAllEnables = makeSetAllButton(enable, "Command14", {128, 0, 73, 19});
+
+    connect(model_, &QComboBox::currentIndexChanged, this, &ChannelConfigPanel::FillInputTypes);
+    connect(readType, &QPushButton::clicked, this, &ChannelConfigPanel::ReadInputType);
+    connect(setType, &QPushButton::clicked, this, &ChannelConfigPanel::SetInputType);
+    connect(setAllTypes, &QPushButton::clicked, this, &ChannelConfigPanel::SetAllInputTypes);
+    connect(readEnable, &QPushButton::clicked, this, &ChannelConfigPanel::ReadChannelEnable);
+    connect(setEnable, &QPushButton::clicked, this, &ChannelConfigPanel::SetChannelEnable);
+    connect(setAllEnables, &QPushButton::clicked, this, &ChannelConfigPanel::SetAllChannelEnables);
+    connect(readOffset, &QPushButton::clicked, this, &ChannelConfigPanel::ReadOffset);
+    connect(setOffset, &QPushButton::clicked, this, &ChannelConfigPanel::SetOffset);
+    connect(setAllOffsets, &QPushButton::clicked, this, &ChannelConfigPanel::SetAllOffsets);
 }
 
-void ChannelConfigPanel::RegisterDecodes() {}
+void ChannelConfigPanel::RegisterDecodes() {
+    ReplyDispatcher& dispatcher = context_.dispatcher;
+    dispatcher.RegisterDecode(InputTypeReply, [this](const QByteArray& frame) {
+        const std::optional<int> code = ListCodeAt(frame);
+        if (!code) return;
+        // Starts at the first entry: with no model chosen the conversion leaves it there.
+        int position = 0;
+        type_to_ListIndex(static_cast<quint8>(*code), position);
+        if (position < inType_->count()) inType_->setCurrentIndex(position);
+    });
+    dispatcher.RegisterDecode(ChannelEnableReply, [this](const QByteArray& frame) {
+        const std::optional<int> code = ListCodeAt(frame);
+        if (code && *code < chEn_->count()) chEn_->setCurrentIndex(*code);
+    });
+    dispatcher.RegisterDecode(OffsetReply, [this](const QByteArray& frame) {
+        if (const std::optional<QString> text = ShortestTenthsTextAt(frame, 3))
+            tmUserRevise_->setText(*text);
+    });
+}
+
+void ChannelConfigPanel::ListIndex_to_type(quint8 intype, quint8& outData) const {
+    const int model = SelectedModel();
+    if (model < 0 || model >= ModelCount) return;
+    outData = InputTypeCodeAt(model, intype);
+}
+
+void ChannelConfigPanel::type_to_ListIndex(quint8 intype, int& outData) const {
+    const int model = SelectedModel();
+    if (model < 0 || model >= ModelCount) return;
+    outData = InputTypeListIndexOf(model, intype);
+}
+
+int ChannelConfigPanel::SelectedModel() const {
+    return model_->currentIndex();
+}
+
+void ChannelConfigPanel::FillInputTypes() {
+    const int model = SelectedModel();
+    if (model < 0 || model >= ModelCount) return;
+    inType_->clear();
+    for (const InputType& type : InputTypesOf(model))
+        inType_->addItem(QString::fromUtf8(type.entry));
+    inType_->setCurrentIndex(-1);
+}
+
+std::optional<int> ChannelConfigPanel::ChannelOrRefuse() const {
+    return SelectionOrRefuse(chx_, NoChannelText());
+}
+
+std::optional<int> ChannelConfigPanel::SelectionOrRefuse(const QComboBox* list,
+                                                         const QString& message) const {
+    const int position = list->currentIndex();
+    if (position < 0) {
+        context_.Tell(message);
+        return std::nullopt;
+    }
+    return position;
+}
+
+std::optional<quint8> ChannelConfigPanel::TypeCodeOrRefuse(const QString& message) const {
+    const std::optional<int> position = SelectionOrRefuse(inType_, message);
+    if (!position) return std::nullopt;
+    // Starts at 0: with no model chosen the conversion leaves it there.
+    quint8 code = 0;
+    ListIndex_to_type(static_cast<quint8>(*position), code);
+    return code;
+}
+
+std::optional<QString> ChannelConfigPanel::OffsetTextOrRefuse() const {
+    const QString text = tmUserRevise_->text();
+    if (!ReadsAsNumber(text)) {
+        context_.Tell(NotANumberText());
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The input type's single read and write use one register for every channel, yet a channel must
+// be chosen first.
+void ChannelConfigPanel::ReadInputType() {
+    context_.dispatcher.SetPendingReply(InputTypeReply);
+    inType_->setCurrentIndex(-1);
+    const std::optional<int> channel = ChannelOrRefuse();
+    if (!channel) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.sender.SendCommand(ReadRequest(*station, RegisterId::InputType, *channel));
+}
+
+void ChannelConfigPanel::SetInputType() {
+    const std::optional<int> channel = ChannelOrRefuse();
+    if (!channel) return;
+    const std::optional<quint8> code = TypeCodeOrRefuse(NoInputTypeText());
+    if (!code) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(
+        WriteSingleRequest(*station, RegisterId::InputType, *channel, *code));
+}
+
+void ChannelConfigPanel::SetAllInputTypes() {
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    const std::optional<quint8> code = TypeCodeOrRefuse(NoItemText());
+    if (!code) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.sender.SendCommand(WriteBlockRequest(*station, RegisterId::InputType, *code));
+}
+
+void ChannelConfigPanel::ReadChannelEnable() {
+    const std::optional<int> channel = ChannelOrRefuse();
+    if (!channel) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ChannelEnableReply);
+    chEn_->setCurrentIndex(-1);
+    context_.sender.SendCommand(ReadRequest(*station, RegisterId::ChannelEnable, *channel));
+}
+
+void ChannelConfigPanel::SetChannelEnable() {
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    const std::optional<int> channel = ChannelOrRefuse();
+    if (!channel) return;
+    const std::optional<int> enable = SelectionOrRefuse(chEn_, NoItemText());
+    if (!enable) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::ChannelEnable, *channel,
+                                                   static_cast<quint16>(*enable)));
+}
+
+void ChannelConfigPanel::SetAllChannelEnables() {
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    const std::optional<int> enable = SelectionOrRefuse(chEn_, NoItemText());
+    if (!enable) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.sender.SendCommand(
+        WriteBlockRequest(*station, RegisterId::ChannelEnable, static_cast<quint8>(*enable)));
+}
+
+void ChannelConfigPanel::ReadOffset() {
+    context_.dispatcher.SetPendingReply(OffsetReply);
+    tmUserRevise_->clear();
+    const std::optional<int> channel = ChannelOrRefuse();
+    if (!channel) return;
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.sender.SendCommand(ReadRequest(*station, RegisterId::ChannelOffset, *channel));
+}
+
+// The single offset write always goes to station 00, so the station box is not consulted, and
+// the tooltip's range is not enforced: only what the register cannot hold is refused.
+void ChannelConfigPanel::SetOffset() {
+    const std::optional<int> channel = ChannelOrRefuse();
+    if (!channel) return;
+    const std::optional<QString> text = OffsetTextOrRefuse();
+    if (!text) return;
+    const std::optional<qint16> tenths = SignedTenthsFromText(*text);
+    if (!tenths) {
+        context_.Tell(OutOfRangeText());
+        return;
+    }
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(ChannelOffsetWriteRequest(*channel, TenthsWord(*tenths)));
+}
+
+// The offset block keeps one byte per channel: the range is enforced here, on the number as typed.
+void ChannelConfigPanel::SetAllOffsets() {
+    const std::optional<QString> text = OffsetTextOrRefuse();
+    if (!text) return;
+    const std::optional<qint16> tenths = SignedTenthsFromText(*text);
+    if (!tenths || !WithinTenths(*text, OffsetBlockMinTenths, OffsetBlockMaxTenths)) {
+        context_.Tell(OutOfRangeText());
+        return;
+    }
+    const std::optional<QString> station = context_.StationByteOrRefuse();
+    if (!station) return;
+    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.sender.SendCommand(
+        WriteBlockRequest(*station, RegisterId::OffsetBlock, OffsetByte(*tenths)));
+}
 
 }  // namespace tq
