@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "console/commandsender.h"
+#include "console/controls.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
@@ -40,39 +41,12 @@ QString OutOfRangeText() {
     return QStringLiteral("输入超范围");
 }
 
-QGroupBox* makeGroup(QWidget& window, const QString& caption, QRect geometry, bool blue) {
-    auto* group = new QGroupBox(caption, &window);
-    group->setGeometry(geometry);
-    group->setFont(SongTi(10.5));
-    if (blue) group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(0, 0, 255); }"));
-    return group;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                        const QFont& font) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(font);
-    return button;
-}
-
 // A "set all CH" button on the top edge of its group box.
 QPushButton* makeSetAllButton(QWidget* parent, const char* name, QRect geometry) {
     QPushButton* button =
-        makeButton(parent, name, QStringLiteral("set all CH"), geometry, SongTi(9));
+        MakeButton(parent, name, QStringLiteral("set all CH"), geometry, SongTi(9));
     button->setToolTip(QStringLiteral("一键设置所有通道"));
     return button;
-}
-
-QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(geometry);
-    list->setFont(SongTi(10.5));
-    list->addItems(items);
-    list->setCurrentIndex(-1);
-    return list;
 }
 
 // Whether a number as typed lies within [minTenths / 10, maxTenths / 10], compared on its digits
@@ -102,11 +76,11 @@ ChannelConfigPanel::ChannelConfigPanel(QWidget& window, const PanelContext& cont
 }
 
 void ChannelConfigPanel::BuildControls(QWidget& window) {
-    QGroupBox* channel = makeGroup(window, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
-    chx_ = makeList(channel, "CHx", {8, 24, 57, 22},
+    QGroupBox* channel = MakeGroup(&window, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
+    chx_ = MakeList(channel, "CHx", {8, 24, 57, 22},
                     {"CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"});
 
-    QGroupBox* model = makeGroup(window, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
+    QGroupBox* model = MakeGroup(&window, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
     model_ = new QComboBox(model);
     model_->setObjectName(QStringLiteral("Model"));
     model_->setGeometry(8, 16, 73, 20);
@@ -121,9 +95,9 @@ void ChannelConfigPanel::BuildControls(QWidget& window) {
     model_->setCurrentIndex(-1);
     model_->setEditText(QStringLiteral("请先选择"));
 
-    QGroupBox* offset = makeGroup(window, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
+    QGroupBox* offset = MakeGroup(&window, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
     auto* setOffset =
-        makeButton(offset, "Command10", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+        MakeButton(offset, "Command10", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
     tmUserRevise_ = new QLineEdit(offset);
     tmUserRevise_->setObjectName(QStringLiteral("TM_User_revise"));
     tmUserRevise_->setGeometry(72, 24, 57, 25);
@@ -131,25 +105,25 @@ void ChannelConfigPanel::BuildControls(QWidget& window) {
     tmUserRevise_->setAlignment(Qt::AlignCenter);
     tmUserRevise_->setToolTip(QStringLiteral("-12.8~12.7"));
     auto* readOffset =
-        makeButton(offset, "Command11", QStringLiteral("读取"), {136, 24, 49, 25}, WindowFont());
+        MakeButton(offset, "Command11", QStringLiteral("读取"), {136, 24, 49, 25}, WindowFont());
     QPushButton* setAllOffsets = makeSetAllButton(offset, "Command13", {128, 0, 73, 19});
 
     QGroupBox* inputType =
-        makeGroup(window, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
+        MakeGroup(&window, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
     auto* setType =
-        makeButton(inputType, "Command31", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
-    inType_ = makeList(inputType, "IN_Type", {64, 24, 121, 22}, {});
+        MakeButton(inputType, "Command31", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    inType_ = MakeList(inputType, "IN_Type", {64, 24, 121, 22}, {});
     auto* readType =
-        makeButton(inputType, "Command30", QStringLiteral("读取"), {192, 24, 49, 25}, WindowFont());
+        MakeButton(inputType, "Command30", QStringLiteral("读取"), {192, 24, 49, 25}, WindowFont());
     QPushButton* setAllTypes = makeSetAllButton(inputType, "Command17", {160, 0, 73, 19});
     setAllTypes->setHidden(true);
 
-    QGroupBox* enable = makeGroup(window, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
+    QGroupBox* enable = MakeGroup(&window, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
     auto* setEnable =
-        makeButton(enable, "Command16", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
-    chEn_ = makeList(enable, "CH_EN", {64, 24, 81, 22}, {"关闭", "开启"});
+        MakeButton(enable, "Command16", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    chEn_ = MakeList(enable, "CH_EN", {64, 24, 81, 22}, {"关闭", "开启"});
     auto* readEnable =
-        makeButton(enable, "Command15", QStringLiteral("读取"), {152, 24, 49, 25}, WindowFont());
+        MakeButton(enable, "Command15", QStringLiteral("读取"), {152, 24, 49, 25}, WindowFont());
     QPushButton* setAllEnables = makeSetAllButton(enable, "Command14", {128, 0, 73, 19});
 
     connect(model_, &QComboBox::currentIndexChanged, this, &ChannelConfigPanel::FillInputTypes);

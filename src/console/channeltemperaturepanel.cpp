@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "console/commandsender.h"
+#include "console/controls.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
@@ -41,24 +42,6 @@ constexpr std::array<ChannelRow, ChannelCount> kRows{{
     {"PT_T8", "Command24", "CH8读取"},
 }};
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(SongTi(10.5));
-    return button;
-}
-
-QLineEdit* makeBox(QWidget* parent, const char* name, QRect geometry) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
-    box->setFont(WindowFont());
-    box->setAlignment(Qt::AlignCenter);
-    box->setToolTip(QStringLiteral("实时温度"));
-    return box;
-}
-
 void clear(QLineEdit* box) {
     box->setText(QStringLiteral(" "));
 }
@@ -72,19 +55,18 @@ ChannelTemperaturePanel::ChannelTemperaturePanel(QWidget& window, const PanelCon
 }
 
 void ChannelTemperaturePanel::BuildControls(QWidget& window) {
-    auto* group = new QGroupBox(QStringLiteral("四路实时温度"), &window);
-    group->setGeometry(480, 144, 225, 313);
-    group->setFont(SongTi(10.5));
+    QGroupBox* group = MakeGroup(&window, QStringLiteral("四路实时温度"), {480, 144, 225, 313});
 
     for (int c = 0; c < ChannelCount; ++c) {
         const ChannelRow& row = kRows[c];
         const int top = RowTop + RowStep * c;
-        boxes_[c] = makeBox(group, row.boxName, {8, top, 137, 25});
-        auto* read =
-            makeButton(group, row.buttonName, QString::fromUtf8(row.caption), {152, top, 65, 25});
+        boxes_[c] = MakeBox(group, row.boxName, {8, top, 137, 25}, QStringLiteral("实时温度"));
+        auto* read = MakeButton(group, row.buttonName, QString::fromUtf8(row.caption),
+                                {152, top, 65, 25}, SongTi(10.5));
         connect(read, &QPushButton::clicked, this, [this, c] { ReadChannel(c); });
     }
-    auto* readAll = makeButton(group, "Command45", QStringLiteral("读取全部"), {64, 280, 89, 25});
+    auto* readAll =
+        MakeButton(group, "Command45", QStringLiteral("读取全部"), {64, 280, 89, 25}, SongTi(10.5));
     connect(readAll, &QPushButton::clicked, this, &ChannelTemperaturePanel::ReadAll);
 
     // Present and keeping its state, but never shown: nothing in the console ticks it.

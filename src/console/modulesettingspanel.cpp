@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "console/commandsender.h"
+#include "console/controls.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
@@ -23,43 +24,6 @@ constexpr int BaudPosition43000 = 8;
 constexpr int BaudPosition56000 = 9;
 constexpr int BaudPosition9600 = 5;
 
-QGroupBox* makeGroup(QWidget& window, const QString& caption, QRect geometry) {
-    auto* group = new QGroupBox(caption, &window);
-    group->setGeometry(geometry);
-    group->setFont(SongTi(10.5));
-    return group;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(WindowFont());
-    return button;
-}
-
-QLineEdit* makeBox(QWidget* parent, const char* name, QRect geometry, const QString& toolTip) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
-    box->setFont(WindowFont());
-    box->setAlignment(Qt::AlignCenter);
-    box->setToolTip(toolTip);
-    return box;
-}
-
-QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items,
-                    const QString& toolTip) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(geometry);
-    list->setFont(SongTi(10.5));
-    list->addItems(items);
-    list->setCurrentIndex(-1);
-    if (!toolTip.isEmpty()) list->setToolTip(toolTip);
-    return list;
-}
-
 }  // namespace
 
 ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& context)
@@ -69,46 +33,46 @@ ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& co
 }
 
 void ModuleSettingsPanel::BuildControls(QWidget& window) {
-    auto* restart = makeButton(&window, "Command38", QStringLiteral("重启模块"), {440, 80, 89, 41});
+    auto* restart = MakeButton(&window, "Command38", QStringLiteral("重启模块"), {440, 80, 89, 41});
     restart->setToolTip(QStringLiteral("远程重启模块"));
     auto* reset =
-        makeButton(&window, "Command12", QStringLiteral("复位通信参数"), {536, 80, 73, 41});
+        MakeButton(&window, "Command12", QStringLiteral("复位通信参数"), {536, 80, 73, 41});
     reset->setFont(SongTi(9));
     reset->setToolTip(QStringLiteral(
         "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"));
 
-    QGroupBox* id = makeGroup(window, QStringLiteral("ID"), {16, 144, 209, 54});
-    randomId_ = makeBox(id, "random_ID", {7, 21, 113, 25}, QStringLiteral("硬件随机编号"));
-    auto* readId = makeButton(id, "Command29", QStringLiteral("读取"), {135, 21, 57, 25});
+    QGroupBox* id = MakeGroup(&window, QStringLiteral("ID"), {16, 144, 209, 54});
+    randomId_ = MakeBox(id, "random_ID", {7, 21, 113, 25}, QStringLiteral("硬件随机编号"));
+    auto* readId = MakeButton(id, "Command29", QStringLiteral("读取"), {135, 21, 57, 25});
 
-    QGroupBox* address = makeGroup(window, QStringLiteral("站地址设置"), {16, 208, 209, 57});
-    auto* setAddress = makeButton(address, "Command21", QStringLiteral("设置"), {8, 24, 57, 25});
-    fhGPRSaddr_ = makeBox(address, "fhGPRSaddr", {72, 24, 57, 25}, QStringLiteral("1~254"));
-    auto* readAddress = makeButton(address, "Command20", QStringLiteral("读取"), {144, 24, 57, 25});
+    QGroupBox* address = MakeGroup(&window, QStringLiteral("站地址设置"), {16, 208, 209, 57});
+    auto* setAddress = MakeButton(address, "Command21", QStringLiteral("设置"), {8, 24, 57, 25});
+    fhGPRSaddr_ = MakeBox(address, "fhGPRSaddr", {72, 24, 57, 25}, QStringLiteral("1~254"));
+    auto* readAddress = MakeButton(address, "Command20", QStringLiteral("读取"), {144, 24, 57, 25});
 
-    QGroupBox* baud = makeGroup(window, QStringLiteral("波特率"), {16, 272, 209, 57});
-    auto* setBaud = makeButton(baud, "Command6", QStringLiteral("设置"), {8, 24, 49, 25});
-    bt_ = makeList(baud, "bt", {64, 24, 81, 22},
+    QGroupBox* baud = MakeGroup(&window, QStringLiteral("波特率"), {16, 272, 209, 57});
+    auto* setBaud = MakeButton(baud, "Command6", QStringLiteral("设置"), {8, 24, 49, 25});
+    bt_ = MakeList(baud, "bt", {64, 24, 81, 22},
                    {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
                     "56000", "57600", "115200"},
                    QStringLiteral("PC端不支持43000 56000"));
-    auto* readBaud = makeButton(baud, "Command7", QStringLiteral("读取"), {152, 24, 49, 25});
+    auto* readBaud = MakeButton(baud, "Command7", QStringLiteral("读取"), {152, 24, 49, 25});
 
-    QGroupBox* stop = makeGroup(window, QStringLiteral("停止位"), {16, 336, 209, 57});
-    auto* setStop = makeButton(stop, "Command64", QStringLiteral("设置"), {8, 24, 49, 25});
-    usartStop_ = makeList(stop, "usart_stop", {64, 24, 81, 22}, {"1.0", "1.5", "2.0"},
+    QGroupBox* stop = MakeGroup(&window, QStringLiteral("停止位"), {16, 336, 209, 57});
+    auto* setStop = MakeButton(stop, "Command64", QStringLiteral("设置"), {8, 24, 49, 25});
+    usartStop_ = MakeList(stop, "usart_stop", {64, 24, 81, 22}, {"1.0", "1.5", "2.0"},
                           QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
-    auto* readStop = makeButton(stop, "Command65", QStringLiteral("读取"), {152, 24, 49, 25});
+    auto* readStop = MakeButton(stop, "Command65", QStringLiteral("读取"), {152, 24, 49, 25});
 
-    QGroupBox* parity = makeGroup(window, QStringLiteral("校验"), {16, 400, 209, 59});
-    auto* setParity = makeButton(parity, "Command60", QStringLiteral("设置"), {8, 24, 49, 25});
-    usartPs_ = makeList(parity, "usart_PS", {64, 24, 81, 22}, {"NONE", "ODD", "EVEN"}, {});
-    auto* readParity = makeButton(parity, "Command55", QStringLiteral("读取"), {152, 24, 49, 25});
+    QGroupBox* parity = MakeGroup(&window, QStringLiteral("校验"), {16, 400, 209, 59});
+    auto* setParity = MakeButton(parity, "Command60", QStringLiteral("设置"), {8, 24, 49, 25});
+    usartPs_ = MakeList(parity, "usart_PS", {64, 24, 81, 22}, {"NONE", "ODD", "EVEN"}, {});
+    auto* readParity = MakeButton(parity, "Command55", QStringLiteral("读取"), {152, 24, 49, 25});
 
-    QGroupBox* device = makeGroup(window, QStringLiteral("设备温度"), {240, 360, 185, 51});
+    QGroupBox* device = MakeGroup(&window, QStringLiteral("设备温度"), {240, 360, 185, 51});
     deviceTemp_ =
-        makeBox(device, "device_Temp", {7, 21, 105, 25}, QStringLiteral("热电偶的冷端温度"));
-    auto* readDevice = makeButton(device, "Command37", QStringLiteral("读取"), {120, 21, 57, 25});
+        MakeBox(device, "device_Temp", {7, 21, 105, 25}, QStringLiteral("热电偶的冷端温度"));
+    auto* readDevice = MakeButton(device, "Command37", QStringLiteral("读取"), {120, 21, 57, 25});
 
     const auto clearText = [](QLineEdit* box) {
         return [box] { box->setText(QStringLiteral(" ")); };

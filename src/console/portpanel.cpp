@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "console/controls.h"
 #include "console/fonts.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
@@ -17,25 +18,6 @@ const QString ConfigSection = QStringLiteral("Config");
 const QString ComPortKey = QStringLiteral("ComPort");
 const QString BaudrateKey = QStringLiteral("Baudrate");
 const QString PortPrefix = QStringLiteral("COM");
-
-QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, qreal fontPt,
-                    const QStringList& items, const QString& toolTip) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(geometry);
-    list->setFont(SongTi(fontPt));
-    list->addItems(items);
-    list->setCurrentIndex(-1);
-    if (!toolTip.isEmpty()) list->setToolTip(toolTip);
-    return list;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 }  // namespace
 
@@ -55,25 +37,24 @@ PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& message
     setObjectName(QStringLiteral("StopBits"));
     setFont(SongTi(9));
 
-    comboPort_ = makeList(this, "ComboPort", {8, 16, 65, 20}, 9, {}, {});
-    combt_ = makeList(this, "Combt", {80, 16, 81, 22}, 10.5,
+    comboPort_ = MakeList(this, "ComboPort", {8, 16, 65, 20}, {}, {}, SongTi(9));
+    combt_ = MakeList(this, "Combt", {80, 16, 81, 22},
                       {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
                        "56000", "57600", "115200"},
                       QStringLiteral("不支持43000"));
-    stopBit_ = makeList(this, "StopBit", {168, 16, 81, 22}, 10.5, {"1", "2"},
-                        QStringLiteral("PC端不支持1.5位"));
-    parity_ = makeList(this, "Parity", {168, 40, 81, 22}, 10.5, {"None", "Odd", "Even"},
+    stopBit_ =
+        MakeList(this, "StopBit", {168, 16, 81, 22}, {"1", "2"}, QStringLiteral("PC端不支持1.5位"));
+    parity_ = MakeList(this, "Parity", {168, 40, 81, 22}, {"None", "Odd", "Even"},
                        QStringLiteral("PC端不支持43000"));
 
-    cmdClosePort_ = makeButton(this, "cmdClosePort", QStringLiteral("关闭"), {32, 40, 37, 23});
-    cmdOpenPort_ = makeButton(this, "cmdOpenPort", QStringLiteral("打开"), {96, 39, 39, 23});
-    cmdClosePort_->setFont(SongTi(9));
-    cmdOpenPort_->setFont(SongTi(9));
+    cmdClosePort_ =
+        MakeButton(this, "cmdClosePort", QStringLiteral("关闭"), {32, 40, 37, 23}, SongTi(9));
+    cmdOpenPort_ =
+        MakeButton(this, "cmdOpenPort", QStringLiteral("打开"), {96, 39, 39, 23}, SongTi(9));
 
     // The auto-detect command: present, kept in step with the lists, never shown.
-    command1_ = makeButton(this, "Command1", QStringLiteral("自动查找"), {256, 15, 89, 49});
+    command1_ = MakeButton(this, "Command1", QStringLiteral("自动查找"), {256, 15, 89, 49});
     command1_->setToolTip(QStringLiteral("请先关闭串口"));
-    command1_->setFont(WindowFont());
     command1_->hide();
 
     connect(cmdOpenPort_, &QPushButton::clicked, this, &PortPanel::OpenPort);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "console/commandsender.h"
+#include "console/controls.h"
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
@@ -22,36 +23,6 @@ namespace {
 constexpr quint16 RelayOn = 1;
 constexpr quint16 RelayOff = 0;
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                        qreal pointSize = 10.5) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(SongTi(pointSize));
-    return button;
-}
-
-QComboBox* makeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(geometry);
-    list->setFont(SongTi(10.5));
-    list->addItems(items);
-    list->setCurrentIndex(-1);
-    return list;
-}
-
-// The limit boxes name no font of their own: they take the window's.
-QLineEdit* makeLimitBox(QWidget* parent, const char* name, QRect geometry) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
-    box->setFont(WindowFont());
-    box->setAlignment(Qt::AlignCenter);
-    box->setToolTip(QStringLiteral("-3276.8~3276.7"));
-    return box;
-}
-
 }  // namespace
 
 RelayPanel::RelayPanel(QWidget& window, const PanelContext& context)
@@ -61,41 +32,47 @@ RelayPanel::RelayPanel(QWidget& window, const PanelContext& context)
 }
 
 void RelayPanel::BuildControls(QWidget& window) {
-    auto* group = new QGroupBox(QStringLiteral("继电器输出设置"), &window);
-    group->setGeometry(240, 144, 225, 209);
-    group->setFont(SongTi(10.5));
+    QGroupBox* group = MakeGroup(&window, QStringLiteral("继电器输出设置"), {240, 144, 225, 209});
 
     auto* label = new QLabel(QStringLiteral("通道选择"), group);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(16, 24, 73, 17);
     label->setFont(SongTi(10.5));
-    dacCh_ = makeList(group, "DACch", {88, 24, 81, 22}, {"RY1", "RY2", "RY3", "RY4"});
+    dacCh_ = MakeList(group, "DACch", {88, 24, 81, 22}, {"RY1", "RY2", "RY3", "RY4"});
 
-    auto* on = makeButton(group, "Command27", QStringLiteral("开"), {8, 48, 65, 25});
+    auto* on = MakeButton(group, "Command27", QStringLiteral("开"), {8, 48, 65, 25}, SongTi(10.5));
     on->setToolTip(QStringLiteral("手动开继电器"));
-    auto* off = makeButton(group, "Command28", QStringLiteral("关"), {160, 48, 57, 25});
+    auto* off =
+        MakeButton(group, "Command28", QStringLiteral("关"), {160, 48, 57, 25}, SongTi(10.5));
     off->setToolTip(QStringLiteral("手动关继电器"));
 
-    auto* setMode = makeButton(group, "Command8", QStringLiteral("设置模式"), {8, 80, 73, 25}, 9);
-    relayMode_ = makeList(group, "relay_mode", {88, 80, 65, 22},
+    auto* setMode =
+        MakeButton(group, "Command8", QStringLiteral("设置模式"), {8, 80, 73, 25}, SongTi(9));
+    relayMode_ = MakeList(group, "relay_mode", {88, 80, 65, 22},
                           {QStringLiteral("报警模式"), QStringLiteral("温控模式")});
-    auto* readMode = makeButton(group, "Command9", QStringLiteral("读取"), {160, 80, 57, 25});
+    auto* readMode =
+        MakeButton(group, "Command9", QStringLiteral("读取"), {160, 80, 57, 25}, SongTi(10.5));
 
     auto* setSource =
-        makeButton(group, "Command47", QStringLiteral("设置输入源"), {8, 112, 73, 25}, 9);
+        MakeButton(group, "Command47", QStringLiteral("设置输入源"), {8, 112, 73, 25}, SongTi(9));
     QStringList sources{QStringLiteral("远程控制")};
     for (int channel = 1; channel <= ChannelCount; ++channel)
         sources << QStringLiteral("CH%1温度").arg(channel);
-    inputSource_ = makeList(group, "DACOUT_Type1", {88, 112, 65, 22}, sources);
-    auto* readSource = makeButton(group, "Command46", QStringLiteral("读取"), {160, 112, 57, 25});
+    inputSource_ = MakeList(group, "DACOUT_Type1", {88, 112, 65, 22}, sources);
+    auto* readSource =
+        MakeButton(group, "Command46", QStringLiteral("读取"), {160, 112, 57, 25}, SongTi(10.5));
 
-    auto* setUpper = makeButton(group, "Command51", QStringLiteral("上限设置"), {8, 144, 89, 25});
-    upperLimit_ = makeLimitBox(group, "ADCOUT1_H", {104, 144, 57, 25});
-    auto* readUpper = makeButton(group, "Command50", QStringLiteral("读取"), {168, 144, 49, 25});
+    auto* setUpper =
+        MakeButton(group, "Command51", QStringLiteral("上限设置"), {8, 144, 89, 25}, SongTi(10.5));
+    upperLimit_ = MakeBox(group, "ADCOUT1_H", {104, 144, 57, 25}, QStringLiteral("-3276.8~3276.7"));
+    auto* readUpper =
+        MakeButton(group, "Command50", QStringLiteral("读取"), {168, 144, 49, 25}, SongTi(10.5));
 
-    auto* setLower = makeButton(group, "Command53", QStringLiteral("下限设置"), {8, 176, 89, 25});
-    lowerLimit_ = makeLimitBox(group, "ADCOUT1_L", {104, 176, 57, 25});
-    auto* readLower = makeButton(group, "Command52", QStringLiteral("读取"), {168, 176, 49, 25});
+    auto* setLower =
+        MakeButton(group, "Command53", QStringLiteral("下限设置"), {8, 176, 89, 25}, SongTi(10.5));
+    lowerLimit_ = MakeBox(group, "ADCOUT1_L", {104, 176, 57, 25}, QStringLiteral("-3276.8~3276.7"));
+    auto* readLower =
+        MakeButton(group, "Command52", QStringLiteral("读取"), {168, 176, 49, 25}, SongTi(10.5));
 
     connect(on, &QPushButton::clicked, this, [this] { Switch(RelayOn); });
     connect(off, &QPushButton::clicked, this, [this] { Switch(RelayOff); });

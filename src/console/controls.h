@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include "console/fonts.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tq {
+
+// The controls of the window as its panels place them: named, at a fixed
+// position, each in its own font.
+
+// A group box whose caption is in "宋体" 10.5 pt; three captions are blue.
+QGroupBox* MakeGroup(QWidget* parent, const QString& caption, QRect geometry,
+                     bool blueCaption = false);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                        const QFont& font = WindowFont());
+// A drop-down list without typing, starting without a selection.
+QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items,
+                    const QString& toolTip = {}, const QFont& font = SongTi(10.5));
+// A text box that shows its text centred.
+QLineEdit* MakeBox(QWidget* parent, const char* name, QRect geometry, const QString& toolTip = {},
+                   const QFont& font = WindowFont());
+
+}  // namespace tq
