@@ -8,6 +8,7 @@
 
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
+#include "protocol/hextext.h"
 #include "serial/ccomm.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
@@ -52,6 +53,24 @@ public:
         QVERIFY(window->oComm().PortOpen());
     }
     void setStation(const QString& text) { box("Slaveaddr")->setText(text); }
+
+    // The window with its port open, the station typed and nothing written yet.
+    frmMain& openReady(const QString& station) {
+        frmMain& w = open();
+        openPort();
+        setStation(station);
+        serial.clearWritten();
+        return w;
+    }
+    // The one request written since, without its CRC once the CRC has been
+    // checked; otherwise a text that says what went wrong.
+    QByteArray sentRequest() const {
+        const QList<QByteArray> frames = serial.written();
+        if (frames.size() != 1) return "count " + QByteArray::number(frames.size());
+        const QByteArray frame = frames.first();
+        if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) return "bad crc";
+        return frame.left(frame.size() - 2);
+    }
 
     // The bytes arrive now; the poll, the end of the burst and the reply
     // timer then take their course.

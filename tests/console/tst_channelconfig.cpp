@@ -40,12 +40,7 @@ class ChannelConfigTest : public QObject {
     struct Open {
         ConsoleFixture f;
         frmMain* w;
-        explicit Open(const QString& station = "1") {
-            w = &f.open();
-            f.openPort();
-            f.setStation(station);
-            f.serial.clearWritten();
-        }
+        explicit Open(const QString& station = "1") { w = &f.openReady(station); }
         ChannelConfigPanel& panel() const { return *w->findChild<ChannelConfigPanel*>(); }
         void choose(const Choice& c) const {
             f.list("CHx")->setCurrentIndex(c.channel);
@@ -68,14 +63,7 @@ class ChannelConfigTest : public QObject {
             else
                 f.click(name);
         }
-        // The request without its CRC, after checking the CRC.
-        QByteArray sent() const {
-            const QList<QByteArray> written = f.serial.written();
-            if (written.size() != 1) return "count " + QByteArray::number(written.size());
-            const QByteArray frame = written.first();
-            if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) return "bad crc";
-            return frame.left(frame.size() - 2);
-        }
+        QByteArray sent() const { return f.sentRequest(); }
     };
 
 private slots:

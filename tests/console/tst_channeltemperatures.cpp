@@ -23,21 +23,9 @@ class ChannelTemperaturesTest : public QObject {
     struct Open {
         ConsoleFixture f;
         frmMain* w;
-        explicit Open(const QString& station = "1") {
-            w = &f.open();
-            f.openPort();
-            f.setStation(station);
-            f.serial.clearWritten();
-        }
+        explicit Open(const QString& station = "1") { w = &f.openReady(station); }
         QCheckBox* tempHigh() const { return f.child<QCheckBox>("temp_High"); }
-        // The request without its CRC, after checking the CRC.
-        QByteArray sent() const {
-            const QList<QByteArray> written = f.serial.written();
-            if (written.size() != 1) return "count " + QByteArray::number(written.size());
-            const QByteArray frame = written.first();
-            if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) return "bad crc";
-            return frame.left(frame.size() - 2);
-        }
+        QByteArray sent() const { return f.sentRequest(); }
         QStringList boxTexts() const {
             QStringList texts;
             for (const char* name : kBoxes) texts << f.box(name)->text();

@@ -20,20 +20,10 @@ class RelaysTest : public QObject {
         ConsoleFixture f;
         frmMain* w;
         explicit Open(int relay = 0, const QString& station = "1") {
-            w = &f.open();
-            f.openPort();
-            f.setStation(station);
+            w = &f.openReady(station);
             f.list("DACch")->setCurrentIndex(relay);
-            f.serial.clearWritten();
         }
-        // The request without its CRC, after checking the CRC.
-        QByteArray sent() const {
-            const QList<QByteArray> written = f.serial.written();
-            if (written.size() != 1) return "count " + QByteArray::number(written.size());
-            const QByteArray frame = written.first();
-            if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) return "bad crc";
-            return frame.left(frame.size() - 2);
-        }
+        QByteArray sent() const { return f.sentRequest(); }
         void click(const QString& button) const { f.click(button.toLatin1().constData()); }
         QWidget* control(const QString& name) const {
             return f.child<QWidget>(name.toLatin1().constData());
