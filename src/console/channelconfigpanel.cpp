@@ -149,8 +149,7 @@ void ChannelConfigPanel::RegisterDecodes() {
         if (position < inType_->count()) inType_->setCurrentIndex(position);
     });
     dispatcher.RegisterDecode(ChannelEnableReply, [this](const QByteArray& frame) {
-        const std::optional<int> code = ListCodeAt(frame);
-        if (code && *code < chEn_->count()) chEn_->setCurrentIndex(*code);
+        SelectListPosition(chEn_, ListCodeAt(frame));
     });
     dispatcher.RegisterDecode(OffsetReply, [this](const QByteArray& frame) {
         if (const std::optional<QString> text = ShortestTenthsTextAt(frame, 3))

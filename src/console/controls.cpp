@@ -48,4 +48,8 @@ QLineEdit* MakeBox(QWidget* parent, const char* name, QRect geometry, const QStr
     return box;
 }
 
+void SelectListPosition(QComboBox* list, std::optional<int> position) {
+    if (position && *position >= 0 && *position < list->count()) list->setCurrentIndex(*position);
+}
+
 }  // namespace tq

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "console/fonts.h"
 
@@ -29,5 +30,9 @@ QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QSt
 // A text box that shows its text centred.
 QLineEdit* MakeBox(QWidget* parent, const char* name, QRect geometry, const QString& toolTip = {},
                    const QFont& font = WindowFont());
+
+// The list selection of a decoded reply: the position becomes the selected
+// one; a position with no item, or none at all, changes nothing.
+void SelectListPosition(QComboBox* list, std::optional<int> position);
 
 }  // namespace tq

@@ -118,21 +118,18 @@ void ModuleSettingsPanel::RegisterDecodes() {
     dispatcher.RegisterDecode(DeviceTemperatureReply, [this](const QByteArray& frame) {
         if (const auto text = TenthsTextAt(frame, 3, true)) deviceTemp_->setText(*text);
     });
-    dispatcher.RegisterDecode(BaudReply, [this](const QByteArray& f) { SelectFromReply(bt_, f); });
-    dispatcher.RegisterDecode(StopBitsReply,
-                              [this](const QByteArray& f) { SelectFromReply(usartStop_, f); });
-    dispatcher.RegisterDecode(ParityReply,
-                              [this](const QByteArray& f) { SelectFromReply(usartPs_, f); });
+    dispatcher.RegisterDecode(
+        BaudReply, [this](const QByteArray& f) { SelectListPosition(bt_, ListCodeAt(f)); });
+    dispatcher.RegisterDecode(StopBitsReply, [this](const QByteArray& f) {
+        SelectListPosition(usartStop_, ListCodeAt(f));
+    });
+    dispatcher.RegisterDecode(
+        ParityReply, [this](const QByteArray& f) { SelectListPosition(usartPs_, ListCodeAt(f)); });
     dispatcher.RegisterDecode(CommResetReply, [this](const QByteArray& frame) {
         // The module echoes a single-register write: the key in bytes 4 and 5.
         const auto echoed = UnsignedWordAt(frame, 4);
         if (echoed && *echoed == CommResetKey) context_.Tell(QStringLiteral("复位成功"));
     });
-}
-
-void ModuleSettingsPanel::SelectFromReply(QComboBox* list, const QByteArray& frame) {
-    const auto code = ListCodeAt(frame);
-    if (code && *code < list->count()) list->setCurrentIndex(*code);
 }
 
 void ModuleSettingsPanel::Read(qint32 code, const std::function<void()>& clearTarget,

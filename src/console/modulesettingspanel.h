@@ -52,7 +52,6 @@ private:
     void ResetCommunication();
     // "43000" and "56000" cannot be chosen: the PC side has no such rate.
     void GuardBaudSelection();
-    void SelectFromReply(QComboBox* list, const QByteArray& frame);
 
     const PanelContext& context_;
     QLineEdit* randomId_ = nullptr;

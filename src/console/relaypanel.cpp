@@ -94,10 +94,11 @@ void RelayPanel::BuildControls(QWidget& window) {
 
 void RelayPanel::RegisterDecodes() {
     ReplyDispatcher& dispatcher = context_.dispatcher;
-    dispatcher.RegisterDecode(InputSourceReply,
-                              [this](const QByteArray& f) { SelectFromReply(inputSource_, f); });
-    dispatcher.RegisterDecode(ModeReply,
-                              [this](const QByteArray& f) { SelectFromReply(relayMode_, f); });
+    dispatcher.RegisterDecode(InputSourceReply, [this](const QByteArray& f) {
+        SelectListPosition(inputSource_, ListCodeAt(f));
+    });
+    dispatcher.RegisterDecode(
+        ModeReply, [this](const QByteArray& f) { SelectListPosition(relayMode_, ListCodeAt(f)); });
     // Limits have no sensor-error value: F8 00 is a limit of -204.8.
     dispatcher.RegisterDecode(UpperLimitReply, [this](const QByteArray& frame) {
         if (const auto text = TenthsTextAt(frame, 3, false)) upperLimit_->setText(*text);
@@ -200,11 +201,6 @@ void RelayPanel::WriteLimit(const QString& station, int relay, const QString& te
     }
     context_.sender.SendCommand(
         WriteSingleRequest(station, registerId, relay, TenthsWord(*tenths)));
-}
-
-void RelayPanel::SelectFromReply(QComboBox* list, const QByteArray& frame) {
-    const auto code = ListCodeAt(frame);
-    if (code && *code < list->count()) list->setCurrentIndex(*code);
 }
 
 void RelayPanel::RefuseText() const {

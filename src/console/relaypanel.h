@@ -44,7 +44,6 @@ private:
     void SetLowerLimit();
     // The write of an already checked number; a value the register cannot hold is refused.
     void WriteLimit(const QString& station, int relay, const QString& text, RegisterId registerId);
-    void SelectFromReply(QComboBox* list, const QByteArray& frame);
     void RefuseText() const;
 
     const PanelContext& context_;
