@@ -28,17 +28,8 @@ constexpr qint64 OffsetBlockMaxTenths = 127;
 QString NoChannelText() {
     return QStringLiteral("请先选择通道");
 }
-QString NoInputTypeText() {
-    return QStringLiteral("请先选择\r\n");
-}
 QString NoItemText() {
     return QStringLiteral("请先选择类型\r\n");
-}
-QString NotANumberText() {
-    return QStringLiteral("请输入正确的数值\r\n");
-}
-QString OutOfRangeText() {
-    return QStringLiteral("输入超范围");
 }
 
 // A "set all CH" button on the top edge of its group box.
@@ -229,7 +220,7 @@ void ChannelConfigPanel::ReadInputType() {
 void ChannelConfigPanel::SetInputType() {
     const std::optional<int> channel = ChannelOrRefuse();
     if (!channel) return;
-    const std::optional<quint8> code = TypeCodeOrRefuse(NoInputTypeText());
+    const std::optional<quint8> code = TypeCodeOrRefuse(ChooseFirstText());
     if (!code) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;

@@ -143,7 +143,7 @@ void ModuleSettingsPanel::Read(qint32 code, const std::function<void()>& clearTa
 
 void ModuleSettingsPanel::SetList(QComboBox* list, RegisterId registerId) {
     if (list->currentIndex() < 0) {
-        context_.Tell(QStringLiteral("请先选择\r\n"));
+        context_.Tell(ChooseFirstText());
         return;
     }
     const auto station = context_.StationByteOrRefuse();

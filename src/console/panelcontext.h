@@ -10,6 +10,17 @@ class MessageSink;
 class ReplyDispatcher;
 class StationBox;
 
+// Messages that several panels show.
+inline QString ChooseFirstText() {
+    return QStringLiteral("请先选择\r\n");
+}
+inline QString NotANumberText() {
+    return QStringLiteral("请输入正确的数值\r\n");
+}
+inline QString OutOfRangeText() {
+    return QStringLiteral("输入超范围");
+}
+
 // What every parameter panel works with: the station to address, the sender
 // of requests, the dispatcher that decodes their replies, and message boxes.
 struct PanelContext {

@@ -141,7 +141,7 @@ void RelayPanel::SetList(QComboBox* list, RegisterId registerId) {
     const auto relay = SelectedRelayOrRefuse();
     if (!relay) return;
     if (list->currentIndex() < 0) {
-        context_.Tell(QStringLiteral("请先选择\r\n"));
+        context_.Tell(ChooseFirstText());
         return;
     }
     const auto station = context_.StationByteOrRefuse();
@@ -196,7 +196,7 @@ void RelayPanel::WriteLimit(const QString& station, int relay, const QString& te
     // -3276.8..3276.7 is the whole span of the register; beyond it there is no encoding.
     const auto tenths = SignedTenthsFromText(text);
     if (!tenths) {
-        context_.Tell(QStringLiteral("输入超范围"));
+        context_.Tell(OutOfRangeText());
         return;
     }
     context_.sender.SendCommand(
@@ -204,7 +204,7 @@ void RelayPanel::WriteLimit(const QString& station, int relay, const QString& te
 }
 
 void RelayPanel::RefuseText() const {
-    context_.Tell(QStringLiteral("请输入正确的数值\r\n"));
+    context_.Tell(NotANumberText());
 }
 
 }  // namespace tq

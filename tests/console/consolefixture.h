@@ -16,6 +16,11 @@
 
 namespace tq::test {
 
+// A reply as a module sends it: the bytes written as hex, then their CRC.
+inline QByteArray Framed(const char* hex) {
+    return WithCrc(QByteArray::fromHex(hex));
+}
+
 // A main window on the virtual clock and the fake serial library, with the
 // ports that a test names present, recorded message boxes and settings in
 // memory. The settings outlive the window, so a second window sees what the

@@ -35,8 +35,6 @@ Q_DECLARE_METATYPE(Choice)
 class ChannelConfigTest : public QObject {
     Q_OBJECT
 
-    static QByteArray framed(const char* text) { return WithCrc(QByteArray::fromHex(text)); }
-
     struct Open {
         ConsoleFixture f;
         frmMain* w;
@@ -377,17 +375,17 @@ private slots:
         QTest::addColumn<int>("model");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("11 under TQ7420R") << ModelR << framed("010302000b") << "PT100+(+300mV)";
-        QTest::newRow("11 under TQ7420K") << ModelK << framed("010302000b") << "±75mV";
-        QTest::newRow("12 under TQ7420K") << ModelK << framed("010302000c") << "+2V";
-        QTest::newRow("16 under TQ7420R") << ModelR << framed("0103020010") << "";
-        QTest::newRow("12 under TQ7420P") << ModelP << framed("010302000c") << "";
-        QTest::newRow("1 under TQ7420P") << ModelP << framed("0103020001") << "PT1000两线";
-        QTest::newRow("0 under TQ7420R") << ModelR << framed("0103020000") << "PT100三线";
-        QTest::newRow("23 under TQ7420K") << ModelK << framed("0103020017") << "N型热电偶";
-        QTest::newRow("byte 3 is not used") << ModelR << framed("010302ff01") << "PT1000三线";
-        QTest::newRow("no model, empty list") << None << framed("0103020000") << "";
-        QTest::newRow("too short") << ModelR << framed("0103") << "";
+        QTest::newRow("11 under TQ7420R") << ModelR << Framed("010302000b") << "PT100+(+300mV)";
+        QTest::newRow("11 under TQ7420K") << ModelK << Framed("010302000b") << "±75mV";
+        QTest::newRow("12 under TQ7420K") << ModelK << Framed("010302000c") << "+2V";
+        QTest::newRow("16 under TQ7420R") << ModelR << Framed("0103020010") << "";
+        QTest::newRow("12 under TQ7420P") << ModelP << Framed("010302000c") << "";
+        QTest::newRow("1 under TQ7420P") << ModelP << Framed("0103020001") << "PT1000两线";
+        QTest::newRow("0 under TQ7420R") << ModelR << Framed("0103020000") << "PT100三线";
+        QTest::newRow("23 under TQ7420K") << ModelK << Framed("0103020017") << "N型热电偶";
+        QTest::newRow("byte 3 is not used") << ModelR << Framed("010302ff01") << "PT1000三线";
+        QTest::newRow("no model, empty list") << None << Framed("0103020000") << "";
+        QTest::newRow("too short") << ModelR << Framed("0103") << "";
     }
     void an_input_type_reply_selects_the_entry_of_the_chosen_model() {
         QFETCH(int, model);
@@ -405,20 +403,20 @@ private slots:
         Open o;
         o.choose({0, ModelK});
         o.f.click("Command30");
-        o.f.reply(framed("0103020010"));
+        o.f.reply(Framed("0103020010"));
         QCOMPARE(o.f.list("IN_Type")->currentText(), QStringLiteral("K型热电偶"));
-        o.f.reply(framed("0103020001"));
+        o.f.reply(Framed("0103020001"));
         QCOMPARE(o.f.list("IN_Type")->currentIndex(), -1);
     }
 
     void an_enable_reply_selects_its_item_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("1") << framed("0103020001") << "开启";
-        QTest::newRow("0") << framed("0103020000") << "关闭";
-        QTest::newRow("2 selects nothing") << framed("0103020002") << "";
-        QTest::newRow("byte 3 is not used") << framed("0103020101") << "开启";
-        QTest::newRow("too short") << framed("0103") << "";
+        QTest::newRow("1") << Framed("0103020001") << "开启";
+        QTest::newRow("0") << Framed("0103020000") << "关闭";
+        QTest::newRow("2 selects nothing") << Framed("0103020002") << "";
+        QTest::newRow("byte 3 is not used") << Framed("0103020101") << "开启";
+        QTest::newRow("too short") << Framed("0103") << "";
     }
     void an_enable_reply_selects_its_item() {
         QFETCH(QByteArray, reply);
@@ -433,15 +431,15 @@ private slots:
     void an_offset_reply_shows_the_shortest_text_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("-1") << framed("010302fff6") << "-1";
-        QTest::newRow("0.5") << framed("0103020005") << "0.5";
-        QTest::newRow("-0.5") << framed("010302fffb") << "-0.5";
-        QTest::newRow("12.7") << framed("010302007f") << "12.7";
-        QTest::newRow("-12.8") << framed("010302ff80") << "-12.8";
-        QTest::newRow("10") << framed("0103020064") << "10";
-        QTest::newRow("0") << framed("0103020000") << "0";
-        QTest::newRow("no sensor error") << framed("010302f800") << "-204.8";
-        QTest::newRow("too short") << framed("0103") << "";
+        QTest::newRow("-1") << Framed("010302fff6") << "-1";
+        QTest::newRow("0.5") << Framed("0103020005") << "0.5";
+        QTest::newRow("-0.5") << Framed("010302fffb") << "-0.5";
+        QTest::newRow("12.7") << Framed("010302007f") << "12.7";
+        QTest::newRow("-12.8") << Framed("010302ff80") << "-12.8";
+        QTest::newRow("10") << Framed("0103020064") << "10";
+        QTest::newRow("0") << Framed("0103020000") << "0";
+        QTest::newRow("no sensor error") << Framed("010302f800") << "-204.8";
+        QTest::newRow("too short") << Framed("0103") << "";
     }
     void an_offset_reply_shows_the_shortest_text() {
         QFETCH(QByteArray, reply);

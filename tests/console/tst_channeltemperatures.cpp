@@ -18,8 +18,6 @@ const char* const kBoxes[] = {"PT_T1", "PT_T2", "PT_T3", "PT_T4",
 class ChannelTemperaturesTest : public QObject {
     Q_OBJECT
 
-    static QByteArray framed(const char* text) { return WithCrc(QByteArray::fromHex(text)); }
-
     struct Open {
         ConsoleFixture f;
         frmMain* w;
@@ -130,43 +128,43 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("sensor error") << "Command41" << false << framed("010302f800") << "PT_T1"
+        QTest::newRow("sensor error") << "Command41" << false << Framed("010302f800") << "PT_T1"
                                       << "错误";
         QTest::newRow("one above the sensor error")
-            << "Command43" << false << framed("010302f801") << "PT_T2"
+            << "Command43" << false << Framed("010302f801") << "PT_T2"
             << "-204.7";
-        QTest::newRow("-0.5") << "Command3" << false << framed("010302fffb") << "PT_T4"
+        QTest::newRow("-0.5") << "Command3" << false << Framed("010302fffb") << "PT_T4"
                               << "-0.5";
-        QTest::newRow("23.5") << "Command41" << false << framed("01030200eb") << "PT_T1"
+        QTest::newRow("23.5") << "Command41" << false << Framed("01030200eb") << "PT_T1"
                               << "23.5";
-        QTest::newRow("27.0") << "Command2" << false << framed("010302010e") << "PT_T3"
+        QTest::newRow("27.0") << "Command2" << false << Framed("010302010e") << "PT_T3"
                               << "27.0";
-        QTest::newRow("-10.0") << "Command18" << false << framed("010302ff9c") << "PT_T5"
+        QTest::newRow("-10.0") << "Command18" << false << Framed("010302ff9c") << "PT_T5"
                                << "-10.0";
-        QTest::newRow("0.0") << "Command24" << false << framed("0103020000") << "PT_T8"
+        QTest::newRow("0.0") << "Command24" << false << Framed("0103020000") << "PT_T8"
                              << "0.0";
-        QTest::newRow("CH7 sensor error") << "Command22" << false << framed("010302f800") << "PT_T7"
+        QTest::newRow("CH7 sensor error") << "Command22" << false << Framed("010302f800") << "PT_T7"
                                           << "错误";
         QTest::newRow("hundredths sensor error")
-            << "Command41" << true << framed("010304ffffb000") << "PT_T1"
+            << "Command41" << true << Framed("010304ffffb000") << "PT_T1"
             << "错误";
         QTest::newRow("hundredths 23.45")
-            << "Command43" << true << framed("01030400000929") << "PT_T2"
+            << "Command43" << true << Framed("01030400000929") << "PT_T2"
             << "23.45";
         QTest::newRow("hundredths 27.00")
-            << "Command41" << true << framed("01030400000a8c") << "PT_T1"
+            << "Command41" << true << Framed("01030400000a8c") << "PT_T1"
             << "27.00";
         QTest::newRow("hundredths -0.01")
-            << "Command3" << true << framed("010304ffffffff") << "PT_T4"
+            << "Command3" << true << Framed("010304ffffffff") << "PT_T4"
             << "-0.01";
         QTest::newRow("hundredths -2048 is no sensor error")
-            << "Command2" << true << framed("010304fffff800") << "PT_T3"
+            << "Command2" << true << Framed("010304fffff800") << "PT_T3"
             << "-20.48";
         QTest::newRow("CH6 stays in tenths with 0.01")
-            << "Command19" << true << framed("01030200eb") << "PT_T6"
+            << "Command19" << true << Framed("01030200eb") << "PT_T6"
             << "23.5";
         QTest::newRow("CH8 sensor error with 0.01")
-            << "Command24" << true << framed("010302f800") << "PT_T8"
+            << "Command24" << true << Framed("010302f800") << "PT_T8"
             << "错误";
     }
     void channel_replies_show_their_temperature() {
@@ -199,7 +197,7 @@ private slots:
         o.tempHigh()->setChecked(highAtRequest);
         o.f.click("Command41");
         o.tempHigh()->setChecked(highAtReply);
-        o.f.reply(framed("01030400000929"));
+        o.f.reply(Framed("01030400000929"));
         QCOMPARE(o.f.box("PT_T1")->text(), shown);
     }
 
@@ -207,7 +205,7 @@ private slots:
         Open o;
         o.f.click("Command45");
         o.f.reply(
-            framed("010310"
+            Framed("010310"
                    "00eb 010e f800 ff9c 0000 fffb f801 7fff"));
         QCOMPARE(o.boxTexts(),
                  (QStringList{"23.5", "27.0", "错误", "-10.0", "0.0", "-0.5", "-204.7", "3276.7"}));
@@ -218,7 +216,7 @@ private slots:
         o.tempHigh()->setChecked(true);
         o.f.click("Command45");
         o.f.reply(
-            framed("010310"
+            Framed("010310"
                    "00000929 ffffb000 00000a8c ffffffff"));
         QCOMPARE(o.boxTexts(),
                  (QStringList{"23.45", "错误", "27.00", "-0.01", " ", " ", " ", " "}));
@@ -257,7 +255,7 @@ private slots:
         QTest::addColumn<bool>("logged");
         QTest::newRow("a stray byte") << QByteArray::fromHex("01") << false;
         QTest::newRow("wrong crc") << QByteArray::fromHex("01030200eb0000") << false;
-        QTest::newRow("too short for the data") << framed("0103") << true;
+        QTest::newRow("too short for the data") << Framed("0103") << true;
     }
     void failed_replies_leave_the_box_as_the_request_left_it() {
         QFETCH(QByteArray, reply);

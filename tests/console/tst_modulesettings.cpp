@@ -11,8 +11,6 @@ using namespace tq::test;
 class ModuleSettingsTest : public QObject {
     Q_OBJECT
 
-    static QByteArray framed(const char* text) { return WithCrc(QByteArray::fromHex(text)); }
-
     struct Open {
         ConsoleFixture f;
         frmMain* w;
@@ -94,39 +92,39 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ID 1000") << "Command29" << framed("01030203e8") << "random_ID"
+        QTest::newRow("ID 1000") << "Command29" << Framed("01030203e8") << "random_ID"
                                  << "1000";
-        QTest::newRow("ID 65535") << "Command29" << framed("010302ffff") << "random_ID"
+        QTest::newRow("ID 65535") << "Command29" << Framed("010302ffff") << "random_ID"
                                   << "65535";
-        QTest::newRow("address 17") << "Command20" << framed("0103020011") << "fhGPRSaddr"
+        QTest::newRow("address 17") << "Command20" << Framed("0103020011") << "fhGPRSaddr"
                                     << "17";
         QTest::newRow("address ignores byte 3")
-            << "Command20" << framed("0103020111") << "fhGPRSaddr"
+            << "Command20" << Framed("0103020111") << "fhGPRSaddr"
             << "17";
-        QTest::newRow("device -20.0") << "Command37" << framed("010302ff38") << "device_Temp"
+        QTest::newRow("device -20.0") << "Command37" << Framed("010302ff38") << "device_Temp"
                                       << "-20.0";
-        QTest::newRow("device sensor error") << "Command37" << framed("010302f800") << "device_Temp"
+        QTest::newRow("device sensor error") << "Command37" << Framed("010302f800") << "device_Temp"
                                              << "错误";
-        QTest::newRow("device 23.5") << "Command37" << framed("01030200eb") << "device_Temp"
+        QTest::newRow("device 23.5") << "Command37" << Framed("01030200eb") << "device_Temp"
                                      << "23.5";
-        QTest::newRow("baud 115200") << "Command7" << framed("010302000b") << "bt"
+        QTest::newRow("baud 115200") << "Command7" << Framed("010302000b") << "bt"
                                      << "115200";
-        QTest::newRow("baud 9 shows 9600") << "Command7" << framed("0103020009") << "bt"
+        QTest::newRow("baud 9 shows 9600") << "Command7" << Framed("0103020009") << "bt"
                                            << "9600";
-        QTest::newRow("baud 8 shows 9600") << "Command7" << framed("0103020008") << "bt"
+        QTest::newRow("baud 8 shows 9600") << "Command7" << Framed("0103020008") << "bt"
                                            << "9600";
-        QTest::newRow("baud 12 selects none") << "Command7" << framed("010302000c") << "bt"
+        QTest::newRow("baud 12 selects none") << "Command7" << Framed("010302000c") << "bt"
                                               << "";
-        QTest::newRow("stop bits 2.0") << "Command65" << framed("0103020002") << "usart_stop"
+        QTest::newRow("stop bits 2.0") << "Command65" << Framed("0103020002") << "usart_stop"
                                        << "2.0";
-        QTest::newRow("parity EVEN") << "Command55" << framed("0103020002") << "usart_PS"
+        QTest::newRow("parity EVEN") << "Command55" << Framed("0103020002") << "usart_PS"
                                      << "EVEN";
-        QTest::newRow("parity 3 selects none") << "Command55" << framed("0103020003") << "usart_PS"
+        QTest::newRow("parity 3 selects none") << "Command55" << Framed("0103020003") << "usart_PS"
                                                << "";
         // Four bytes with the CRC: byte 4 lies beyond the frame.
-        QTest::newRow("too short for ID") << "Command29" << framed("0103") << "random_ID"
+        QTest::newRow("too short for ID") << "Command29" << Framed("0103") << "random_ID"
                                           << " ";
-        QTest::newRow("too short for address") << "Command20" << framed("0103") << "fhGPRSaddr"
+        QTest::newRow("too short for address") << "Command20" << Framed("0103") << "fhGPRSaddr"
                                                << " ";
     }
     void replies_land_in_their_controls() {
@@ -281,7 +279,7 @@ private slots:
         o.f.messages.onShow = [&](const RecordingMessageSink::Shown&) {
             linesWhileShown = o.f.monitorLines();
         };
-        o.f.reply(framed("010601 09 a55a"));
+        o.f.reply(Framed("010601 09 a55a"));
         QCOMPARE(o.f.messages.texts(), QStringList{"复位成功"});
         QCOMPARE(o.f.messages.shown[0].icon, MessageIcon::None);
         QCOMPARE(o.f.messages.shown[0].title, ApplicationTitle());
@@ -291,9 +289,9 @@ private slots:
 
     void an_unconfirmed_reset_only_logs_data() {
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("exception 04") << framed("018604");
-        QTest::newRow("other value echoed") << framed("010601091234");
-        QTest::newRow("key bytes swapped") << framed("010601095aa5");
+        QTest::newRow("exception 04") << Framed("018604");
+        QTest::newRow("other value echoed") << Framed("010601091234");
+        QTest::newRow("key bytes swapped") << Framed("010601095aa5");
     }
     void an_unconfirmed_reset_only_logs() {
         QFETCH(QByteArray, reply);

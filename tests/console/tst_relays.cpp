@@ -12,7 +12,6 @@ using namespace tq::test;
 class RelaysTest : public QObject {
     Q_OBJECT
 
-    static QByteArray framed(const char* text) { return WithCrc(QByteArray::fromHex(text)); }
     static QByteArray bytes(const char* text) { return QByteArray::fromHex(text); }
 
     // A window with the port open, the station box set and a relay chosen (-1: none).
@@ -331,45 +330,45 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("mode 1") << "Command9" << framed("0103020001") << "relay_mode"
+        QTest::newRow("mode 1") << "Command9" << Framed("0103020001") << "relay_mode"
                                 << "温控模式";
-        QTest::newRow("mode ignores byte 3") << "Command9" << framed("0103020100") << "relay_mode"
+        QTest::newRow("mode ignores byte 3") << "Command9" << Framed("0103020100") << "relay_mode"
                                              << "报警模式";
-        QTest::newRow("mode 5 selects none") << "Command9" << framed("0103020005") << "relay_mode"
+        QTest::newRow("mode 5 selects none") << "Command9" << Framed("0103020005") << "relay_mode"
                                              << "";
-        QTest::newRow("source 0") << "Command46" << framed("0103020000") << "DACOUT_Type1"
+        QTest::newRow("source 0") << "Command46" << Framed("0103020000") << "DACOUT_Type1"
                                   << "远程控制";
-        QTest::newRow("source 8") << "Command46" << framed("0103020008") << "DACOUT_Type1"
+        QTest::newRow("source 8") << "Command46" << Framed("0103020008") << "DACOUT_Type1"
                                   << "CH8温度";
         QTest::newRow("source 9 selects none")
-            << "Command46" << framed("0103020009") << "DACOUT_Type1"
+            << "Command46" << Framed("0103020009") << "DACOUT_Type1"
             << "";
         QTest::newRow("upper F8 00 is a number")
-            << "Command50" << framed("010302f800") << "ADCOUT1_H"
+            << "Command50" << Framed("010302f800") << "ADCOUT1_H"
             << "-204.8";
-        QTest::newRow("upper -1.0") << "Command50" << framed("010302fff6") << "ADCOUT1_H"
+        QTest::newRow("upper -1.0") << "Command50" << Framed("010302fff6") << "ADCOUT1_H"
                                     << "-1.0";
-        QTest::newRow("upper 0.0") << "Command50" << framed("0103020000") << "ADCOUT1_H"
+        QTest::newRow("upper 0.0") << "Command50" << Framed("0103020000") << "ADCOUT1_H"
                                    << "0.0";
-        QTest::newRow("upper 0.5") << "Command50" << framed("0103020005") << "ADCOUT1_H"
+        QTest::newRow("upper 0.5") << "Command50" << Framed("0103020005") << "ADCOUT1_H"
                                    << "0.5";
-        QTest::newRow("upper -0.5") << "Command50" << framed("010302fffb") << "ADCOUT1_H"
+        QTest::newRow("upper -0.5") << "Command50" << Framed("010302fffb") << "ADCOUT1_H"
                                     << "-0.5";
-        QTest::newRow("upper lowest") << "Command50" << framed("0103028000") << "ADCOUT1_H"
+        QTest::newRow("upper lowest") << "Command50" << Framed("0103028000") << "ADCOUT1_H"
                                       << "-3276.8";
-        QTest::newRow("upper highest") << "Command50" << framed("0103027fff") << "ADCOUT1_H"
+        QTest::newRow("upper highest") << "Command50" << Framed("0103027fff") << "ADCOUT1_H"
                                        << "3276.7";
         QTest::newRow("lower F8 00 is a number")
-            << "Command52" << framed("010302f800") << "ADCOUT1_L"
+            << "Command52" << Framed("010302f800") << "ADCOUT1_L"
             << "-204.8";
-        QTest::newRow("lower -204.7") << "Command52" << framed("010302f801") << "ADCOUT1_L"
+        QTest::newRow("lower -204.7") << "Command52" << Framed("010302f801") << "ADCOUT1_L"
                                       << "-204.7";
-        QTest::newRow("lower 25.5") << "Command52" << framed("01030200ff") << "ADCOUT1_L"
+        QTest::newRow("lower 25.5") << "Command52" << Framed("01030200ff") << "ADCOUT1_L"
                                     << "25.5";
         // Four bytes with the CRC: byte 4 lies beyond the frame.
-        QTest::newRow("too short for mode") << "Command9" << framed("0103") << "relay_mode"
+        QTest::newRow("too short for mode") << "Command9" << Framed("0103") << "relay_mode"
                                             << "";
-        QTest::newRow("too short for upper") << "Command50" << framed("0103") << "ADCOUT1_H"
+        QTest::newRow("too short for upper") << "Command50" << Framed("0103") << "ADCOUT1_H"
                                              << " ";
     }
     void replies_land_in_their_controls() {
@@ -389,7 +388,7 @@ private slots:
         o.f.box("ADCOUT1_H")->setText("7.5");
         o.click("Command50");
         o.click("Command27");
-        const QByteArray echo = framed("010603d40001");
+        const QByteArray echo = Framed("010603d40001");
         o.f.reply(echo);
         QCOMPARE(o.f.box("ADCOUT1_H")->text(), QStringLiteral(" "));
         QVERIFY(o.f.monitorLines().contains(BytesToHexText(echo)));

@@ -15,7 +15,6 @@ class RepliesTest : public QObject {
 
     static QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
     // A reply as a module sends it: the bytes and their CRC.
-    static QByteArray framed(const char* text) { return WithCrc(QByteArray::fromHex(text)); }
 
     struct Open {
         ConsoleFixture f;
@@ -76,18 +75,18 @@ private slots:
     void a_valid_reply_is_decoded_and_logged() {
         Open o;
         o.f.click("Command20");  // station-address read, code 13
-        o.f.reply(framed("0103020005"));
+        o.f.reply(Framed("0103020005"));
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
         const QStringList lines = o.f.monitorLines();
         QCOMPARE(lines.mid(lines.size() - 3),
-                 QStringList({"接收: ", BytesToHexText(framed("0103020005")), ""}));
+                 QStringList({"接收: ", BytesToHexText(Framed("0103020005")), ""}));
         QVERIFY(!o.w->Timer1().isActive());
     }
 
     void a_reply_is_handled_only_after_the_reply_timer() {
         Open o;
         o.f.click("Command20");
-        o.f.serial.arrive(framed("0103020005"));
+        o.f.serial.arrive(Framed("0103020005"));
         // Polls at +50 (bytes found) and +200 (more than 100 ms of silence).
         o.f.clock.advance(200);
         QVERIFY(o.w->Timer1().isActive());
@@ -120,14 +119,14 @@ private slots:
         QCOMPARE(o.w->monitor().text(), before);
         QCOMPARE(o.w->oComm().DataLen(), 0);  // gone, not left for later
 
-        o.f.reply(framed("0103020007"));
+        o.f.reply(Framed("0103020007"));
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("7"));
     }
 
     void a_reply_in_two_bursts_is_one_frame_when_the_second_comes_in_time() {
         Open o;
         o.f.click("Command20");
-        const QByteArray frame = framed("0103020005");
+        const QByteArray frame = Framed("0103020005");
         const quint32 t0 = o.f.clock.tickCount();
         o.f.serial.arriveAt(t0, frame.left(3));
         o.f.serial.arriveAt(t0 + 250, frame.mid(3));  // after the first OnComm, before the timer
@@ -139,7 +138,7 @@ private slots:
     void a_reply_in_two_bursts_is_dropped_when_the_timer_fires_between_them() {
         Open o;
         o.f.click("Command20");
-        const QByteArray frame = framed("0103020005");
+        const QByteArray frame = Framed("0103020005");
         const QString before = o.w->monitor().text();
         const quint32 t0 = o.f.clock.tickCount();
         o.f.serial.arriveAt(t0, frame.left(3));
@@ -152,9 +151,9 @@ private slots:
     void a_module_that_answers_twice_is_decoded_twice() {
         Open o;
         o.f.click("Command20");
-        o.f.reply(framed("0103020005"));
+        o.f.reply(Framed("0103020005"));
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
-        o.f.reply(framed("0103020009"));
+        o.f.reply(Framed("0103020009"));
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("9"));
         QCOMPARE(o.f.monitorLines().count(QStringLiteral("接收: ")), 2);
     }
@@ -170,7 +169,7 @@ private slots:
         Open o;
         o.f.box("fhGPRSaddr")->setText("x");
         o.w->SetPendingReply(code);
-        o.f.reply(framed("0103020005"));
+        o.f.reply(Framed("0103020005"));
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("x"));
         QVERIFY(o.f.monitorLines().contains(QStringLiteral("接收: ")));
     }
@@ -194,7 +193,7 @@ private slots:
         Open o;
         o.w->SetPendingReply(ReplyDispatcher::LinkLent);
         const QString before = o.w->monitor().text();
-        o.f.reply(framed("0103020005"));
+        o.f.reply(Framed("0103020005"));
         QCOMPARE(o.w->monitor().text(), before);
         QCOMPARE(o.w->oComm().DataLen(), 7);
         QVERIFY(!o.w->Timer1().isActive());
