@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "autodetect/autodetectcommand.h"
 #include "console/channelconfigpanel.h"
 #include "console/channeltemperaturepanel.h"
 #include "console/commandsender.h"
@@ -80,7 +79,7 @@ void frmMain::BuildWindow() {
 void frmMain::Load() {
     AllowMonitor = true;
     // The idle auto-detect engine, before the serial port object.
-    autoDetect_ = new AutoDetectCommand(*this);
+    if (services_.hooks.load) services_.hooks.load(*this);
     oComm_ = std::make_unique<cComm>(services_.serial, services_.clock);
     oComm_->InitObject(timerPCComm_.get());
 
@@ -92,7 +91,7 @@ void frmMain::Load() {
 
     portPanel_ = new PortPanel(*oComm_, services_.settings, services_.messages, this);
     portPanel_->setGeometry(16, 56, 254, 73);
-    connect(portPanel_->Command1(), &QPushButton::clicked, autoDetect_, &AutoDetectCommand::Press);
+    connect(portPanel_->Command1(), &QPushButton::clicked, this, &frmMain::AutoDetectPressed);
     moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
     channelTemperatures_ = new ChannelTemperaturePanel(*this, *panelContext_);
     channelConfig_ = new ChannelConfigPanel(*this, *panelContext_);
@@ -107,7 +106,7 @@ void frmMain::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     oComm_->CloseComm();
-    autoDetect_->Unload();
+    if (services_.hooks.unload) services_.hooks.unload();
 }
 
 qint32 frmMain::PendingReply() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "console/panelcontext.h"
@@ -10,7 +11,6 @@ class QPushButton;
 
 namespace tq {
 
-class AutoDetectCommand;
 class Clock;
 class CommandSender;
 class MessageSink;
@@ -27,12 +27,24 @@ class StationBox;
 class Timer;
 class cComm;
 
+class frmMain;
+
+// What a layer above the window attaches to its load and unload: the window
+// calls them exactly where it creates and releases its auto-detect engine.
+struct WindowHooks {
+    // At load, before the serial port object is made.
+    std::function<void(frmMain&)> load;
+    // At unload, after the port has been closed and before the port object goes.
+    std::function<void()> unload;
+};
+
 // What the main window is built on; tests hand in fakes.
 struct ConsoleServices {
     SerialLibrary& serial;
     Clock& clock;
     SettingsStore& settings;
     MessageSink& messages;
+    WindowHooks hooks = {};
 };
 
 // The console's working window: the port panel, the parameter panels and the
@@ -64,7 +76,10 @@ public:
     MonitorBox& monitor() const { return *txtMonitor_; }
     ReplyDispatcher& dispatcher() const { return *dispatcher_; }
     ModuleSettingsPanel& moduleSettings() const { return *moduleSettings_; }
-    AutoDetectCommand& autoDetect() const { return *autoDetect_; }
+
+signals:
+    // `Command1` was pressed: the auto-detect command above the window runs.
+    void AutoDetectPressed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +96,6 @@ private:
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<CommandSender> sender_;
     std::unique_ptr<PanelContext> panelContext_;
-    AutoDetectCommand* autoDetect_ = nullptr;
     ReplyDispatcher* dispatcher_ = nullptr;
     MonitorBox* txtMonitor_ = nullptr;
     StationBox* stationBox_ = nullptr;

@@ -189,6 +189,11 @@ void ModuleSettingsPanel::GuardBaudSelection() {
         bt_->setCurrentIndex(BaudPosition9600);
 }
 
+void ModuleSettingsPanel::ClearForScan() {
+    bt_->setCurrentIndex(0);
+    fhGPRSaddr_->setText(QStringLiteral(" "));
+}
+
 bool ModuleSettingsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudSelection();
     return QObject::eventFilter(watched, event);

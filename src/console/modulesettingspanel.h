@@ -37,6 +37,10 @@ public:
     QComboBox* bt() const { return bt_; }
     QLineEdit* fhGPRSaddr() const { return fhGPRSaddr_; }
 
+    // An auto-detect scan starts: the baud list goes to its first entry and
+    // the station-address box is cleared.
+    void ClearForScan();
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -91,6 +91,26 @@ void PortPanel::SetButtonState() {
     cmdClosePort_->setEnabled(open);
 }
 
+void PortPanel::SetAutoDetectEnabled(bool enabled) {
+    command1_->setEnabled(enabled);
+}
+
+void PortPanel::SelectPortEntry(qint32 port) {
+    const int index = comboPort_->findText(PortPrefix + QString::number(port));
+    if (index >= 0) comboPort_->setCurrentIndex(index);
+}
+
+void PortPanel::SelectRate(qint32 rate) {
+    for (int i = 0; i < combt_->count(); ++i) {
+        bool ok = false;
+        const double value = combt_->itemText(i).toDouble(&ok);
+        if (ok && value == rate) {
+            combt_->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
 void PortPanel::SetLineListsEnabled(bool enabled) {
     command1_->setEnabled(enabled);
     combt_->setEnabled(enabled);

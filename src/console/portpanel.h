@@ -31,6 +31,13 @@ public:
     QComboBox* Parity() const { return parity_; }
     QPushButton* Command1() const { return command1_; }
 
+    // What the auto-detect scan asks of the panel.
+    void SetAutoDetectEnabled(bool enabled);
+    // Selects the entry "COMn" when the list has it; otherwise nothing changes.
+    void SelectPortEntry(qint32 port);
+    // Selects the first PC baud rate whose text reads as `rate`.
+    void SelectRate(qint32 rate);
+
 signals:
     // The port was opened or closed from this panel.
     void PortStateChanged();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "serial/pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 
 class QSocketNotifier;
 

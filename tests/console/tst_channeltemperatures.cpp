@@ -2,7 +2,7 @@
 #include <QGroupBox>
 #include <QtTest>
 
-#include "consolefixture.h"
+#include "support/consolefixture.h"
 #include "protocol/hextext.h"
 
 using namespace tq;

@@ -17,12 +17,12 @@
 #include <memory>
 #include <optional>
 
-#include "console/frmmain.h"
+#include "app/consolewindow.h"
 #include "console/monitorbox.h"
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"
 #include "serial/portmap.h"
-#include "serial/pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 #include "serial/qtseriallibrary.h"
 #include "support/recordingplatform.h"
 
@@ -148,7 +148,7 @@ public:
         if (!sim.start(simArguments, why)) return false;
         serial = std::make_unique<QtSerialLibrary>(
             PortMap::fromText(QStringLiteral("COM1=") + sim.link()));
-        window = std::make_unique<frmMain>(ConsoleServices{*serial, clock, settings, messages});
+        window = CreateConsoleWindow(ConsoleServices{*serial, clock, settings, messages});
         window->show();
         return true;
     }

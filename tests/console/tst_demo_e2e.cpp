@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "console/frmmain.h"
+#include "app/consolewindow.h"
 #include "console/monitorbox.h"
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"
@@ -50,7 +50,7 @@ private slots:
         PortMap map;
         map.setDevice(1, demo->portPath());
         serial = std::make_unique<QtSerialLibrary>(map);
-        window = std::make_unique<frmMain>(ConsoleServices{*serial, clock, settings, messages});
+        window = CreateConsoleWindow(ConsoleServices{*serial, clock, settings, messages});
         window->show();
     }
     void cleanup() {

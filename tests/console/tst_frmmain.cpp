@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "console/portpanel.h"
-#include "consolefixture.h"
+#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 
 using namespace tq;

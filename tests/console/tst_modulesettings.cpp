@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "console/modulesettingspanel.h"
-#include "consolefixture.h"
+#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 #include "protocol/hextext.h"
 

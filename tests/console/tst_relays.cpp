@@ -2,7 +2,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "consolefixture.h"
+#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 #include "protocol/hextext.h"
 

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "console/replydispatcher.h"
-#include "consolefixture.h"
+#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 #include "protocol/hextext.h"
 

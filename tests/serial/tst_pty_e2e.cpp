@@ -10,7 +10,7 @@
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"
 #include "serial/portmap.h"
-#include "serial/pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 #include "serial/qtseriallibrary.h"
 #include "support/recordingplatform.h"
 

@@ -14,7 +14,7 @@
 
 #include "platform/systemclock.h"
 #include "protocol/registermap.h"
-#include "serial/pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 #include "sim/demomodule.h"
 #include "sim/linesettings.h"
 

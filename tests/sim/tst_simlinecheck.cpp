@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-#include "serial/pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 #include "sim/linesettings.h"
 
 using namespace tq::sim;

@@ -1,8 +1,5 @@
-#include "autodetect/autodetectcommand.h"
+#include "app/autodetectcommand.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <utility>
 
 #include "autodetect/cautocomm.h"
@@ -37,15 +34,16 @@ QByteArray AutoDetectCommand::BuildProbe() {
 }
 
 AutoDetectCommand::AutoDetectCommand(frmMain& window)
-    : QObject(&window), window_(window), oAC_(new cAutoComm(this)) {}
+    : QObject(&window), window_(window), oAC_(new cAutoComm(this)) {
+    connect(&window_, &frmMain::AutoDetectPressed, this, &AutoDetectCommand::Press);
+}
 
 AutoDetectCommand::~AutoDetectCommand() = default;
 
 void AutoDetectCommand::Press() {
-    window_.moduleSettings().bt()->setCurrentIndex(0);
-    window_.moduleSettings().fhGPRSaddr()->setText(QStringLiteral(" "));
+    window_.moduleSettings().ClearForScan();
     const QByteArray probe = BuildProbe();
-    window_.portPanel().Command1()->setEnabled(false);
+    window_.portPanel().SetAutoDetectEnabled(false);
     window_.SetPendingReply(ReplyDispatcher::LinkLent);
 
     ReleaseEngine();
@@ -86,14 +84,14 @@ void AutoDetectCommand::OnRecvData(const QByteArray& outData, bool& isContinue) 
     window_.AppendMonitor(QStringLiteral("收到: \r\n    ") + cAutoComm::GetHEXString(outData));
     isContinue = false;
     if (!oAC_) return;
-    SelectPort(oAC_->ComPort());
-    SelectRate(oAC_->Baudrate());
+    window_.portPanel().SelectPortEntry(oAC_->ComPort());
+    window_.portPanel().SelectRate(oAC_->Baudrate());
 }
 
 void AutoDetectCommand::OnAllOK() {
     window_.AppendMonitor(QStringLiteral("检测完成!"));
     ReleaseEngine();
-    window_.portPanel().Command1()->setEnabled(true);
+    window_.portPanel().SetAutoDetectEnabled(true);
 }
 
 void AutoDetectCommand::ReleaseEngine() {
@@ -102,24 +100,6 @@ void AutoDetectCommand::ReleaseEngine() {
     disconnect(engine, nullptr, this, nullptr);
     engine->Detach();
     engine->deleteLater();
-}
-
-void AutoDetectCommand::SelectPort(qint32 port) {
-    QComboBox* list = window_.portPanel().ComboPort();
-    const int index = list->findText(QStringLiteral("COM") + QString::number(port));
-    if (index >= 0) list->setCurrentIndex(index);
-}
-
-void AutoDetectCommand::SelectRate(qint32 rate) {
-    QComboBox* list = window_.portPanel().Combt();
-    for (int i = 0; i < list->count(); ++i) {
-        bool ok = false;
-        const double value = list->itemText(i).toDouble(&ok);
-        if (ok && value == rate) {
-            list->setCurrentIndex(i);
-            return;
-        }
-    }
 }
 
 }  // namespace tq

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/consolewindow.h"
+#include "app/desktopplatform.h"
 #include "console/fonts.h"
-#include "console/frmmain.h"
 #include "platform/appinfo.h"
-#include "platform/desktopplatform.h"
 #include "platform/qsettingsstore.h"
 #include "platform/systemclock.h"
 #include "serial/portmap.h"
@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
         clock, shell,
         [&] {
             // Created here, inside the splash's tick: its load runs now.
-            mainWindow = new tq::frmMain(services);
+            mainWindow = tq::CreateConsoleWindow(services).release();
             mainWindow->setAttribute(Qt::WA_DeleteOnClose);
             mainWindow->show();
         },

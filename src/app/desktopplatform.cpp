@@ -1,4 +1,4 @@
-#include "platform/desktopplatform.h"
+#include "app/desktopplatform.h"
 
 #include <QApplication>
 #include <QDesktopServices>

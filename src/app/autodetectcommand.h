@@ -23,7 +23,8 @@ public:
     // The probe: a read of the five registers from 0x0000 at station 00.
     static QByteArray BuildProbe();
 
-    // Creates the window's idle engine.
+    // Creates the window's idle engine; a press of the window's `Command1`
+    // starts a scan.
     explicit AutoDetectCommand(frmMain& window);
     ~AutoDetectCommand() override;
 
@@ -45,8 +46,6 @@ private:
     // The engine stops listening at once; the object goes at the next pass
     // of the event loop, since a release comes from inside its own event.
     void ReleaseEngine();
-    void SelectPort(qint32 port);
-    void SelectRate(qint32 rate);
 
     frmMain& window_;
     cAutoComm* oAC_ = nullptr;

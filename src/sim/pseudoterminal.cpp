@@ -1,4 +1,4 @@
-#include "serial/pseudoterminal.h"
+#include "sim/pseudoterminal.h"
 
 #include <fcntl.h>
 #include <termios.h>

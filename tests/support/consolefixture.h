@@ -6,7 +6,7 @@
 #include <QTest>
 #include <memory>
 
-#include "console/frmmain.h"
+#include "app/consolewindow.h"
 #include "console/monitorbox.h"
 #include "protocol/hextext.h"
 #include "serial/ccomm.h"
@@ -32,7 +32,7 @@ public:
     }
 
     frmMain& open() {
-        window = std::make_unique<frmMain>(ConsoleServices{serial, clock, settings, messages});
+        window = CreateConsoleWindow(ConsoleServices{serial, clock, settings, messages});
         return *window;
     }
     void closeWindow() {

@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "autodetect/autodetectcommand.h"
+#include "app/autodetectcommand.h"
 #include "autodetect/cautocomm.h"
 #include "console/portpanel.h"
 #include "console/replydispatcher.h"
-#include "consolefixture.h"
+#include "support/consolefixture.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -54,8 +54,8 @@ private slots:
     void load_makes_an_idle_engine() {
         ConsoleFixture f;
         frmMain& w = f.open();
-        QVERIFY(w.autoDetect().oAC());
-        QCOMPARE(w.autoDetect().oAC()->DetectState(), qint32(cAutoComm::Ready));
+        QVERIFY(AutoDetectOf(w).oAC());
+        QCOMPARE(AutoDetectOf(w).oAC()->DetectState(), qint32(cAutoComm::Ready));
         QVERIFY(f.button("Command1")->isEnabled());
     }
 
@@ -71,7 +71,7 @@ private slots:
         expected << "检测完成!"
                  << "";
         QCOMPARE(f.monitorLines(), expected);
-        QVERIFY(!w.autoDetect().oAC());
+        QVERIFY(!AutoDetectOf(w).oAC());
     }
 
     void a_full_scan_logs_every_attempt_in_order_with_the_probe() {
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(!w.oComm().PortOpen());
         QVERIFY(!f.serial.isOpen(5));
         QVERIFY(!w.Timer1().isActive());
-        QVERIFY(!w.autoDetect().oAC());
+        QVERIFY(!AutoDetectOf(w).oAC());
         QVERIFY(f.messages.shown.isEmpty());
     }
 
@@ -203,7 +203,7 @@ private slots:
         frmMain& w = f.open();
         press(f);
         QStringList timerAtEnd;
-        connect(w.autoDetect().oAC(), &cAutoComm::EndDetect, &w,
+        connect(AutoDetectOf(w).oAC(), &cAutoComm::EndDetect, &w,
                 [&](qint32 port, qint32 rate, bool) {
                     timerAtEnd << QStringLiteral("%1,%2 %3 %4")
                                       .arg(port)
@@ -215,7 +215,7 @@ private slots:
         // runs, the timer is left running.
         int stoppedTicks = 0;
         connect(&w.Timer1(), &Timer::tick, &w, [&] {
-            if (w.autoDetect().oAC() && !w.Timer1().isActive()) ++stoppedTicks;
+            if (AutoDetectOf(w).oAC() && !w.Timer1().isActive()) ++stoppedTicks;
         });
         f.clock.advance(1600);  // through the 300 baud wait
         QCOMPARE(timerAtEnd.value(0), QStringLiteral("1,300 1 10"));
@@ -231,11 +231,11 @@ private slots:
         press(f);
         f.clock.advance(400);
         QVERIFY(f.serial.isOpen(1));
-        QPointer<cAutoComm> engine(w.autoDetect().oAC());
+        QPointer<cAutoComm> engine(AutoDetectOf(w).oAC());
         w.close();
         QVERIFY(!f.serial.isOpen(1));
         QVERIFY(engine.isNull());
-        QVERIFY(!w.autoDetect().oAC());
+        QVERIFY(!AutoDetectOf(w).oAC());
         const qsizetype writes = f.serial.written().size();
         f.clock.advance(5000);
         QCOMPARE(f.serial.written().size(), writes);
