@@ -14,8 +14,6 @@ namespace tq {
 
 namespace {
 
-constexpr int ProbeBodyLength = 6;
-
 QString Attempt(qint32 port, qint32 rate) {
     return QStringLiteral("COM-%1, 波特率 = %2").arg(port).arg(rate);
 }
@@ -23,14 +21,7 @@ QString Attempt(qint32 port, qint32 rate) {
 }  // namespace
 
 QByteArray AutoDetectCommand::BuildProbe() {
-    QByteArray probe = HexTextToBytes(ProbeRequest(), QStringLiteral(" ")).value_or(QByteArray());
-    probe.resize(ProbeBodyLength + 2);
-    quint8 low = 0;
-    quint8 high = 0;
-    ComputeCrc16(probe, ProbeBodyLength, low, high);
-    probe[ProbeBodyLength] = static_cast<char>(low);
-    probe[ProbeBodyLength + 1] = static_cast<char>(high);
-    return probe;
+    return WithCrc(HexTextToBytes(ProbeRequest(), QStringLiteral(" ")).value_or(QByteArray()));
 }
 
 AutoDetectCommand::AutoDetectCommand(frmMain& window)
@@ -44,7 +35,7 @@ void AutoDetectCommand::Press() {
     window_.moduleSettings().ClearForScan();
     const QByteArray probe = BuildProbe();
     window_.portPanel().SetAutoDetectEnabled(false);
-    window_.SetPendingReply(ReplyDispatcher::LinkLent);
+    window_.SetPendingReply(Reply::LinkLent);
 
     ReleaseEngine();
     // A child of this object, so that an engine whose deferred release never

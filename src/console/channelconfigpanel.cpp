@@ -131,7 +131,7 @@ void ChannelConfigPanel::BuildControls(QWidget& window) {
 
 void ChannelConfigPanel::RegisterDecodes() {
     ReplyDispatcher& dispatcher = context_.dispatcher;
-    dispatcher.RegisterDecode(InputTypeReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::InputType, [this](const QByteArray& frame) {
         const std::optional<int> code = ListCodeAt(frame);
         if (!code) return;
         // Starts at the first entry: with no model chosen the conversion leaves it there.
@@ -139,10 +139,10 @@ void ChannelConfigPanel::RegisterDecodes() {
         type_to_ListIndex(static_cast<quint8>(*code), position);
         if (position < inType_->count()) inType_->setCurrentIndex(position);
     });
-    dispatcher.RegisterDecode(ChannelEnableReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::ChannelEnable, [this](const QByteArray& frame) {
         SelectListPosition(chEn_, ListCodeAt(frame));
     });
-    dispatcher.RegisterDecode(OffsetReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::Offset, [this](const QByteArray& frame) {
         if (const std::optional<QString> text = ShortestTenthsTextAt(frame, 3))
             tmUserRevise_->setText(*text);
     });
@@ -208,7 +208,7 @@ std::optional<QString> ChannelConfigPanel::OffsetTextOrRefuse() const {
 // The input type's single read and write use one register for every channel, yet a channel must
 // be chosen first.
 void ChannelConfigPanel::ReadInputType() {
-    context_.dispatcher.SetPendingReply(InputTypeReply);
+    context_.dispatcher.SetPendingReply(Reply::InputType);
     inType_->setCurrentIndex(-1);
     const std::optional<int> channel = ChannelOrRefuse();
     if (!channel) return;
@@ -224,13 +224,13 @@ void ChannelConfigPanel::SetInputType() {
     if (!code) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(
         WriteSingleRequest(*station, RegisterId::InputType, *channel, *code));
 }
 
 void ChannelConfigPanel::SetAllInputTypes() {
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     const std::optional<quint8> code = TypeCodeOrRefuse(NoItemText());
     if (!code) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
@@ -243,13 +243,13 @@ void ChannelConfigPanel::ReadChannelEnable() {
     if (!channel) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ChannelEnableReply);
+    context_.dispatcher.SetPendingReply(Reply::ChannelEnable);
     chEn_->setCurrentIndex(-1);
     context_.sender.SendCommand(ReadRequest(*station, RegisterId::ChannelEnable, *channel));
 }
 
 void ChannelConfigPanel::SetChannelEnable() {
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     const std::optional<int> channel = ChannelOrRefuse();
     if (!channel) return;
     const std::optional<int> enable = SelectionOrRefuse(chEn_, NoItemText());
@@ -261,7 +261,7 @@ void ChannelConfigPanel::SetChannelEnable() {
 }
 
 void ChannelConfigPanel::SetAllChannelEnables() {
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     const std::optional<int> enable = SelectionOrRefuse(chEn_, NoItemText());
     if (!enable) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
@@ -271,7 +271,7 @@ void ChannelConfigPanel::SetAllChannelEnables() {
 }
 
 void ChannelConfigPanel::ReadOffset() {
-    context_.dispatcher.SetPendingReply(OffsetReply);
+    context_.dispatcher.SetPendingReply(Reply::Offset);
     tmUserRevise_->clear();
     const std::optional<int> channel = ChannelOrRefuse();
     if (!channel) return;
@@ -292,7 +292,7 @@ void ChannelConfigPanel::SetOffset() {
         context_.Tell(OutOfRangeText());
         return;
     }
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(ChannelOffsetWriteRequest(*channel, TenthsWord(*tenths)));
 }
 
@@ -307,7 +307,7 @@ void ChannelConfigPanel::SetAllOffsets() {
     }
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(
         WriteBlockRequest(*station, RegisterId::OffsetBlock, OffsetByte(*tenths)));
 }

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "console/replycodes.h"
+
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -17,11 +19,6 @@ struct PanelContext;
 class ChannelConfigPanel : public QObject {
     Q_OBJECT
 public:
-    // PendingReply codes of this panel's reads.
-    static constexpr qint32 InputTypeReply = 7;
-    static constexpr qint32 OffsetReply = 9;
-    static constexpr qint32 ChannelEnableReply = 21;
-
     ChannelConfigPanel(QWidget& window, const PanelContext& context);
 
     // The device type code of a position of the input-type list under the model chosen now; a

@@ -83,13 +83,13 @@ void ChannelTemperaturePanel::RegisterDecodes() {
         dispatcher.RegisterDecode(ChannelReply(c),
                                   [this, c](const QByteArray& frame) { DecodeChannel(c, frame); });
     }
-    dispatcher.RegisterDecode(AllChannelsReply,
+    dispatcher.RegisterDecode(Reply::AllChannels,
                               [this](const QByteArray& frame) { DecodeAll(frame); });
 }
 
 qint32 ChannelTemperaturePanel::ChannelReply(int channel) {
-    return channel < HighResChannelCount ? Channel1Reply + channel
-                                         : Channel5Reply + channel - HighResChannelCount;
+    return channel < HighResChannelCount ? Reply::Channel1 + channel
+                                         : Reply::Channel5 + channel - HighResChannelCount;
 }
 
 bool ChannelTemperaturePanel::HighResolutionFor(int channel) const {
@@ -109,7 +109,7 @@ void ChannelTemperaturePanel::ReadChannel(int channel) {
 void ChannelTemperaturePanel::ReadAll() {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(AllChannelsReply);
+    context_.dispatcher.SetPendingReply(Reply::AllChannels);
     for (QLineEdit* box : boxes_) clear(box);
     // Both blocks are eight registers: eight tenths, or four hundredths.
     const RegisterId id =

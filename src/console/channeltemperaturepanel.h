@@ -3,6 +3,7 @@
 #include <QObject>
 #include <array>
 
+#include "console/replycodes.h"
 #include "protocol/registermap.h"
 
 class QByteArray;
@@ -20,11 +21,6 @@ struct PanelContext;
 class ChannelTemperaturePanel : public QObject {
     Q_OBJECT
 public:
-    // PendingReply codes of this panel's requests.
-    static constexpr qint32 Channel1Reply = 22;  // 22..25 for CH1..CH4
-    static constexpr qint32 Channel5Reply = 14;  // 14..17 for CH5..CH8
-    static constexpr qint32 AllChannelsReply = 26;
-
     ChannelTemperaturePanel(QWidget& window, const PanelContext& context);
 
 private:

@@ -8,9 +8,8 @@
 
 namespace tq {
 
-CommandSender::CommandSender(cComm& oComm, MonitorBox& monitor, const bool& allowMonitor,
-                             MessageSink& messages)
-    : oComm_(oComm), monitor_(monitor), allowMonitor_(allowMonitor), messages_(messages) {}
+CommandSender::CommandSender(cComm& oComm, MonitorBox& monitor, MessageSink& messages)
+    : oComm_(oComm), monitor_(monitor), messages_(messages) {}
 
 void CommandSender::SendCommand(const QString& text) {
     const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
@@ -25,7 +24,7 @@ void CommandSender::SendCommand(const QString& text) {
         return;
     }
     oComm_.SendData(frame);
-    if (allowMonitor_) monitor_.AppendMonitor(QStringLiteral("发送: \r\n") + BytesToHexText(frame));
+    monitor_.LogFrame(MonitorBox::Direction::Sent, frame);
 }
 
 }  // namespace tq

@@ -12,8 +12,7 @@ class MonitorBox;
 // it through the serial port object and logs it in the monitor box.
 class CommandSender {
 public:
-    CommandSender(cComm& oComm, MonitorBox& monitor, const bool& allowMonitor,
-                  MessageSink& messages);
+    CommandSender(cComm& oComm, MonitorBox& monitor, MessageSink& messages);
 
     // A text that does not convert whole into bytes is refused with a message
     // and nothing is sent: a frame built from part of a request would reach
@@ -23,7 +22,6 @@ public:
 private:
     cComm& oComm_;
     MonitorBox& monitor_;
-    const bool& allowMonitor_;
     MessageSink& messages_;
 };
 

@@ -77,15 +77,14 @@ void frmMain::BuildWindow() {
 }
 
 void frmMain::Load() {
-    AllowMonitor = true;
+    txtMonitor_->SetAllowMonitor(true);
     // The idle auto-detect engine, before the serial port object.
     if (services_.hooks.load) services_.hooks.load(*this);
     oComm_ = std::make_unique<cComm>(services_.serial, services_.clock);
     oComm_->InitObject(timerPCComm_.get());
 
-    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *txtMonitor_, AllowMonitor, this);
-    sender_ =
-        std::make_unique<CommandSender>(*oComm_, *txtMonitor_, AllowMonitor, services_.messages);
+    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *txtMonitor_, this);
+    sender_ = std::make_unique<CommandSender>(*oComm_, *txtMonitor_, services_.messages);
     panelContext_ = std::make_unique<PanelContext>(
         PanelContext{*stationBox_, *sender_, *dispatcher_, services_.messages});
 
@@ -109,6 +108,9 @@ void frmMain::Unload() {
     if (services_.hooks.unload) services_.hooks.unload();
 }
 
+bool frmMain::AllowMonitor() const {
+    return txtMonitor_->AllowMonitor();
+}
 qint32 frmMain::PendingReply() const {
     return dispatcher_->PendingReply();
 }

@@ -60,7 +60,7 @@ public:
     ~frmMain() override;
 
     // Frames are logged only while this is true; set at load.
-    bool AllowMonitor = false;
+    bool AllowMonitor() const;
 
     cComm& oComm() const { return *oComm_; }
     Timer& Timer1() const { return *timer1_; }

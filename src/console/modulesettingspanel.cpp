@@ -11,20 +11,13 @@
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
+#include "protocol/baudrates.h"
 #include "protocol/decoders.h"
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
 
 namespace tq {
-
-namespace {
-
-constexpr int BaudPosition43000 = 8;
-constexpr int BaudPosition56000 = 9;
-constexpr int BaudPosition9600 = 5;
-
-}  // namespace
 
 ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& context)
     : QObject(&window), context_(context) {
@@ -52,9 +45,7 @@ void ModuleSettingsPanel::BuildControls(QWidget& window) {
 
     QGroupBox* baud = MakeGroup(&window, QStringLiteral("波特率"), {16, 272, 209, 57});
     auto* setBaud = MakeButton(baud, "Command6", QStringLiteral("设置"), {8, 24, 49, 25});
-    bt_ = MakeList(baud, "bt", {64, 24, 81, 22},
-                   {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
-                    "56000", "57600", "115200"},
+    bt_ = MakeList(baud, "bt", {64, 24, 81, 22}, BaudRateTexts(),
                    QStringLiteral("PC端不支持43000 56000"));
     auto* readBaud = MakeButton(baud, "Command7", QStringLiteral("读取"), {152, 24, 49, 25});
 
@@ -80,18 +71,18 @@ void ModuleSettingsPanel::BuildControls(QWidget& window) {
     const auto clearList = [](QComboBox* list) { return [list] { list->setCurrentIndex(-1); }; };
 
     connect(readId, &QPushButton::clicked, this,
-            [=, this] { Read(HardwareIdReply, clearText(randomId_), RegisterId::HardwareId); });
+            [=, this] { Read(Reply::HardwareId, clearText(randomId_), RegisterId::HardwareId); });
     connect(readAddress, &QPushButton::clicked, this, [=, this] {
-        Read(StationAddressReply, clearText(fhGPRSaddr_), RegisterId::StationAddress);
+        Read(Reply::StationAddress, clearText(fhGPRSaddr_), RegisterId::StationAddress);
     });
     connect(readBaud, &QPushButton::clicked, this,
-            [=, this] { Read(BaudReply, clearList(bt_), RegisterId::BaudCode); });
+            [=, this] { Read(Reply::Baud, clearList(bt_), RegisterId::BaudCode); });
     connect(readStop, &QPushButton::clicked, this,
-            [=, this] { Read(StopBitsReply, clearList(usartStop_), RegisterId::StopBitsCode); });
+            [=, this] { Read(Reply::StopBits, clearList(usartStop_), RegisterId::StopBitsCode); });
     connect(readParity, &QPushButton::clicked, this,
-            [=, this] { Read(ParityReply, clearList(usartPs_), RegisterId::ParityCode); });
+            [=, this] { Read(Reply::Parity, clearList(usartPs_), RegisterId::ParityCode); });
     connect(readDevice, &QPushButton::clicked, this, [=, this] {
-        Read(DeviceTemperatureReply, clearText(deviceTemp_), RegisterId::DeviceTemperature);
+        Read(Reply::DeviceTemperature, clearText(deviceTemp_), RegisterId::DeviceTemperature);
     });
 
     connect(setBaud, &QPushButton::clicked, this, [this] { SetList(bt_, RegisterId::BaudCode); });
@@ -109,23 +100,24 @@ void ModuleSettingsPanel::BuildControls(QWidget& window) {
 
 void ModuleSettingsPanel::RegisterDecodes() {
     ReplyDispatcher& dispatcher = context_.dispatcher;
-    dispatcher.RegisterDecode(HardwareIdReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::HardwareId, [this](const QByteArray& frame) {
         if (const auto word = UnsignedWordAt(frame, 3)) randomId_->setText(QString::number(*word));
     });
-    dispatcher.RegisterDecode(StationAddressReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::StationAddress, [this](const QByteArray& frame) {
         if (const auto low = ListCodeAt(frame)) fhGPRSaddr_->setText(QString::number(*low));
     });
-    dispatcher.RegisterDecode(DeviceTemperatureReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::DeviceTemperature, [this](const QByteArray& frame) {
         if (const auto text = TenthsTextAt(frame, 3, true)) deviceTemp_->setText(*text);
     });
     dispatcher.RegisterDecode(
-        BaudReply, [this](const QByteArray& f) { SelectListPosition(bt_, ListCodeAt(f)); });
-    dispatcher.RegisterDecode(StopBitsReply, [this](const QByteArray& f) {
+        Reply::Baud, [this](const QByteArray& f) { SelectListPosition(bt_, ListCodeAt(f)); });
+    dispatcher.RegisterDecode(Reply::StopBits, [this](const QByteArray& f) {
         SelectListPosition(usartStop_, ListCodeAt(f));
     });
-    dispatcher.RegisterDecode(
-        ParityReply, [this](const QByteArray& f) { SelectListPosition(usartPs_, ListCodeAt(f)); });
-    dispatcher.RegisterDecode(CommResetReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::Parity, [this](const QByteArray& f) {
+        SelectListPosition(usartPs_, ListCodeAt(f));
+    });
+    dispatcher.RegisterDecode(Reply::CommReset, [this](const QByteArray& frame) {
         // The module echoes a single-register write: the key in bytes 4 and 5.
         const auto echoed = UnsignedWordAt(frame, 4);
         if (echoed && *echoed == CommResetKey) context_.Tell(QStringLiteral("复位成功"));
@@ -148,7 +140,7 @@ void ModuleSettingsPanel::SetList(QComboBox* list, RegisterId registerId) {
     }
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(
         WriteSingleRequest(*station, registerId, 0, static_cast<quint16>(list->currentIndex())));
 }
@@ -163,7 +155,7 @@ void ModuleSettingsPanel::SetStationAddress() {
         context_.Tell(QStringLiteral("站地址请输入0~65535之间的数字"));
         return;
     }
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::StationAddress, 0,
                                                    static_cast<quint16>(*address)));
 }
@@ -171,22 +163,21 @@ void ModuleSettingsPanel::SetStationAddress() {
 void ModuleSettingsPanel::Restart() {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::Restart, 0, RestartKey));
 }
 
 void ModuleSettingsPanel::ResetCommunication() {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(CommResetReply);
+    context_.dispatcher.SetPendingReply(Reply::CommReset);
     context_.sender.SendCommand(
         WriteSingleRequest(*station, RegisterId::CommReset, 0, CommResetKey));
 }
 
 void ModuleSettingsPanel::GuardBaudSelection() {
     const int position = bt_->currentIndex();
-    if (position == BaudPosition43000 || position == BaudPosition56000)
-        bt_->setCurrentIndex(BaudPosition9600);
+    if (position == BaudCode43000 || position == BaudCode56000) bt_->setCurrentIndex(BaudCode9600);
 }
 
 void ModuleSettingsPanel::ClearForScan() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <functional>
 
+#include "console/replycodes.h"
 #include "protocol/registermap.h"
 
 class QComboBox;
@@ -23,15 +24,6 @@ struct PanelContext;
 class ModuleSettingsPanel : public QObject {
     Q_OBJECT
 public:
-    // PendingReply codes of this panel's requests.
-    static constexpr qint32 CommResetReply = 4;
-    static constexpr qint32 HardwareIdReply = 8;
-    static constexpr qint32 BaudReply = 10;
-    static constexpr qint32 StationAddressReply = 13;
-    static constexpr qint32 DeviceTemperatureReply = 18;
-    static constexpr qint32 StopBitsReply = 34;
-    static constexpr qint32 ParityReply = 35;
-
     ModuleSettingsPanel(QWidget& window, const PanelContext& context);
 
     QComboBox* bt() const { return bt_; }

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 
 #include "console/fonts.h"
+#include "protocol/hextext.h"
 
 namespace tq {
 
@@ -33,6 +34,13 @@ void MonitorBox::AppendMonitor(const QString& text) {
     cursor.insertText(toParagraphs(text + QStringLiteral("\r\n")));
     setTextCursor(cursor);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void MonitorBox::LogFrame(Direction direction, const QByteArray& frame) {
+    if (!allowMonitor_) return;
+    AppendMonitor((direction == Direction::Sent ? QStringLiteral("发送: \r\n")
+                                                : QStringLiteral("接收: \r\n")) +
+                  BytesToHexText(frame));
 }
 
 void MonitorBox::ClearToSpace() {

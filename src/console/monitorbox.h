@@ -14,7 +14,18 @@ public:
     // console left running for days does not grow without bound.
     static constexpr int MaximumLines = 100000;
 
+    enum class Direction { Sent, Received };
+
     explicit MonitorBox(QWidget* parent = nullptr);
+
+    // `AllowMonitor`: frames are logged only while it is on (from the
+    // window's load).
+    bool AllowMonitor() const { return allowMonitor_; }
+    void SetAllowMonitor(bool allow) { allowMonitor_ = allow; }
+
+    // A frame sent ("发送: ") or received ("接收: "), as hex text on the next
+    // line; nothing while AllowMonitor is off.
+    void LogFrame(Direction direction, const QByteArray& frame);
 
     // Appends the text and CR LF, and scrolls to the end.
     void AppendMonitor(const QString& text);
@@ -22,6 +33,9 @@ public:
     void ClearToSpace();
     // The whole text, lines joined by CR LF.
     QString text() const;
+
+private:
+    bool allowMonitor_ = false;
 };
 
 }  // namespace tq

@@ -7,6 +7,7 @@
 #include "console/fonts.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
+#include "protocol/baudrates.h"
 #include "protocol/numbertext.h"
 #include "serial/ccomm.h"
 
@@ -38,10 +39,8 @@ PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& message
     setFont(SongTi(9));
 
     comboPort_ = MakeList(this, "ComboPort", {8, 16, 65, 20}, {}, {}, SongTi(9));
-    combt_ = MakeList(this, "Combt", {80, 16, 81, 22},
-                      {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
-                       "56000", "57600", "115200"},
-                      QStringLiteral("不支持43000"));
+    combt_ =
+        MakeList(this, "Combt", {80, 16, 81, 22}, BaudRateTexts(), QStringLiteral("不支持43000"));
     stopBit_ =
         MakeList(this, "StopBit", {168, 16, 81, 22}, {"1", "2"}, QStringLiteral("PC端不支持1.5位"));
     parity_ = MakeList(this, "Parity", {168, 40, 81, 22}, {"None", "Odd", "Even"},

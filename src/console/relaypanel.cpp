@@ -77,33 +77,34 @@ void RelayPanel::BuildControls(QWidget& window) {
     connect(on, &QPushButton::clicked, this, [this] { Switch(RelayOn); });
     connect(off, &QPushButton::clicked, this, [this] { Switch(RelayOff); });
     connect(readMode, &QPushButton::clicked, this,
-            [this] { ReadList(ModeReply, relayMode_, RegisterId::RelayMode); });
+            [this] { ReadList(Reply::Mode, relayMode_, RegisterId::RelayMode); });
     connect(setMode, &QPushButton::clicked, this,
             [this] { SetList(relayMode_, RegisterId::RelayMode); });
     connect(readSource, &QPushButton::clicked, this,
-            [this] { ReadList(InputSourceReply, inputSource_, RegisterId::RelayInputSource); });
+            [this] { ReadList(Reply::InputSource, inputSource_, RegisterId::RelayInputSource); });
     connect(setSource, &QPushButton::clicked, this,
             [this] { SetList(inputSource_, RegisterId::RelayInputSource); });
     connect(readUpper, &QPushButton::clicked, this,
-            [this] { ReadLimit(UpperLimitReply, upperLimit_, RegisterId::RelayUpperLimit); });
+            [this] { ReadLimit(Reply::UpperLimit, upperLimit_, RegisterId::RelayUpperLimit); });
     connect(setUpper, &QPushButton::clicked, this, &RelayPanel::SetUpperLimit);
     connect(readLower, &QPushButton::clicked, this,
-            [this] { ReadLimit(LowerLimitReply, lowerLimit_, RegisterId::RelayLowerLimit); });
+            [this] { ReadLimit(Reply::LowerLimit, lowerLimit_, RegisterId::RelayLowerLimit); });
     connect(setLower, &QPushButton::clicked, this, &RelayPanel::SetLowerLimit);
 }
 
 void RelayPanel::RegisterDecodes() {
     ReplyDispatcher& dispatcher = context_.dispatcher;
-    dispatcher.RegisterDecode(InputSourceReply, [this](const QByteArray& f) {
+    dispatcher.RegisterDecode(Reply::InputSource, [this](const QByteArray& f) {
         SelectListPosition(inputSource_, ListCodeAt(f));
     });
-    dispatcher.RegisterDecode(
-        ModeReply, [this](const QByteArray& f) { SelectListPosition(relayMode_, ListCodeAt(f)); });
+    dispatcher.RegisterDecode(Reply::Mode, [this](const QByteArray& f) {
+        SelectListPosition(relayMode_, ListCodeAt(f));
+    });
     // Limits have no sensor-error value: F8 00 is a limit of -204.8.
-    dispatcher.RegisterDecode(UpperLimitReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::UpperLimit, [this](const QByteArray& frame) {
         if (const auto text = TenthsTextAt(frame, 3, false)) upperLimit_->setText(*text);
     });
-    dispatcher.RegisterDecode(LowerLimitReply, [this](const QByteArray& frame) {
+    dispatcher.RegisterDecode(Reply::LowerLimit, [this](const QByteArray& frame) {
         if (const auto text = TenthsTextAt(frame, 3, false)) lowerLimit_->setText(*text);
     });
 }
@@ -122,7 +123,7 @@ void RelayPanel::Switch(quint16 state) {
     if (!relay) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(
         WriteSingleRequest(*station, RegisterId::RelaySwitch, *relay, state));
 }
@@ -146,7 +147,7 @@ void RelayPanel::SetList(QComboBox* list, RegisterId registerId) {
     }
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     context_.sender.SendCommand(WriteSingleRequest(*station, registerId, *relay,
                                                    static_cast<quint16>(list->currentIndex())));
 }
@@ -168,7 +169,7 @@ void RelayPanel::SetUpperLimit() {
     if (!relay) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     const QString text = upperLimit_->text();
     if (!ReadsAsNumber(text)) {
         RefuseText();
@@ -187,7 +188,7 @@ void RelayPanel::SetLowerLimit() {
     }
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ReplyDispatcher::LogOnly);
+    context_.dispatcher.SetPendingReply(Reply::LogOnly);
     WriteLimit(*station, *relay, text, RegisterId::RelayLowerLimit);
 }
 

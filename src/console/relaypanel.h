@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "console/replycodes.h"
 #include "protocol/registermap.h"
 
 class QByteArray;
@@ -21,12 +22,6 @@ struct PanelContext;
 class RelayPanel : public QObject {
     Q_OBJECT
 public:
-    // PendingReply codes of this panel's reads.
-    static constexpr qint32 InputSourceReply = 28;
-    static constexpr qint32 ModeReply = 29;
-    static constexpr qint32 UpperLimitReply = 30;
-    static constexpr qint32 LowerLimitReply = 31;
-
     RelayPanel(QWidget& window, const PanelContext& context);
 
 private:

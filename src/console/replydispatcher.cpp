@@ -8,22 +8,20 @@
 namespace tq {
 
 ReplyDispatcher::ReplyDispatcher(cComm& oComm, Timer& replyTimer, MonitorBox& monitor,
-                                 const bool& allowMonitor, QObject* parent)
-    : QObject(parent),
-      oComm_(oComm),
-      timer1_(replyTimer),
-      monitor_(monitor),
-      allowMonitor_(allowMonitor) {
+                                 QObject* parent)
+    : QObject(parent), oComm_(oComm), timer1_(replyTimer), monitor_(monitor) {
     connect(&oComm_, &cComm::OnComm, this, &ReplyDispatcher::OnComm);
     connect(&timer1_, &Timer::tick, this, &ReplyDispatcher::OnReplyTimer);
 }
 
-void ReplyDispatcher::RegisterDecode(qint32 code, Decode decode) {
+bool ReplyDispatcher::RegisterDecode(qint32 code, Decode decode) {
+    if (code == Reply::LinkLent || code == Reply::LogOnly || decodes_.contains(code)) return false;
     decodes_.insert(code, std::move(decode));
+    return true;
 }
 
 void ReplyDispatcher::OnComm() {
-    if (pendingReply_ == LinkLent) return;
+    if (pendingReply_ == Reply::LinkLent) return;
     // Restarted at every burst's end, so the wait runs from the latest one.
     timer1_.stop();
     timer1_.start();
@@ -31,11 +29,11 @@ void ReplyDispatcher::OnComm() {
 
 void ReplyDispatcher::OnReplyTimer() {
     timer1_.stop();
-    if (pendingReply_ != LinkLent) HandleReply();
+    if (pendingReply_ != Reply::LinkLent) HandleReply();
 }
 
 void ReplyDispatcher::HandleReply() {
-    if (pendingReply_ == LinkLent) return;  // the bytes stay for whoever owns the link
+    if (pendingReply_ == Reply::LinkLent) return;  // the bytes stay for whoever owns the link
     replyBytes_ = oComm_.GetData();
     if (replyBytes_.size() < 2) return;
     if (!CheckFrameCrc(replyBytes_,
@@ -44,11 +42,11 @@ void ReplyDispatcher::HandleReply() {
     // A copy: a decode may show a modal box, during which another reply
     // could replace ReplyBytes.
     const QByteArray frame = replyBytes_;
-    if (pendingReply_ != LogOnly) {
+    if (pendingReply_ != Reply::LogOnly) {
         const auto it = decodes_.constFind(pendingReply_);
         if (it != decodes_.constEnd()) it.value()(frame);
     }
-    if (allowMonitor_) monitor_.AppendMonitor(QStringLiteral("接收: \r\n") + BytesToHexText(frame));
+    monitor_.LogFrame(MonitorBox::Direction::Received, frame);
 }
 
 }  // namespace tq

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 
+#include "console/replycodes.h"
+
 namespace tq {
 
 class cComm;
@@ -20,22 +22,19 @@ class ReplyDispatcher : public QObject {
 public:
     // The wait after the end of a burst before the collected bytes are taken.
     static constexpr int ReplyWaitMs = 300;
-    // PendingReply while the auto-detect scan owns the link.
-    static constexpr qint32 LinkLent = -1;
-    // PendingReply of requests whose replies are only logged.
-    static constexpr qint32 LogOnly = 0;
 
     using Decode = std::function<void(const QByteArray& frame)>;
 
-    ReplyDispatcher(cComm& oComm, Timer& replyTimer, MonitorBox& monitor, const bool& allowMonitor,
+    ReplyDispatcher(cComm& oComm, Timer& replyTimer, MonitorBox& monitor,
                     QObject* parent = nullptr);
 
     qint32 PendingReply() const { return pendingReply_; }
     void SetPendingReply(qint32 code) { pendingReply_ = code; }
 
     // Each panel registers the decodes of its own reply codes. A code without
-    // a decode only logs its frame.
-    void RegisterDecode(qint32 code, Decode decode);
+    // a decode only logs its frame. A code that already has a decode is
+    // refused (false), and its first decode stays.
+    bool RegisterDecode(qint32 code, Decode decode);
 
     // The frame being handled, replaced by each fetch.
     const QByteArray& ReplyBytes() const { return replyBytes_; }
@@ -48,7 +47,6 @@ private:
     cComm& oComm_;
     Timer& timer1_;
     MonitorBox& monitor_;
-    const bool& allowMonitor_;
     qint32 pendingReply_ = 0;
     QByteArray replyBytes_;
     QHash<qint32, Decode> decodes_;

@@ -16,11 +16,11 @@ qint64 roundHalfEven(double value) {
 }  // namespace
 
 qint32 OpenWriteTimeoutMs(int actualBaud) {
-    if (actualBaud <= 0) return 100;
+    if (actualBaud <= 0) return MinimumWriteTimeoutMs;
     qint64 t = roundHalfEven(1000.0 / actualBaud);
     if (t < 1) t = 1;
     t *= 3;
-    if (t < 100) t = 100;
+    if (t < MinimumWriteTimeoutMs) t = MinimumWriteTimeoutMs;
     return static_cast<qint32>(t);
 }
 
@@ -92,9 +92,9 @@ int cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Pari
 bool cComm::SetupPort() {
     if (library_.ioctl(portNumber_, baudCode_, parityCode_ | dataBitsCode_ | stopBitsCode_) != 0)
         return false;
-    int flow = 0;
-    if (hwFlow_ == 1) flow |= 3;
-    if (swFlow_ == 1) flow |= 12;
+    int flow = SerialLibrary::FlowNone;
+    if (hwFlow_ == 1) flow |= SerialLibrary::FlowHardware;
+    if (swFlow_ == 1) flow |= SerialLibrary::FlowXonXoff;
     if (library_.flowCtrl(portNumber_, flow) != 0) return false;
     if (library_.setDtr(portNumber_, dtrState_) != 0) return false;
     if (hwFlow_ == 0 && library_.setRts(portNumber_, rtsState_) != 0) return false;

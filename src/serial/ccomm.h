@@ -70,6 +70,8 @@ private:
     QPointer<Timer> oTimer_;
 };
 
+// The write time-out set at open never goes below this.
+inline constexpr qint32 MinimumWriteTimeoutMs = 100;
 // Write time-outs, in ms, derived from the port's actual baud rate.
 qint32 OpenWriteTimeoutMs(int actualBaud);
 qint32 SendWriteTimeoutMs(int actualBaud);

@@ -85,11 +85,11 @@ std::optional<SerialLineSettings> lineSettingsOf(int baudCode, int lineControl) 
 
 std::optional<QSerialPort::FlowControl> flowControlOf(int flow) {
     switch (flow) {
-        case 0:
+        case SerialLibrary::FlowNone:
             return QSerialPort::NoFlowControl;
-        case 3:
+        case SerialLibrary::FlowHardware:
             return QSerialPort::HardwareControl;
-        case 12:
+        case SerialLibrary::FlowXonXoff:
             return QSerialPort::SoftwareControl;
         default:
             return std::nullopt;

@@ -13,13 +13,18 @@ namespace tq {
 // baudRate: the actual rate of the open port, a positive number.
 class SerialLibrary {
 public:
+    // Codes of flowCtrl, which may be combined.
+    static constexpr int FlowNone = 0;
+    static constexpr int FlowHardware = 3;  // CTS/RTS handshake
+    static constexpr int FlowXonXoff = 12;  // XON/XOFF both ways
+
     virtual ~SerialLibrary() = default;
 
     virtual int open(int port) = 0;
     virtual int close(int port) = 0;
     // lineControl = parity code | data-bits code | stop-bits code (see Global).
     virtual int ioctl(int port, int baudCode, int lineControl) = 0;
-    // flow: 3 = CTS/RTS handshake, 12 = XON/XOFF both ways, 0 = none.
+    // flow: one of the Flow codes.
     virtual int flowCtrl(int port, int flow) = 0;
     virtual int setDtr(int port, int state) = 0;
     virtual int setRts(int port, int state) = 0;

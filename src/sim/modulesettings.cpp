@@ -2,12 +2,6 @@
 
 namespace tq::sim {
 
-int BaudRateOfCode(int code) {
-    static constexpr int rates[MaxBaudCode + 1] = {300,   600,   1200,  2400,  4800,  9600,
-                                                   19200, 38400, 43000, 56000, 57600, 115200};
-    return IsValidBaudCode(code) ? rates[code] : 0;
-}
-
 QString DescribeLine(const SerialSettings& serial) {
     static const char* const parity[] = {"N", "O", "E"};
     static const char* const stop[] = {"1", "1.5", "2"};

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <array>
 
+#include "protocol/baudrates.h"
 #include "protocol/registermap.h"
 #include "sim/modulemodel.h"
 
@@ -19,9 +20,9 @@ struct SerialSettings {
     bool operator==(const SerialSettings&) const = default;
 };
 
-inline constexpr int MaxBaudCode = 11;
+inline constexpr int MaxBaudCode = static_cast<int>(BaudRates.size()) - 1;
 // 300 ... 115200 for codes 0..11; 0 for any other code.
-int BaudRateOfCode(int code);
+using tq::BaudRateOfCode;
 // "9600 8N1", "19200 8O2", "4800 8E1.5".
 QString DescribeLine(const SerialSettings& serial);
 // "station 1, 9600 8N1".

@@ -188,12 +188,12 @@ private slots:
         moduleOn(f, 1, 5, QByteArray::fromHex("01030200057847"));  // a valid station reply
         w.SetPendingReply(13);
         press(f);
-        QCOMPARE(w.PendingReply(), ReplyDispatcher::LinkLent);
+        QCOMPARE(w.PendingReply(), Reply::LinkLent);
         runScan(f);
         QVERIFY(!w.monitor().text().contains(QStringLiteral("接收: ")));
         QVERIFY(f.monitorLines().contains(QStringLiteral("    01 03 02 00 05 78 47")));
         QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
-        QCOMPARE(w.PendingReply(), ReplyDispatcher::LinkLent);
+        QCOMPARE(w.PendingReply(), Reply::LinkLent);
     }
 
     // The dispatcher listens to Timer1 from the load on, the engine only from

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "autodetect/cautocomm.h"
+#include "protocol/baudrates.h"
 #include "serial/ccomm.h"
 #include "support/fakeseriallibrary.h"
 #include "support/virtualclock.h"
@@ -109,6 +110,13 @@ private slots:
                                                    56000, 57600, 115200}));
         QCOMPARE(engine.DetectState(), qint32(cAutoComm::Ready));
         QCOMPARE(engine.ComPort(), 0);
+    }
+
+    void rates_to_try_are_the_module_rates_without_43000() {
+        QList<qint32> expected;
+        for (int rate : BaudRates)
+            if (rate != BaudRateOfCode(BaudCode43000)) expected << rate;
+        QCOMPARE(cAutoComm().BaudList(), expected);
     }
 
     void without_ports_each_port_gets_one_300_baud_attempt_then_AllOK() {

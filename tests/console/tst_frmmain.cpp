@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "console/portpanel.h"
-#include "support/consolefixture.h"
 #include "platform/appinfo.h"
+#include "support/consolefixture.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -29,7 +29,7 @@ private slots:
         QCOMPARE(f.list("Combt")->currentText(), QStringLiteral("300"));
         QCOMPARE(f.list("StopBit")->currentText(), QStringLiteral("1"));
         QCOMPARE(f.list("Parity")->currentText(), QStringLiteral("None"));
-        QVERIFY(w.AllowMonitor);
+        QVERIFY(w.AllowMonitor());
         QVERIFY(f.messages.shown.isEmpty());
         QCOMPARE(w.monitor().text(), QStringLiteral("本软件不支持43000波特率\r\n"));
     }

@@ -2,9 +2,9 @@
 #include <QtTest>
 
 #include "console/replydispatcher.h"
-#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 #include "protocol/hextext.h"
+#include "support/consolefixture.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -70,6 +70,19 @@ private slots:
         QVERIFY(o.f.serial.written().isEmpty());
         QCOMPARE(o.w->monitor().text(), before);
         QCOMPARE(o.f.messages.texts(), QStringList{"指令格式错误，未发送"});
+    }
+
+    void a_code_that_already_has_a_decode_is_refused_and_keeps_its_first() {
+        Open o;
+        bool secondRan = false;
+        QVERIFY(!o.w->dispatcher().RegisterDecode(Reply::StationAddress,
+                                                  [&](const QByteArray&) { secondRan = true; }));
+        QVERIFY(!o.w->dispatcher().RegisterDecode(Reply::LogOnly, [](const QByteArray&) {}));
+        QVERIFY(!o.w->dispatcher().RegisterDecode(Reply::LinkLent, [](const QByteArray&) {}));
+        o.f.click("Command20");  // station-address read
+        o.f.reply(Framed("0103020005"));
+        QVERIFY(!secondRan);
+        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
     }
 
     void a_valid_reply_is_decoded_and_logged() {
@@ -191,13 +204,13 @@ private slots:
 
     void a_lent_link_leaves_the_bytes_for_their_owner() {
         Open o;
-        o.w->SetPendingReply(ReplyDispatcher::LinkLent);
+        o.w->SetPendingReply(Reply::LinkLent);
         const QString before = o.w->monitor().text();
         o.f.reply(Framed("0103020005"));
         QCOMPARE(o.w->monitor().text(), before);
         QCOMPARE(o.w->oComm().DataLen(), 7);
         QVERIFY(!o.w->Timer1().isActive());
-        QCOMPARE(o.w->PendingReply(), ReplyDispatcher::LinkLent);
+        QCOMPARE(o.w->PendingReply(), Reply::LinkLent);
     }
 };
 
