@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(cAutoComm().BaudList(), expected);
     }
 
-    void without_ports_each_port_gets_one_300_baud_attempt_then_AllOK() {
+    void without_ports_each_port_gets_one_300_baud_attempt_then_all_ok() {
         Rig rig;
         const qint64 started = rig.clock.now();
         rig.start();
@@ -203,7 +203,7 @@ private slots:
                               "EndDetect(1,300,true)", "AllOK"}));
     }
 
-    void a_listener_that_leaves_isContinue_false_ends_the_scan_at_the_first_reply() {
+    void a_listener_that_leaves_is_continue_false_ends_the_scan_at_the_first_reply() {
         Rig rig({1, 2});
         rig.moduleOn(2, 12, QByteArray::fromHex("01030200057847"));  // 9600 baud
         bool openAtRecv = true;
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(rig.allOkCount, 1);
     }
 
-    void a_listener_that_sets_isContinue_goes_on_with_the_next_rate_after_10_ms() {
+    void a_listener_that_sets_is_continue_goes_on_with_the_next_rate_after_10_ms() {
         Rig rig({1});
         rig.moduleOn(1, 5, QByteArray::fromHex("5a"));  // answers at 300 baud only
         rig.onRecv = [](const QByteArray&, bool& isContinue) { isContinue = true; };

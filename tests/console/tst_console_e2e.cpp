@@ -25,17 +25,13 @@
 #include "sim/pseudoterminal.h"
 #include "serial/qtseriallibrary.h"
 #include "support/recordingplatform.h"
-
-#ifndef TQ7420_SIM_PATH
-#error "TQ7420_SIM_PATH must name the built simulator"
-#endif
+#include "support/simprocess.h"
 
 using namespace tq;
 using namespace tq::test;
 
 namespace {
 
-constexpr int kStartMs = 5000;    // the simulator process comes up and links its line
 constexpr int kReplyMs = 2500;    // a request's reply reaches its box
 constexpr int kRestartMs = 3000;  // the module is on again after a restart
 // An unanswered request is watched this long after the module has turned it
@@ -43,65 +39,6 @@ constexpr int kRestartMs = 3000;  // the module is on again after a restart
 constexpr int kNoReplyMs = 1000;
 // The module accepts the communication reset this long after power-on.
 constexpr int kResetWindowMs = 2000;
-
-// tq7420-sim as a child process; its output goes to a file in a temporary
-// folder (a pipe left unread could stall it).
-class SimProcess {
-public:
-    SimProcess() : link_(dir_.filePath(QStringLiteral("line"))) {}
-    ~SimProcess() { stop(); }
-    SimProcess(const SimProcess&) = delete;
-    SimProcess& operator=(const SimProcess&) = delete;
-
-    // Waits until the simulator has printed the path its line is linked at.
-    bool start(const QStringList& extra, QString* why) {
-        if (!dir_.isValid()) {
-            *why = QStringLiteral("no temporary folder: ") + dir_.errorString();
-            return false;
-        }
-        process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--link"), link_} + extra);
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
-        process_.start();
-        if (!process_.waitForStarted(kStartMs)) {
-            *why = QStringLiteral("the simulator did not start: ") + process_.errorString();
-            return false;
-        }
-        const QString printed = QStringLiteral("line at ") + link_;
-        QDeadlineTimer deadline(kStartMs);
-        while (!log().contains(printed) && !deadline.hasExpired() &&
-               process_.state() == QProcess::Running)
-            QTest::qWait(10);
-        if (log().contains(printed)) return true;
-        *why = QStringLiteral("the simulator did not link its line:\n") + log();
-        return false;
-    }
-
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();  // this child only, by its own id
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    QString log() const {
-        return read(QStringLiteral("sim.log")) + read(QStringLiteral("sim.err"));
-    }
-    const QString& link() const { return link_; }
-
-private:
-    QString read(const QString& name) const {
-        QFile file(dir_.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    }
-
-    QTemporaryDir dir_;
-    QString link_;
-    QProcess process_;
-};
 
 // The last `count` lines of a text, for a failure message.
 QString Tail(QString text, int count) {

@@ -136,29 +136,36 @@ private slots:
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("7"));
     }
 
-    void a_reply_in_two_bursts_is_one_frame_when_the_second_comes_in_time() {
-        Open o;
-        o.f.click("Command20");
-        const QByteArray frame = Framed("0103020005");
-        const quint32 t0 = o.f.clock.tickCount();
-        o.f.serial.arriveAt(t0, frame.left(3));
-        o.f.serial.arriveAt(t0 + 250, frame.mid(3));  // after the first OnComm, before the timer
-        o.f.clock.advance(1000);
-        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
-        QVERIFY(o.f.monitorLines().contains(BytesToHexText(frame)));
+    void a_reply_in_two_bursts_is_one_frame_only_when_the_second_comes_before_the_timer_data() {
+        QTest::addColumn<int>("splitAt");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("decoded");
+        // The first burst ends 100 ms after its bytes; the reply timer fires
+        // 300 ms later, so a second part within about 400 ms still counts.
+        QTest::newRow("in the data, in time") << 3 << 250 << true;
+        QTest::newRow("in the CRC, in time") << 6 << 250 << true;
+        QTest::newRow("in the data, after the timer") << 3 << 700 << false;
+        QTest::newRow("in the CRC, after the timer") << 6 << 700 << false;
     }
-
-    void a_reply_in_two_bursts_is_dropped_when_the_timer_fires_between_them() {
+    void a_reply_in_two_bursts_is_one_frame_only_when_the_second_comes_before_the_timer() {
+        QFETCH(int, splitAt);
+        QFETCH(int, gapMs);
+        QFETCH(bool, decoded);
         Open o;
         o.f.click("Command20");
         const QByteArray frame = Framed("0103020005");
         const QString before = o.w->monitor().text();
         const quint32 t0 = o.f.clock.tickCount();
-        o.f.serial.arriveAt(t0, frame.left(3));
-        o.f.serial.arriveAt(t0 + 700, frame.mid(3));
+        o.f.serial.arriveAt(t0, frame.left(splitAt));
+        o.f.serial.arriveAt(t0 + gapMs, frame.mid(splitAt));
         o.f.clock.advance(1500);
-        QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
-        QCOMPARE(o.w->monitor().text(), before);
+        if (decoded) {
+            QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+            QVERIFY(o.f.monitorLines().contains(BytesToHexText(frame)));
+        } else {
+            QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+            QCOMPARE(o.w->monitor().text(), before);
+        }
     }
 
     void a_module_that_answers_twice_is_decoded_twice() {

@@ -21,9 +21,9 @@ class TestDecoders : public QObject {
     Q_OBJECT
 
 private slots:
-    void sensorErrorText() { QCOMPARE(SensorErrorText(), kError); }
+    void sensor_error_text() { QCOMPARE(SensorErrorText(), kError); }
 
-    void tenthsText_data() {
+    void tenths_text_data() {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<bool>("sensorError");
         QTest::addColumn<QString>("expected");
@@ -42,14 +42,14 @@ private slots:
                                                                      "f8c2")
                                                               << true << "23.5";
     }
-    void tenthsText() {
+    void tenths_text() {
         QFETCH(QByteArray, frame);
         QFETCH(bool, sensorError);
         QFETCH(QString, expected);
         QCOMPARE(TenthsTextAt(frame, 3, sensorError), std::optional<QString>(expected));
     }
 
-    void hundredthsText_data() {
+    void hundredths_text_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("expected");
 
@@ -61,14 +61,14 @@ private slots:
         QTest::newRow("largest") << QByteArray::fromHex("7fffffff") << "21474836.47";
         QTest::newRow("smallest") << QByteArray::fromHex("80000000") << "-21474836.48";
     }
-    void hundredthsText() {
+    void hundredths_text() {
         QFETCH(QByteArray, data);
         QFETCH(QString, expected);
         const QByteArray frame = QByteArray::fromHex("010304") + data;
         QCOMPARE(HundredthsTextAt(frame, 3), std::optional<QString>(expected));
     }
 
-    void shortestTenthsText_data() {
+    void shortest_tenths_text_data() {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("expected");
 
@@ -79,13 +79,13 @@ private slots:
         QTest::newRow("0") << OneRegisterReply("0000") << "0";
         QTest::newRow("F8 00 is a number") << OneRegisterReply("f800") << "-204.8";
     }
-    void shortestTenthsText() {
+    void shortest_tenths_text() {
         QFETCH(QByteArray, frame);
         QFETCH(QString, expected);
         QCOMPARE(ShortestTenthsTextAt(frame, 3), std::optional<QString>(expected));
     }
 
-    void formatsOnRawValues_data() {
+    void formats_on_raw_values_data() {
         QTest::addColumn<qint32>("raw");
         QTest::addColumn<QString>("tenths");
         QTest::addColumn<QString>("hundredths");
@@ -116,7 +116,7 @@ private slots:
                                    << "-21474836.48"
                                    << "-214748364.8";
     }
-    void formatsOnRawValues() {
+    void formats_on_raw_values() {
         QFETCH(qint32, raw);
         QFETCH(QString, tenths);
         QFETCH(QString, hundredths);
@@ -126,26 +126,26 @@ private slots:
         QCOMPARE(ShortestTenths(raw), shortest);
     }
 
-    void listCodeIsTheLowByteAlone() {
+    void list_code_is_the_low_byte_alone() {
         QCOMPARE(ListCodeAt(OneRegisterReply("ff05")), std::optional<int>(5));
         QCOMPARE(ListCodeAt(OneRegisterReply("00f1")), std::optional<int>(0xF1));
     }
 
-    void wordsAreReadHighByteFirst() {
+    void words_are_read_high_byte_first() {
         const QByteArray frame = QByteArray::fromHex("010304abcdef01");
         QCOMPARE(UnsignedWordAt(frame, 3), std::optional<quint16>(0xABCD));
         QCOMPARE(SignedWordAt(frame, 3), std::optional<qint16>(qint16(0xABCD - 0x10000)));
         QCOMPARE(SignedLongAt(frame, 3), std::optional<qint32>(qint32(0xABCDEF01u)));
     }
 
-    void exceptionReplyIsDecodedFromTheSamePositions() {
+    void exception_reply_is_decoded_from_the_same_positions() {
         // Station 01, function 83, exception code 02, then the CRC.
         const QByteArray frame = QByteArray::fromHex("018302c0f1");
         QCOMPARE(ListCodeAt(frame), std::optional<int>(0xF1));
         QCOMPARE(UnsignedWordAt(frame, 3), std::optional<quint16>(0xC0F1));
     }
 
-    void highResolutionReadAllYieldsFourChannels() {
+    void high_resolution_read_all_yields_four_channels() {
         const QByteArray frame = QByteArray::fromHex(
             "010310"
             "00000929"
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!HundredthsTextAt(frame, 19).has_value());
     }
 
-    void framesTooShortGiveNothing() {
+    void frames_too_short_give_nothing() {
         const QByteArray four = QByteArray::fromHex("01030200");
         const QByteArray six = QByteArray::fromHex("010304000009");
         QVERIFY(!ListCodeAt(four).has_value());

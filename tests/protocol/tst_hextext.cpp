@@ -12,7 +12,7 @@ class TestHexText : public QObject {
     Q_OBJECT
 
 private slots:
-    void crcMatchesTheModbusCheckValue() {
+    void crc_matches_the_modbus_check_value() {
         quint8 low = 0;
         quint8 high = 0;
         ComputeCrc16(QByteArray("123456789"), 9, low, high);
@@ -20,7 +20,7 @@ private slots:
         QCOMPARE(high, quint8(0x4B));
     }
 
-    void crcCoversTheCountedLeadingBytes_data() {
+    void crc_covers_the_counted_leading_bytes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("count");
         QTest::addColumn<QByteArray>("expected");  // low, high
@@ -39,7 +39,7 @@ private slots:
         QTest::newRow("only the leading bytes")
             << QByteArray::fromHex("0103001e0001ffff") << 6 << QByteArray::fromHex("e40c");
     }
-    void crcCoversTheCountedLeadingBytes() {
+    void crc_covers_the_counted_leading_bytes() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, count);
         QFETCH(QByteArray, expected);
@@ -50,12 +50,12 @@ private slots:
         QCOMPARE(high, quint8(expected.at(1)));
     }
 
-    void withCrcAppendsLowByteThenHighByte() {
+    void with_crc_appends_low_byte_then_high_byte() {
         QCOMPARE(WithCrc(QByteArray::fromHex("0103001e0001")),
                  QByteArray::fromHex("0103001e0001e40c"));
     }
 
-    void checkFrameCrc_data() {
+    void check_frame_crc_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("valid");
@@ -83,14 +83,14 @@ private slots:
                                                "7e80")
                                         << 3 << true;
     }
-    void checkFrameCrc() {
+    void check_frame_crc() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, count);
         QFETCH(bool, valid);
         QCOMPARE(CheckFrameCrc(bytes, static_cast<qint16>(count)), valid);
     }
 
-    void hexTextConvertsPieceByPiece_data() {
+    void hex_text_converts_piece_by_piece_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QByteArray>("expected");
@@ -109,7 +109,7 @@ private slots:
         QTest::newRow("longer delimiter") << "01--02"
                                           << "--" << QByteArray::fromHex("0102");
     }
-    void hexTextConvertsPieceByPiece() {
+    void hex_text_converts_piece_by_piece() {
         QFETCH(QString, text);
         QFETCH(QString, delimiter);
         QFETCH(QByteArray, expected);
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(*bytes, expected);
     }
 
-    void hexTextThatDoesNotConvertWholeGivesNothing_data() {
+    void hex_text_that_does_not_convert_whole_gives_nothing_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << "";
         QTest::newRow("only spaces") << "    ";
@@ -130,12 +130,12 @@ private slots:
         QTest::newRow("tab inside") << "01\t02";
         QTest::newRow("tab at the end is not trimmed") << "01 02\t";
     }
-    void hexTextThatDoesNotConvertWholeGivesNothing() {
+    void hex_text_that_does_not_convert_whole_gives_nothing() {
         QFETCH(QString, text);
         QVERIFY(!HexTextToBytes(text, QStringLiteral(" ")).has_value());
     }
 
-    void bytesToHexText_data() {
+    void bytes_to_hex_text_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
         QTest::newRow("leading zero kept") << QByteArray::fromHex("0a") << "0A";
@@ -144,13 +144,13 @@ private slots:
         QTest::newRow("extremes") << QByteArray::fromHex("00ff") << "00 FF";
         QTest::newRow("no bytes") << QByteArray() << "";
     }
-    void bytesToHexText() {
+    void bytes_to_hex_text() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         QCOMPARE(BytesToHexText(bytes), expected);
     }
 
-    void lowerCaseRequestTextIsLoggedInUpperCase() {
+    void lower_case_request_text_is_logged_in_upper_case() {
         const std::optional<QByteArray> bytes =
             HexTextToBytes(QStringLiteral("01 03 00 2c 00 01"), QStringLiteral(" "));
         QVERIFY(bytes.has_value());

@@ -14,7 +14,7 @@ class TestNumberText : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsAsNumber_data() {
+    void reads_as_number_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
         QTest::addColumn<bool>("whole");
@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("full-width digit") << QString::fromUtf8("\xef\xbc\x95") << false << false;
         QTest::newRow("tab around") << "\t5" << false << false;
     }
-    void readsAsNumber() {
+    void reads_as_number() {
         QFETCH(QString, text);
         QFETCH(bool, number);
         QFETCH(bool, whole);
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(ReadsAsWholeNumber(text), whole);
     }
 
-    void lowByteOfWholeNumberIsExactForAnyLength_data() {
+    void low_byte_of_whole_number_is_exact_for_any_length_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");  // -1: nothing
 
@@ -73,7 +73,7 @@ private slots:
         QTest::newRow("not a number") << "abc" << -1;
         QTest::newRow("empty") << "" << -1;
     }
-    void lowByteOfWholeNumberIsExactForAnyLength() {
+    void low_byte_of_whole_number_is_exact_for_any_length() {
         QFETCH(QString, text);
         QFETCH(int, expected);
         const std::optional<quint8> low = LowByteOfWholeNumber(text);
@@ -85,7 +85,7 @@ private slots:
         }
     }
 
-    void scalingRoundsHalvesToEvenOnTheDecimalDigits_data() {
+    void scaling_rounds_halves_to_even_on_the_decimal_digits_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("scale");
         QTest::addColumn<qint64>("expected");
@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("scale 3, 1.5") << "1.5" << 3 << qint64(1500);
         QTest::newRow("negative zero") << "-0" << 1 << qint64(0);
     }
-    void scalingRoundsHalvesToEvenOnTheDecimalDigits() {
+    void scaling_rounds_halves_to_even_on_the_decimal_digits() {
         QFETCH(QString, text);
         QFETCH(int, scale);
         QFETCH(qint64, expected);
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(*value, expected);
     }
 
-    void scalingRefusesResultsOutsideTheRange_data() {
+    void scaling_refuses_results_outside_the_range_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("scale");
         QTest::addColumn<qint64>("min");
@@ -159,7 +159,7 @@ private slots:
         QTest::newRow("huge scale on zero") << "0.0" << 1000000 << kMin << kMax << true;
         QTest::newRow("not a number") << "1e3" << 1 << kMin << kMax << false;
     }
-    void scalingRefusesResultsOutsideTheRange() {
+    void scaling_refuses_results_outside_the_range() {
         QFETCH(QString, text);
         QFETCH(int, scale);
         QFETCH(qint64, min);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(ScaledRoundHalfEven(text, scale, min, max).has_value(), accepted);
     }
 
-    void signedTenthsGiveTheRegisterWordAndTheOffsetByte_data() {
+    void signed_tenths_give_the_register_word_and_the_offset_byte_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("word");
         QTest::addColumn<int>("offsetByte");
@@ -181,7 +181,7 @@ private slots:
         QTest::newRow("-3276.8") << "-3276.8" << 0x8000 << 0x00;
         QTest::newRow("3276.7") << "3276.7" << 0x7FFF << 0xFF;
     }
-    void signedTenthsGiveTheRegisterWordAndTheOffsetByte() {
+    void signed_tenths_give_the_register_word_and_the_offset_byte() {
         QFETCH(QString, text);
         QFETCH(int, word);
         QFETCH(int, offsetByte);
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(int(OffsetByte(*tenths)), offsetByte);
     }
 
-    void signedTenthsRefuseWhatDoesNotFitSixteenBits_data() {
+    void signed_tenths_refuse_what_does_not_fit_sixteen_bits_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("above") << "3276.8";
         QTest::newRow("below") << "-3276.9";
@@ -199,7 +199,7 @@ private slots:
         QTest::newRow("not a number") << "abc";
         QTest::newRow("empty") << "";
     }
-    void signedTenthsRefuseWhatDoesNotFitSixteenBits() {
+    void signed_tenths_refuse_what_does_not_fit_sixteen_bits() {
         QFETCH(QString, text);
         QVERIFY(!SignedTenthsFromText(text).has_value());
     }

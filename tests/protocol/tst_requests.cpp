@@ -10,7 +10,7 @@ class TestRequests : public QObject {
     Q_OBJECT
 
 private slots:
-    void twoDigitHexKeepsTheLowByte_data() {
+    void two_digit_hex_keeps_the_low_byte_data() {
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QString>("expected");
         QTest::newRow("0") << qint64(0) << "00";
@@ -25,13 +25,13 @@ private slots:
         QTest::newRow("int64 max") << std::numeric_limits<qint64>::max() << "FF";
         QTest::newRow("int64 min") << std::numeric_limits<qint64>::min() << "00";
     }
-    void twoDigitHexKeepsTheLowByte() {
+    void two_digit_hex_keeps_the_low_byte() {
         QFETCH(qint64, value);
         QFETCH(QString, expected);
         QCOMPARE(TwoDigitHex(value), expected);
     }
 
-    void registerAddresses_data() {
+    void register_addresses_data() {
         QTest::addColumn<RegisterId>("id");
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("address");  // decimal, as the register list gives it
@@ -60,14 +60,14 @@ private slots:
         QTest::newRow("RY4 lower limit") << RegisterId::RelayLowerLimit << 3 << 963;
         QTest::newRow("RY4 switch") << RegisterId::RelaySwitch << 3 << 983;
     }
-    void registerAddresses() {
+    void register_addresses() {
         QFETCH(RegisterId, id);
         QFETCH(int, index);
         QFETCH(int, address);
         QCOMPARE(int(RegisterAddress(id, index)), address);
     }
 
-    void everyGroupHasItsRowAndOnlyTheTemperaturesReportSensorErrors() {
+    void every_group_has_its_row_and_only_the_temperatures_report_sensor_errors() {
         int withSensorError = 0;
         for (int i = 0; i < RegisterGroupCount; ++i) {
             const RegisterGroup& group = Register(static_cast<RegisterId>(i));
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(request, expected);
     }
 
-    void singleWrites_data() {
+    void single_writes_data() {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("expected");
         const QString s = QStringLiteral("01");
@@ -189,13 +189,13 @@ private slots:
         QTest::newRow("RY4 off") << WriteSingleRequest(s, RegisterId::RelaySwitch, 3, 0)
                                  << "01 06 03 D7 00 00";
     }
-    void singleWrites() {
+    void single_writes() {
         QFETCH(QString, request);
         QFETCH(QString, expected);
         QCOMPARE(request, expected);
     }
 
-    void blockWritesRepeatOneLowByteInEightRegisters_data() {
+    void block_writes_repeat_one_low_byte_in_eight_registers_data() {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("expected");
         const QString s = QStringLiteral("01");
@@ -210,13 +210,13 @@ private slots:
             << WriteBlockRequest(s, RegisterId::OffsetBlock, 0xF6)
             << "01 10 01 F4 00 08 10 00 F6 00 F6 00 F6 00 F6 00 F6 00 F6 00 F6 00 F6";
     }
-    void blockWritesRepeatOneLowByteInEightRegisters() {
+    void block_writes_repeat_one_low_byte_in_eight_registers() {
         QFETCH(QString, request);
         QFETCH(QString, expected);
         QCOMPARE(request, expected);
     }
 
-    void requestsBeginWithTheStationByte_data() {
+    void requests_begin_with_the_station_byte_data() {
         QTest::addColumn<qint64>("box");
         QTest::addColumn<QString>("expected");
         QTest::newRow("0") << qint64(0) << "00 03 00 1E 00 01";
@@ -224,13 +224,13 @@ private slots:
         QTest::newRow("254") << qint64(254) << "FE 03 00 1E 00 01";
         QTest::newRow("300") << qint64(300) << "2C 03 00 1E 00 01";
     }
-    void requestsBeginWithTheStationByte() {
+    void requests_begin_with_the_station_byte() {
         QFETCH(qint64, box);
         QFETCH(QString, expected);
         QCOMPARE(ReadRequest(TwoDigitHex(box), RegisterId::StationAddress), expected);
     }
 
-    void stationByteAlsoLeadsBlockAndWriteRequests() {
+    void station_byte_also_leads_block_and_write_requests() {
         const QString station = TwoDigitHex(254);
         QCOMPARE(ReadBlockRequest(station, RegisterId::ChannelTemperature),
                  QStringLiteral("FE 03 00 28 00 08"));
@@ -241,7 +241,7 @@ private slots:
             QStringLiteral("00 10 01 F4 00 08 10 00 7F 00 7F 00 7F 00 7F 00 7F 00 7F 00 7F 00 7F"));
     }
 
-    void channelOffsetWriteGoesToStationZeroWhateverTheBox() {
+    void channel_offset_write_goes_to_station_zero_whatever_the_box() {
         // With the station box at 5 every other request begins 05; this one does not.
         QCOMPARE(ReadRequest(TwoDigitHex(5), RegisterId::ChannelOffset, 2),
                  QStringLiteral("05 03 02 FA 00 01"));

@@ -41,42 +41,42 @@ QByteArray bytesCounting(int count, int from = 0) {
 class tst_cComm : public QObject {
     Q_OBJECT
 private slots:
-    void initObjectStopsTheTimerAndSetsFiftyMilliseconds();
-    void openSetsUpThePortInLibraryOrder();
-    void openTranslatesRateStopBitsAndParity_data();
-    void openTranslatesRateStopBitsAndParity();
-    void openWithoutTableRateReturnsThreeAndTouchesNothing_data();
-    void openWithoutTableRateReturnsThreeAndTouchesNothing();
-    void rejectedRateStillKeepsThePortNumberAndLineCodes();
-    void openOnAnOpenPortReturnsTwoAndChangesNothing();
-    void indexesOutsideTheListsKeepThePreviousCodes();
-    void portThatDoesNotOpenReturnsOneWithTheTimerStopped_data();
-    void portThatDoesNotOpenReturnsOneWithTheTimerStopped();
-    void setupFailureClosesThePortAndLeavesTheTimerStopped_data();
-    void setupFailureClosesThePortAndLeavesTheTimerStopped();
-    void openWriteTimeoutIsThreeBitTimesRoundedButAtLeast100_data();
-    void openWriteTimeoutIsThreeBitTimesRoundedButAtLeast100();
-    void sendWriteTimeoutLeavesRoomFor512ByteTimes_data();
-    void sendWriteTimeoutLeavesRoomFor512ByteTimes();
-    void sendDataWritesUnderTheSendTimeoutThenRestoresTheOpenTimeout_data();
-    void sendDataWritesUnderTheSendTimeoutThenRestoresTheOpenTimeout();
-    void burstEndsAtFirstQuietTickMoreThan100msAfterTheLastBytes_data();
-    void burstEndsAtFirstQuietTickMoreThan100msAfterTheLastBytes();
-    void aTickThatFindsBytesNeverRaisesOnComm();
-    void silenceTestHoldsAcrossTheTickCounterWrap_data();
-    void silenceTestHoldsAcrossTheTickCounterWrap();
-    void getDataWithNothingCollectedReturnsOneByte();
-    void getDataHandsOverEverythingCollectedFromIndexZero();
-    void bytesCollectedBeforeCloseAreReturnedAfterReopen();
-    void burstPendingAtCloseIsStillReported();
-    void closeKeepsTheTimerRunningAndClosesEvenWhenNotOpen();
-    void enumerationListsOpenablePortsAndClosesEveryNumber();
-    void enumerationWithNoPortsReturnsZero();
-    void collectBufferKeepsTheFirst20480Bytes();
-    void destructionStopsTheTimerAndClosesThePort();
+    void init_object_stops_the_timer_and_sets_fifty_milliseconds();
+    void open_sets_up_the_port_in_library_order();
+    void open_translates_rate_stop_bits_and_parity_data();
+    void open_translates_rate_stop_bits_and_parity();
+    void open_without_table_rate_returns_three_and_touches_nothing_data();
+    void open_without_table_rate_returns_three_and_touches_nothing();
+    void rejected_rate_still_keeps_the_port_number_and_line_codes();
+    void open_on_an_open_port_returns_two_and_changes_nothing();
+    void indexes_outside_the_lists_keep_the_previous_codes();
+    void port_that_does_not_open_returns_one_with_the_timer_stopped_data();
+    void port_that_does_not_open_returns_one_with_the_timer_stopped();
+    void setup_failure_closes_the_port_and_leaves_the_timer_stopped_data();
+    void setup_failure_closes_the_port_and_leaves_the_timer_stopped();
+    void open_write_timeout_is_three_bit_times_rounded_but_at_least_100_data();
+    void open_write_timeout_is_three_bit_times_rounded_but_at_least_100();
+    void send_write_timeout_leaves_room_for_512_byte_times_data();
+    void send_write_timeout_leaves_room_for_512_byte_times();
+    void send_data_writes_under_the_send_timeout_then_restores_the_open_timeout_data();
+    void send_data_writes_under_the_send_timeout_then_restores_the_open_timeout();
+    void burst_ends_at_first_quiet_tick_more_than_100_ms_after_the_last_bytes_data();
+    void burst_ends_at_first_quiet_tick_more_than_100_ms_after_the_last_bytes();
+    void a_tick_that_finds_bytes_never_raises_on_comm();
+    void silence_test_holds_across_the_tick_counter_wrap_data();
+    void silence_test_holds_across_the_tick_counter_wrap();
+    void get_data_with_nothing_collected_returns_one_byte();
+    void get_data_hands_over_everything_collected_from_index_zero();
+    void bytes_collected_before_close_are_returned_after_reopen();
+    void burst_pending_at_close_is_still_reported();
+    void close_keeps_the_timer_running_and_closes_even_when_not_open();
+    void enumeration_lists_openable_ports_and_closes_every_number();
+    void enumeration_with_no_ports_returns_zero();
+    void collect_buffer_keeps_the_first_20480_bytes();
+    void destruction_stops_the_timer_and_closes_the_port();
 };
 
-void tst_cComm::initObjectStopsTheTimerAndSetsFiftyMilliseconds() {
+void tst_cComm::init_object_stops_the_timer_and_sets_fifty_milliseconds() {
     VirtualClock clock;
     FakeSerialLibrary library(clock);
     auto timer = clock.createTimer();
@@ -88,7 +88,7 @@ void tst_cComm::initObjectStopsTheTimerAndSetsFiftyMilliseconds() {
     QCOMPARE(timer->interval(), 50);
 }
 
-void tst_cComm::openSetsUpThePortInLibraryOrder() {
+void tst_cComm::open_sets_up_the_port_in_library_order() {
     Rig rig;
     rig.library.addPort(4);
     QCOMPARE(rig.comm->OpenComm(4, 9600, 0, 0), 0);
@@ -102,7 +102,7 @@ void tst_cComm::openSetsUpThePortInLibraryOrder() {
     QCOMPARE(rig.timer->interval(), 50);
 }
 
-void tst_cComm::openTranslatesRateStopBitsAndParity_data() {
+void tst_cComm::open_translates_rate_stop_bits_and_parity_data() {
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("stopBit");
     QTest::addColumn<int>("parity");
@@ -120,7 +120,7 @@ void tst_cComm::openTranslatesRateStopBitsAndParity_data() {
     QTest::newRow("921600 fastest") << 921600 << 0 << 0 << 19 << 0x03;
 }
 
-void tst_cComm::openTranslatesRateStopBitsAndParity() {
+void tst_cComm::open_translates_rate_stop_bits_and_parity() {
     QFETCH(int, baud);
     QFETCH(int, stopBit);
     QFETCH(int, parity);
@@ -133,7 +133,7 @@ void tst_cComm::openTranslatesRateStopBitsAndParity() {
     QCOMPARE(rig.library.lastLineControl(), lineControl);
 }
 
-void tst_cComm::openWithoutTableRateReturnsThreeAndTouchesNothing_data() {
+void tst_cComm::open_without_table_rate_returns_three_and_touches_nothing_data() {
     QTest::addColumn<int>("baud");
     QTest::newRow("43000") << 43000;
     QTest::newRow("56000") << 56000;
@@ -141,7 +141,7 @@ void tst_cComm::openWithoutTableRateReturnsThreeAndTouchesNothing_data() {
     QTest::newRow("9601") << 9601;
 }
 
-void tst_cComm::openWithoutTableRateReturnsThreeAndTouchesNothing() {
+void tst_cComm::open_without_table_rate_returns_three_and_touches_nothing() {
     QFETCH(int, baud);
     Rig rig;
     rig.library.addPort(1);
@@ -158,7 +158,7 @@ void tst_cComm::openWithoutTableRateReturnsThreeAndTouchesNothing() {
     QVERIFY(rig.timer->isActive());
 }
 
-void tst_cComm::rejectedRateStillKeepsThePortNumberAndLineCodes() {
+void tst_cComm::rejected_rate_still_keeps_the_port_number_and_line_codes() {
     Rig rig;
     rig.library.addPort(5);
     QCOMPARE(rig.comm->OpenComm(5, 43000, 1, 2), 3);
@@ -167,7 +167,7 @@ void tst_cComm::rejectedRateStillKeepsThePortNumberAndLineCodes() {
     QCOMPARE(rig.library.lastLineControl(), 0x1F);
 }
 
-void tst_cComm::openOnAnOpenPortReturnsTwoAndChangesNothing() {
+void tst_cComm::open_on_an_open_port_returns_two_and_changes_nothing() {
     Rig rig;
     rig.library.addPort(1);
     rig.library.addPort(3);
@@ -191,7 +191,7 @@ void tst_cComm::openOnAnOpenPortReturnsTwoAndChangesNothing() {
     QCOMPARE(rig.library.lastLineControl(), 0x1F);
 }
 
-void tst_cComm::indexesOutsideTheListsKeepThePreviousCodes() {
+void tst_cComm::indexes_outside_the_lists_keep_the_previous_codes() {
     Rig rig;
     rig.library.addPort(1);
     struct Step {
@@ -214,13 +214,13 @@ void tst_cComm::indexesOutsideTheListsKeepThePreviousCodes() {
     }
 }
 
-void tst_cComm::portThatDoesNotOpenReturnsOneWithTheTimerStopped_data() {
+void tst_cComm::port_that_does_not_open_returns_one_with_the_timer_stopped_data() {
     QTest::addColumn<bool>("present");
     QTest::newRow("no such port") << false;
     QTest::newRow("port refuses to open") << true;
 }
 
-void tst_cComm::portThatDoesNotOpenReturnsOneWithTheTimerStopped() {
+void tst_cComm::port_that_does_not_open_returns_one_with_the_timer_stopped() {
     QFETCH(bool, present);
     Rig rig;
     rig.library.addPort(1);
@@ -237,7 +237,7 @@ void tst_cComm::portThatDoesNotOpenReturnsOneWithTheTimerStopped() {
     QVERIFY(!rig.timer->isActive());
 }
 
-void tst_cComm::setupFailureClosesThePortAndLeavesTheTimerStopped_data() {
+void tst_cComm::setup_failure_closes_the_port_and_leaves_the_timer_stopped_data() {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QStringList>("calls");
     const QStringList all{"open(2)", "ioctl(2,13,3)", "flowCtrl(2,0)", "setDtr(2,1)",
@@ -248,7 +248,7 @@ void tst_cComm::setupFailureClosesThePortAndLeavesTheTimerStopped_data() {
     QTest::newRow("setRts") << "setRts" << (all.mid(0, 5) << "close(2)");
 }
 
-void tst_cComm::setupFailureClosesThePortAndLeavesTheTimerStopped() {
+void tst_cComm::setup_failure_closes_the_port_and_leaves_the_timer_stopped() {
     QFETCH(QString, failing);
     QFETCH(QStringList, calls);
     Rig rig;
@@ -266,7 +266,7 @@ void tst_cComm::setupFailureClosesThePortAndLeavesTheTimerStopped() {
     QVERIFY(!rig.timer->isActive());
 }
 
-void tst_cComm::openWriteTimeoutIsThreeBitTimesRoundedButAtLeast100_data() {
+void tst_cComm::open_write_timeout_is_three_bit_times_rounded_but_at_least_100_data() {
     QTest::addColumn<int>("actualBaud");
     QTest::addColumn<int>("timeoutMs");
     // 1000 / rate rounded, times 3, at least 100: 100 at every table rate,
@@ -280,7 +280,7 @@ void tst_cComm::openWriteTimeoutIsThreeBitTimesRoundedButAtLeast100_data() {
     QTest::newRow("unknown rate") << 0 << 100;
 }
 
-void tst_cComm::openWriteTimeoutIsThreeBitTimesRoundedButAtLeast100() {
+void tst_cComm::open_write_timeout_is_three_bit_times_rounded_but_at_least_100() {
     QFETCH(int, actualBaud);
     QFETCH(int, timeoutMs);
     QCOMPARE(tq::OpenWriteTimeoutMs(actualBaud), timeoutMs);
@@ -292,7 +292,7 @@ void tst_cComm::openWriteTimeoutIsThreeBitTimesRoundedButAtLeast100() {
     QCOMPARE(rig.library.currentWriteTimeout(), timeoutMs);
 }
 
-void tst_cComm::sendWriteTimeoutLeavesRoomFor512ByteTimes_data() {
+void tst_cComm::send_write_timeout_leaves_room_for_512_byte_times_data() {
     QTest::addColumn<int>("actualBaud");
     QTest::addColumn<int>("timeoutMs");
     QTest::newRow("921600") << 921600 << 512;
@@ -308,20 +308,20 @@ void tst_cComm::sendWriteTimeoutLeavesRoomFor512ByteTimes_data() {
     QTest::newRow("50") << 50 << 10240;
 }
 
-void tst_cComm::sendWriteTimeoutLeavesRoomFor512ByteTimes() {
+void tst_cComm::send_write_timeout_leaves_room_for_512_byte_times() {
     QFETCH(int, actualBaud);
     QFETCH(int, timeoutMs);
     QCOMPARE(tq::SendWriteTimeoutMs(actualBaud), timeoutMs);
 }
 
-void tst_cComm::sendDataWritesUnderTheSendTimeoutThenRestoresTheOpenTimeout_data() {
+void tst_cComm::send_data_writes_under_the_send_timeout_then_restores_the_open_timeout_data() {
     QTest::addColumn<int>("actualBaud");
     QTest::addColumn<int>("sendTimeoutMs");
     QTest::newRow("9600") << 9600 << 512;
     QTest::newRow("300") << 300 << 1707;
 }
 
-void tst_cComm::sendDataWritesUnderTheSendTimeoutThenRestoresTheOpenTimeout() {
+void tst_cComm::send_data_writes_under_the_send_timeout_then_restores_the_open_timeout() {
     QFETCH(int, actualBaud);
     QFETCH(int, sendTimeoutMs);
     Rig rig;
@@ -346,7 +346,7 @@ void tst_cComm::sendDataWritesUnderTheSendTimeoutThenRestoresTheOpenTimeout() {
     QCOMPARE(sent.at(0).at(0).toByteArray(), frame);
 }
 
-void tst_cComm::burstEndsAtFirstQuietTickMoreThan100msAfterTheLastBytes_data() {
+void tst_cComm::burst_ends_at_first_quiet_tick_more_than_100_ms_after_the_last_bytes_data() {
     // The port opens at 0 ms; ticks come at 50, 100, 150, ... Bytes that
     // arrive at a moment are found by the next tick at or after it.
     QTest::addColumn<QList<qint64>>("arrivals");
@@ -368,7 +368,7 @@ void tst_cComm::burstEndsAtFirstQuietTickMoreThan100msAfterTheLastBytes_data() {
         << QList<qint64>{100} << QList<qint64>{250};
 }
 
-void tst_cComm::burstEndsAtFirstQuietTickMoreThan100msAfterTheLastBytes() {
+void tst_cComm::burst_ends_at_first_quiet_tick_more_than_100_ms_after_the_last_bytes() {
     QFETCH(QList<qint64>, arrivals);
     QFETCH(QList<qint64>, onComm);
     Rig rig;
@@ -382,7 +382,7 @@ void tst_cComm::burstEndsAtFirstQuietTickMoreThan100msAfterTheLastBytes() {
     QCOMPARE(rig.comm->DataLen(), arrivals.size());
 }
 
-void tst_cComm::aTickThatFindsBytesNeverRaisesOnComm() {
+void tst_cComm::a_tick_that_finds_bytes_never_raises_on_comm() {
     Rig rig;
     rig.library.addPort(1);
     QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
@@ -399,7 +399,7 @@ void tst_cComm::aTickThatFindsBytesNeverRaisesOnComm() {
     QCOMPARE(rig.comm->GetData(), QByteArray::fromHex("010203"));
 }
 
-void tst_cComm::silenceTestHoldsAcrossTheTickCounterWrap_data() {
+void tst_cComm::silence_test_holds_across_the_tick_counter_wrap_data() {
     QTest::addColumn<quint32>("startTick");
     QTest::newRow("unsigned wrap right after the bytes") << quint32(0xFFFFFFFFu - 120);
     QTest::newRow("unsigned wrap before the bytes") << quint32(0xFFFFFFFFu - 70);
@@ -407,7 +407,7 @@ void tst_cComm::silenceTestHoldsAcrossTheTickCounterWrap_data() {
     QTest::newRow("no wrap") << quint32(1000);
 }
 
-void tst_cComm::silenceTestHoldsAcrossTheTickCounterWrap() {
+void tst_cComm::silence_test_holds_across_the_tick_counter_wrap() {
     QFETCH(quint32, startTick);
     Rig rig(startTick);
     rig.library.addPort(1);
@@ -423,7 +423,7 @@ void tst_cComm::silenceTestHoldsAcrossTheTickCounterWrap() {
     QCOMPARE(rig.onCommAt.size(), 1);
 }
 
-void tst_cComm::getDataWithNothingCollectedReturnsOneByte() {
+void tst_cComm::get_data_with_nothing_collected_returns_one_byte() {
     Rig rig;
     QCOMPARE(rig.comm->GetData(), QByteArray(1, '\0'));
     QCOMPARE(rig.comm->DataLen(), 0);
@@ -439,7 +439,7 @@ void tst_cComm::getDataWithNothingCollectedReturnsOneByte() {
     QCOMPARE(rig.comm->DataLen(), 0);
 }
 
-void tst_cComm::getDataHandsOverEverythingCollectedFromIndexZero() {
+void tst_cComm::get_data_hands_over_everything_collected_from_index_zero() {
     Rig rig;
     rig.library.addPort(1);
     QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
@@ -456,7 +456,7 @@ void tst_cComm::getDataHandsOverEverythingCollectedFromIndexZero() {
     QCOMPARE(rig.comm->GetData(), QByteArray::fromHex("e4"));
 }
 
-void tst_cComm::bytesCollectedBeforeCloseAreReturnedAfterReopen() {
+void tst_cComm::bytes_collected_before_close_are_returned_after_reopen() {
     Rig rig;
     rig.library.addPort(1);
     QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
@@ -471,7 +471,7 @@ void tst_cComm::bytesCollectedBeforeCloseAreReturnedAfterReopen() {
     QCOMPARE(rig.comm->GetData(), QByteArray::fromHex("0a0b0c"));
 }
 
-void tst_cComm::burstPendingAtCloseIsStillReported() {
+void tst_cComm::burst_pending_at_close_is_still_reported() {
     Rig rig;
     rig.library.addPort(1);
     QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
@@ -483,7 +483,7 @@ void tst_cComm::burstPendingAtCloseIsStillReported() {
     QCOMPARE(rig.comm->GetData(), QByteArray::fromHex("0103"));
 }
 
-void tst_cComm::closeKeepsTheTimerRunningAndClosesEvenWhenNotOpen() {
+void tst_cComm::close_keeps_the_timer_running_and_closes_even_when_not_open() {
     Rig rig;
     rig.comm->CloseComm();
     QCOMPARE(rig.library.calls(), QStringList{"close(1)"});
@@ -499,7 +499,7 @@ void tst_cComm::closeKeepsTheTimerRunningAndClosesEvenWhenNotOpen() {
              (QStringList{"close(1)", "close(9)"}));
 }
 
-void tst_cComm::enumerationListsOpenablePortsAndClosesEveryNumber() {
+void tst_cComm::enumeration_lists_openable_ports_and_closes_every_number() {
     Rig rig;
     rig.library.addPort(1);
     rig.library.addPort(3);
@@ -519,14 +519,14 @@ void tst_cComm::enumerationListsOpenablePortsAndClosesEveryNumber() {
     QVERIFY(!rig.library.isOpen(3));
 }
 
-void tst_cComm::enumerationWithNoPortsReturnsZero() {
+void tst_cComm::enumeration_with_no_ports_returns_zero() {
     Rig rig;
     QList<int> ports;
     QCOMPARE(rig.comm->GetComPortList(ports), 0);
     QVERIFY(ports.isEmpty());
 }
 
-void tst_cComm::collectBufferKeepsTheFirst20480Bytes() {
+void tst_cComm::collect_buffer_keeps_the_first_20480_bytes() {
     Rig rig;
     rig.library.addPort(1);
     QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
@@ -555,7 +555,7 @@ void tst_cComm::collectBufferKeepsTheFirst20480Bytes() {
     QCOMPARE(rig.comm->GetData(), QByteArray::fromHex("55aa"));
 }
 
-void tst_cComm::destructionStopsTheTimerAndClosesThePort() {
+void tst_cComm::destruction_stops_the_timer_and_closes_the_port() {
     Rig rig;
     rig.library.addPort(2);
     QCOMPARE(rig.comm->OpenComm(2, 9600, 0, 0), 0);

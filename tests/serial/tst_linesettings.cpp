@@ -12,16 +12,16 @@ Q_DECLARE_METATYPE(QSerialPort::FlowControl)
 class tst_LineSettings : public QObject {
     Q_OBJECT
 private slots:
-    void rateCodesSelectTheTableRates_data();
-    void rateCodesSelectTheTableRates();
-    void lineControlWordSelectsFraming_data();
-    void lineControlWordSelectsFraming();
-    void codesThatSelectNoSettingGiveNone_data();
-    void codesThatSelectNoSettingGiveNone();
-    void flowWordSelectsTheHandshake();
+    void rate_codes_select_the_table_rates_data();
+    void rate_codes_select_the_table_rates();
+    void line_control_word_selects_framing_data();
+    void line_control_word_selects_framing();
+    void codes_that_select_no_setting_give_none_data();
+    void codes_that_select_no_setting_give_none();
+    void flow_word_selects_the_handshake();
 };
 
-void tst_LineSettings::rateCodesSelectTheTableRates_data() {
+void tst_LineSettings::rate_codes_select_the_table_rates_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("rate");
     const int rates[] = {50,   75,   110,  134,   150,   300,   600,    1200,   1800,   2400,
@@ -29,7 +29,7 @@ void tst_LineSettings::rateCodesSelectTheTableRates_data() {
     for (int code = 0; code < 20; ++code) QTest::addRow("code %d", code) << code << rates[code];
 }
 
-void tst_LineSettings::rateCodesSelectTheTableRates() {
+void tst_LineSettings::rate_codes_select_the_table_rates() {
     QFETCH(int, code);
     QFETCH(int, rate);
     const auto settings = tq::lineSettingsOf(code, 0x03);
@@ -37,7 +37,7 @@ void tst_LineSettings::rateCodesSelectTheTableRates() {
     QCOMPARE(settings->baudRate, rate);
 }
 
-void tst_LineSettings::lineControlWordSelectsFraming_data() {
+void tst_LineSettings::line_control_word_selects_framing_data() {
     QTest::addColumn<int>("lineControl");
     QTest::addColumn<QSerialPort::DataBits>("dataBits");
     QTest::addColumn<QSerialPort::Parity>("parity");
@@ -61,7 +61,7 @@ void tst_LineSettings::lineControlWordSelectsFraming_data() {
                          << QSerialPort::OneStop;
 }
 
-void tst_LineSettings::lineControlWordSelectsFraming() {
+void tst_LineSettings::line_control_word_selects_framing() {
     QFETCH(int, lineControl);
     QFETCH(QSerialPort::DataBits, dataBits);
     QFETCH(QSerialPort::Parity, parity);
@@ -71,7 +71,7 @@ void tst_LineSettings::lineControlWordSelectsFraming() {
     QCOMPARE(*settings, (SerialLineSettings{9600, dataBits, parity, stopBits}));
 }
 
-void tst_LineSettings::codesThatSelectNoSettingGiveNone_data() {
+void tst_LineSettings::codes_that_select_no_setting_give_none_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("lineControl");
     QTest::newRow("rate code 20") << 20 << 0x03;
@@ -83,13 +83,13 @@ void tst_LineSettings::codesThatSelectNoSettingGiveNone_data() {
     QTest::newRow("negative word") << 12 << -1;
 }
 
-void tst_LineSettings::codesThatSelectNoSettingGiveNone() {
+void tst_LineSettings::codes_that_select_no_setting_give_none() {
     QFETCH(int, code);
     QFETCH(int, lineControl);
     QVERIFY(!tq::lineSettingsOf(code, lineControl));
 }
 
-void tst_LineSettings::flowWordSelectsTheHandshake() {
+void tst_LineSettings::flow_word_selects_the_handshake() {
     QCOMPARE(tq::flowControlOf(0), QSerialPort::NoFlowControl);
     QCOMPARE(tq::flowControlOf(3), QSerialPort::HardwareControl);
     QCOMPARE(tq::flowControlOf(12), QSerialPort::SoftwareControl);

@@ -38,24 +38,24 @@ private:
 class tst_PortMap : public QObject {
     Q_OBJECT
 private slots:
-    void mapTextGivesTheListedDevices_data();
-    void mapTextGivesTheListedDevices();
-    void portNamesAreComFollowedByTheNumber();
-    void aPortWithoutDeviceHasAnEmptyDevice();
+    void map_text_gives_the_listed_devices_data();
+    void map_text_gives_the_listed_devices();
+    void port_names_are_com_followed_by_the_number();
+    void a_port_without_device_has_an_empty_device();
 #ifndef Q_OS_WIN
-    void defaultsCoverUsbAcmAndOnboardPorts_data();
-    void defaultsCoverUsbAcmAndOnboardPorts();
-    void settingsOverrideTheDefaults_data();
-    void settingsOverrideTheDefaults();
-    void environmentIsTheWholeMapEvenWhenEmpty_data();
-    void environmentIsTheWholeMapEvenWhenEmpty();
-    void withoutEnvironmentTheSettingsApply();
+    void defaults_cover_usb_acm_and_onboard_ports_data();
+    void defaults_cover_usb_acm_and_onboard_ports();
+    void settings_override_the_defaults_data();
+    void settings_override_the_defaults();
+    void environment_is_the_whole_map_even_when_empty_data();
+    void environment_is_the_whole_map_even_when_empty();
+    void without_environment_the_settings_apply();
 #else
-    void onWindowsPortNIsDeviceComN();
+    void on_windows_port_n_is_device_com_n();
 #endif
 };
 
-void tst_PortMap::mapTextGivesTheListedDevices_data() {
+void tst_PortMap::map_text_gives_the_listed_devices_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Entries>("expected");
 
@@ -82,7 +82,7 @@ void tst_PortMap::mapTextGivesTheListedDevices_data() {
     QTest::newRow("first equals sign splits") << "COM2=/dev/a=b" << Entries{{2, "/dev/a=b"}};
 }
 
-void tst_PortMap::mapTextGivesTheListedDevices() {
+void tst_PortMap::map_text_gives_the_listed_devices() {
     QFETCH(QString, text);
     QFETCH(Entries, expected);
     const PortMap map = PortMap::fromText(text);
@@ -90,7 +90,7 @@ void tst_PortMap::mapTextGivesTheListedDevices() {
     QCOMPARE(map.ports(), expected.keys());
 }
 
-void tst_PortMap::portNamesAreComFollowedByTheNumber() {
+void tst_PortMap::port_names_are_com_followed_by_the_number() {
     QCOMPARE(PortMap::portName(1), QStringLiteral("COM1"));
     QCOMPARE(PortMap::portName(42), QStringLiteral("COM42"));
     QCOMPARE(PortMap::portNumberOf(QStringLiteral("COM42")), 42);
@@ -98,7 +98,7 @@ void tst_PortMap::portNamesAreComFollowedByTheNumber() {
     QCOMPARE(PortMap::portNumberOf(QStringLiteral("COM")), 0);
 }
 
-void tst_PortMap::aPortWithoutDeviceHasAnEmptyDevice() {
+void tst_PortMap::a_port_without_device_has_an_empty_device() {
     const PortMap map = PortMap::fromText(QStringLiteral("COM3=/dev/ttyUSB0"));
     QVERIFY(map.deviceFor(4).isEmpty());
     QVERIFY(map.deviceFor(0).isEmpty());
@@ -108,7 +108,7 @@ void tst_PortMap::aPortWithoutDeviceHasAnEmptyDevice() {
 
 #ifndef Q_OS_WIN
 
-void tst_PortMap::defaultsCoverUsbAcmAndOnboardPorts_data() {
+void tst_PortMap::defaults_cover_usb_acm_and_onboard_ports_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("device");
     QTest::newRow("COM1") << 1 << "/dev/ttyUSB0";
@@ -121,7 +121,7 @@ void tst_PortMap::defaultsCoverUsbAcmAndOnboardPorts_data() {
     QTest::newRow("COM100") << 100 << "";
 }
 
-void tst_PortMap::defaultsCoverUsbAcmAndOnboardPorts() {
+void tst_PortMap::defaults_cover_usb_acm_and_onboard_ports() {
     QFETCH(int, port);
     QFETCH(QString, device);
     EnvironmentGuard guard;
@@ -133,7 +133,7 @@ void tst_PortMap::defaultsCoverUsbAcmAndOnboardPorts() {
     QCOMPARE(map, PortMap::defaults());
 }
 
-void tst_PortMap::settingsOverrideTheDefaults_data() {
+void tst_PortMap::settings_override_the_defaults_data() {
     QTest::addColumn<Entries>("settings");  // port -> stored value
     QTest::addColumn<Entries>("changed");   // port -> expected device, "" for none
 
@@ -148,7 +148,7 @@ void tst_PortMap::settingsOverrideTheDefaults_data() {
         << Entries{{2, "  /dev/ttyUSB9  "}, {5, "   "}} << Entries{{2, "/dev/ttyUSB9"}, {5, ""}};
 }
 
-void tst_PortMap::settingsOverrideTheDefaults() {
+void tst_PortMap::settings_override_the_defaults() {
     QFETCH(Entries, settings);
     QFETCH(Entries, changed);
     EnvironmentGuard guard;
@@ -165,7 +165,7 @@ void tst_PortMap::settingsOverrideTheDefaults() {
     }
 }
 
-void tst_PortMap::environmentIsTheWholeMapEvenWhenEmpty_data() {
+void tst_PortMap::environment_is_the_whole_map_even_when_empty_data() {
     QTest::addColumn<QByteArray>("environment");
     QTest::addColumn<Entries>("expected");
     QTest::newRow("empty text: no ports at all") << QByteArray("") << Entries{};
@@ -173,7 +173,7 @@ void tst_PortMap::environmentIsTheWholeMapEvenWhenEmpty_data() {
     QTest::newRow("only bad pieces") << QByteArray("COM0=/dev/x") << Entries{};
 }
 
-void tst_PortMap::environmentIsTheWholeMapEvenWhenEmpty() {
+void tst_PortMap::environment_is_the_whole_map_even_when_empty() {
     QFETCH(QByteArray, environment);
     QFETCH(Entries, expected);
     EnvironmentGuard guard;
@@ -185,7 +185,7 @@ void tst_PortMap::environmentIsTheWholeMapEvenWhenEmpty() {
     QCOMPARE(entriesOf(map), expected);
 }
 
-void tst_PortMap::withoutEnvironmentTheSettingsApply() {
+void tst_PortMap::without_environment_the_settings_apply() {
     EnvironmentGuard guard;
     qunsetenv(PortMap::EnvironmentVariable);
     tq::test::MemorySettingsStore store;
@@ -196,7 +196,7 @@ void tst_PortMap::withoutEnvironmentTheSettingsApply() {
 
 #else
 
-void tst_PortMap::onWindowsPortNIsDeviceComN() {
+void tst_PortMap::on_windows_port_n_is_device_com_n() {
     qputenv(PortMap::EnvironmentVariable, "COM3=/dev/ttyUSB0");
     tq::test::MemorySettingsStore store;
     const PortMap map = PortMap::fromEnvironmentOrSettings(store);

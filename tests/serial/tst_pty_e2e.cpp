@@ -107,19 +107,19 @@ class tst_PtyE2e : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { qunsetenv(PortMap::EnvironmentVariable); }
-    void framesTravelBothWaysAndAReplyArrivesAsOneBurst();
-    void enumerationFindsTheMappedDevicesThatOpen();
-    void openOfAPortWithoutWorkingDeviceFails();
-    void lineSettingsReachTheDevice_data();
-    void lineSettingsReachTheDevice();
-    void codesThatSelectNoSettingAreRefused();
-    void flowControlReachesTheDevice_data();
-    void flowControlReachesTheDevice();
-    void aWriteThatCannotLeaveStopsAtTheWriteTimeout();
-    void aVanishedDeviceCostsNothingAndCloseThenOpenRecovers();
+    void frames_travel_both_ways_and_a_reply_arrives_as_one_burst();
+    void enumeration_finds_the_mapped_devices_that_open();
+    void open_of_a_port_without_working_device_fails();
+    void line_settings_reach_the_device_data();
+    void line_settings_reach_the_device();
+    void codes_that_select_no_setting_are_refused();
+    void flow_control_reaches_the_device_data();
+    void flow_control_reaches_the_device();
+    void a_write_that_cannot_leave_stops_at_the_write_timeout();
+    void a_vanished_device_costs_nothing_and_close_then_open_recovers();
 };
 
-void tst_PtyE2e::framesTravelBothWaysAndAReplyArrivesAsOneBurst() {
+void tst_PtyE2e::frames_travel_both_ways_and_a_reply_arrives_as_one_burst() {
     PseudoTerminal pty;
     OPEN_PTY_OR_SKIP(pty);
     PortFolder folder;
@@ -157,7 +157,7 @@ void tst_PtyE2e::framesTravelBothWaysAndAReplyArrivesAsOneBurst() {
     QVERIFY(!comm.PortOpen());
 }
 
-void tst_PtyE2e::enumerationFindsTheMappedDevicesThatOpen() {
+void tst_PtyE2e::enumeration_finds_the_mapped_devices_that_open() {
     PseudoTerminal pty;
     OPEN_PTY_OR_SKIP(pty);
     PortFolder folder;
@@ -170,7 +170,7 @@ void tst_PtyE2e::enumerationFindsTheMappedDevicesThatOpen() {
     QCOMPARE(console.comm->OpenComm(Port, 9600, 0, 0), 0);
 }
 
-void tst_PtyE2e::openOfAPortWithoutWorkingDeviceFails() {
+void tst_PtyE2e::open_of_a_port_without_working_device_fails() {
     PseudoTerminal pty;
     OPEN_PTY_OR_SKIP(pty);
     PortFolder folder;
@@ -185,7 +185,7 @@ void tst_PtyE2e::openOfAPortWithoutWorkingDeviceFails() {
     QCOMPARE(library.open(Port), 0);
 }
 
-void tst_PtyE2e::lineSettingsReachTheDevice_data() {
+void tst_PtyE2e::line_settings_reach_the_device_data() {
     QTest::addColumn<int>("baudCode");
     QTest::addColumn<int>("lineControl");
     QTest::addColumn<int>("rate");
@@ -204,7 +204,7 @@ void tst_PtyE2e::lineSettingsReachTheDevice_data() {
     QTest::newRow("7200 8N1") << 11 << 0x03 << 7200 << 0u << false;
 }
 
-void tst_PtyE2e::lineSettingsReachTheDevice() {
+void tst_PtyE2e::line_settings_reach_the_device() {
     QFETCH(int, baudCode);
     QFETCH(int, lineControl);
     QFETCH(int, rate);
@@ -226,7 +226,7 @@ void tst_PtyE2e::lineSettingsReachTheDevice() {
     QCOMPARE((tio.c_cflag & CSTOPB) != 0, twoStopBits);
 }
 
-void tst_PtyE2e::codesThatSelectNoSettingAreRefused() {
+void tst_PtyE2e::codes_that_select_no_setting_are_refused() {
     PseudoTerminal pty;
     OPEN_PTY_OR_SKIP(pty);
     PortFolder folder;
@@ -243,7 +243,7 @@ void tst_PtyE2e::codesThatSelectNoSettingAreRefused() {
     QCOMPARE(library.ioctl(Port, 12, 3), 0);
 }
 
-void tst_PtyE2e::flowControlReachesTheDevice_data() {
+void tst_PtyE2e::flow_control_reaches_the_device_data() {
     QTest::addColumn<int>("flow");
     QTest::addColumn<bool>("hardware");
     QTest::addColumn<bool>("software");
@@ -252,7 +252,7 @@ void tst_PtyE2e::flowControlReachesTheDevice_data() {
     QTest::newRow("XON/XOFF") << 12 << false << true;
 }
 
-void tst_PtyE2e::flowControlReachesTheDevice() {
+void tst_PtyE2e::flow_control_reaches_the_device() {
     QFETCH(int, flow);
     QFETCH(bool, hardware);
     QFETCH(bool, software);
@@ -272,7 +272,7 @@ void tst_PtyE2e::flowControlReachesTheDevice() {
     if (!hardware) QCOMPARE(library.setRts(Port, 1), 0);
 }
 
-void tst_PtyE2e::aWriteThatCannotLeaveStopsAtTheWriteTimeout() {
+void tst_PtyE2e::a_write_that_cannot_leave_stops_at_the_write_timeout() {
     PseudoTerminal pty;
     OPEN_PTY_OR_SKIP(pty);
     PortFolder folder;
@@ -302,7 +302,7 @@ void tst_PtyE2e::aWriteThatCannotLeaveStopsAtTheWriteTimeout() {
     QVERIFY(drained.size() + next.size() <= written + 2);
 }
 
-void tst_PtyE2e::aVanishedDeviceCostsNothingAndCloseThenOpenRecovers() {
+void tst_PtyE2e::a_vanished_device_costs_nothing_and_close_then_open_recovers() {
     auto pty = std::make_unique<PseudoTerminal>();
     OPEN_PTY_OR_SKIP(*pty);
     PortFolder folder;

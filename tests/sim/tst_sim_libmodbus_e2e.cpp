@@ -17,68 +17,13 @@
 #include "sim/pseudoterminal.h"
 #include "sim/demomodule.h"
 #include "sim/linesettings.h"
+#include "support/simprocess.h"
 
-#ifndef TQ7420_SIM_PATH
-#error "TQ7420_SIM_PATH must name the built simulator"
-#endif
+using tq::test::SimProcess;
 
 namespace {
 
 constexpr int kResponseTimeoutMs = 300;
-
-// tq7420-sim as a child process, its pty linked in a temporary folder and its
-// log in a file there (a pipe left unread could stall it).
-class SimProcess {
-public:
-    SimProcess() { link_ = dir_.filePath(QStringLiteral("line")); }
-    ~SimProcess() { stop(); }
-
-    // Waits until the line is up: the link exists, or with --device the
-    // simulator has said so.
-    bool start(const QStringList& extra) {
-        const bool device = extra.contains(QStringLiteral("--device"));
-        process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
-        process_.setArguments(device ? extra
-                                     : QStringList{QStringLiteral("--link"), link_} + extra);
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        const auto up = [&] {
-            return device ? log().contains(QLatin1String("line at")) : QFileInfo::exists(link_);
-        };
-        QDeadlineTimer deadline(5000);
-        while (!up() && !deadline.hasExpired() && process_.state() == QProcess::Running)
-            QTest::qWait(10);
-        return up();
-    }
-
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();  // this child only, by its own id
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    QString log() const {
-        QFile file(dir_.filePath(QStringLiteral("sim.log")));
-        QFile err(dir_.filePath(QStringLiteral("sim.err")));
-        return (file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll())
-                                               : QString()) +
-               (err.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(err.readAll()) : QString());
-    }
-
-    const QString& link() const { return link_; }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    int exitCode() const { return process_.exitCode(); }
-
-private:
-    QTemporaryDir dir_;
-    QString link_;
-    QProcess process_;
-};
 
 // One libmodbus RTU master on the line.
 class Master {
@@ -151,20 +96,20 @@ class TestSimLibmodbus : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsModuleSettingsAndMeasurements_e2e();
-    void writesEveryWritableGroup_e2e();
-    void answersItsOwnStationAndStationZero_e2e();
-    void answersEachException_e2e();
-    void leavesAWrongCrcUnanswered_e2e();
-    void leavesAMismatchedLineUnanswered_e2e();
-    void appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2e();
-    void keepsItsSettingsInTheStateFileAndSurvivesADamagedOne_e2e();
-    void delayedAndSplitRepliesStillReachTheMaster_e2e();
-    void servesASerialDeviceAtItsOwnSettings_e2e();
-    void demoModuleAnswersWhateverLineTheConsoleChose_e2e();
+    void reads_module_settings_and_measurements_e2e();
+    void writes_every_writable_group_e2e();
+    void answers_its_own_station_and_station_zero_e2e();
+    void answers_each_exception_e2e();
+    void leaves_a_wrong_crc_unanswered_e2e();
+    void leaves_a_mismatched_line_unanswered_e2e();
+    void applies_serial_settings_at_restart_and_honours_the_reset_window_e2e();
+    void keeps_its_settings_in_the_state_file_and_survives_a_damaged_one_e2e();
+    void delayed_and_split_replies_still_reach_the_master_e2e();
+    void serves_a_serial_device_at_its_own_settings_e2e();
+    void demo_module_answers_whatever_line_the_console_chose_e2e();
 };
 
-void TestSimLibmodbus::readsModuleSettingsAndMeasurements_e2e() {
+void TestSimLibmodbus::reads_module_settings_and_measurements_e2e() {
     SimProcess sim;
     START_SIM(sim, {"--id", "4660", "--open-sensor", "3"});
     Master m(sim.link());
@@ -206,7 +151,7 @@ void TestSimLibmodbus::readsModuleSettingsAndMeasurements_e2e() {
     QVERIFY(m.read(0x0000, 5));
 }
 
-void TestSimLibmodbus::writesEveryWritableGroup_e2e() {
+void TestSimLibmodbus::writes_every_writable_group_e2e() {
     SimProcess sim;
     START_SIM(sim, {"--model", "K"});
     Master m(sim.link());
@@ -239,7 +184,7 @@ void TestSimLibmodbus::writesEveryWritableGroup_e2e() {
     QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QLatin1String("RY1 on")), 2000);
 }
 
-void TestSimLibmodbus::answersItsOwnStationAndStationZero_e2e() {
+void TestSimLibmodbus::answers_its_own_station_and_station_zero_e2e() {
     SimProcess sim;
     START_SIM(sim, {});
     Master own(sim.link(), 9600, 'N', 1, 1);
@@ -253,7 +198,7 @@ void TestSimLibmodbus::answersItsOwnStationAndStationZero_e2e() {
     QCOMPARE(own.error, ETIMEDOUT);
 }
 
-void TestSimLibmodbus::answersEachException_e2e() {
+void TestSimLibmodbus::answers_each_exception_e2e() {
     SimProcess sim;
     START_SIM(sim, {});
     Master m(sim.link());
@@ -274,7 +219,7 @@ void TestSimLibmodbus::answersEachException_e2e() {
     // Exception 04 is the communication reset outside its window, tested with the restart.
 }
 
-void TestSimLibmodbus::leavesAWrongCrcUnanswered_e2e() {
+void TestSimLibmodbus::leaves_a_wrong_crc_unanswered_e2e() {
     SimProcess sim;
     START_SIM(sim, {});
     Master m(sim.link());
@@ -287,7 +232,7 @@ void TestSimLibmodbus::leavesAWrongCrcUnanswered_e2e() {
     QCOMPARE(m.read(0x001E, 1), std::optional(QList<quint16>{1}));
 }
 
-void TestSimLibmodbus::leavesAMismatchedLineUnanswered_e2e() {
+void TestSimLibmodbus::leaves_a_mismatched_line_unanswered_e2e() {
     SimProcess sim;
     START_SIM(sim, {});
     struct Line {
@@ -309,7 +254,7 @@ void TestSimLibmodbus::leavesAMismatchedLineUnanswered_e2e() {
     QVERIFY(sim.log().contains(QLatin1String("baud rate differs")));
 }
 
-void TestSimLibmodbus::appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2e() {
+void TestSimLibmodbus::applies_serial_settings_at_restart_and_honours_the_reset_window_e2e() {
     SimProcess sim;
     START_SIM(sim, {});
     {
@@ -344,7 +289,7 @@ void TestSimLibmodbus::appliesSerialSettingsAtRestartAndHonoursTheResetWindow_e2
     QCOMPARE(plain.error, EMBXSFAIL);
 }
 
-void TestSimLibmodbus::keepsItsSettingsInTheStateFileAndSurvivesADamagedOne_e2e() {
+void TestSimLibmodbus::keeps_its_settings_in_the_state_file_and_survives_a_damaged_one_e2e() {
     SimProcess first;
     const QString state = first.path(QStringLiteral("module.json"));
     {
@@ -373,7 +318,7 @@ void TestSimLibmodbus::keepsItsSettingsInTheStateFileAndSurvivesADamagedOne_e2e(
     QCOMPARE(m.read(0x02FB, 1), std::optional(QList<quint16>{5}));
 }
 
-void TestSimLibmodbus::delayedAndSplitRepliesStillReachTheMaster_e2e() {
+void TestSimLibmodbus::delayed_and_split_replies_still_reach_the_master_e2e() {
     SimProcess sim;
     START_SIM(sim, {"--delay", "30", "--split", "20"});
     Master m(sim.link());
@@ -382,7 +327,7 @@ void TestSimLibmodbus::delayedAndSplitRepliesStillReachTheMaster_e2e() {
     QVERIFY(m.write(0x0258, 1));
 }
 
-void TestSimLibmodbus::servesASerialDeviceAtItsOwnSettings_e2e() {
+void TestSimLibmodbus::serves_a_serial_device_at_its_own_settings_e2e() {
     // A pty's slave end stands in for the serial port; this test is the PC
     // at the master end.
     tq::PseudoTerminal pty;
@@ -407,7 +352,7 @@ void TestSimLibmodbus::servesASerialDeviceAtItsOwnSettings_e2e() {
     QCOMPARE(line->baudRate, 9600);
 }
 
-void TestSimLibmodbus::demoModuleAnswersWhateverLineTheConsoleChose_e2e() {
+void TestSimLibmodbus::demo_module_answers_whatever_line_the_console_chose_e2e() {
     tq::SystemClock clock;
     tq::DemoModule demo(clock);
     QStringList log;

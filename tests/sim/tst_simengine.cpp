@@ -14,39 +14,39 @@ class TestSlaveEngine : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsEveryRegisterGroup_data();
-    void readsEveryRegisterGroup();
-    void writesEveryWritableGroupAndReadsItBack_data();
-    void writesEveryWritableGroupAndReadsItBack();
-    void offsetShowsInTheTenthsAndTheHundredths();
-    void switchedOffChannelReadsZero();
-    void answersFaultyRequestsWithExceptions_data();
-    void answersFaultyRequestsWithExceptions();
-    void blockWriteWithOneBadValueChangesNothing();
-    void acceptsTheInputTypesOfItsModelOnly_data();
-    void acceptsTheInputTypesOfItsModelOnly();
-    void answersItsOwnStationAndStationZeroOnly_data();
-    void answersItsOwnStationAndStationZeroOnly();
-    void ignoresFrameWithWrongCrc();
-    void joinsPiecesOfOneRequestAndSeparatesBackToBackRequests();
-    void dropsARequestBrokenByAPause();
-    void restartEchoesThenStaysSilentForAboutASecond();
-    void serialSettingsTakeEffectAtTheNextRestart();
-    void communicationResetOnlyWithinTwoSecondsOfPowerOn_data();
-    void communicationResetOnlyWithinTwoSecondsOfPowerOn();
-    void communicationResetBringsBackTheDefaultsAtOnce();
-    void dropFaultLeavesRequestsUnanswered();
-    void delayFaultHoldsTheReplyBack();
-    void splitFaultSendsTheReplyInTwoBursts();
-    void twiceFaultSendsTheReplyTwice();
-    void echoFaultRepeatsTheRequestBeforeTheReply();
-    void faultsCombine();
-    void lineMismatchGivesSilence();
-    void lineMismatchWithGarbageGivesNoiseThatIsNoFrame();
-    void logsEveryRequestAndReplyAsHexText();
+    void reads_every_register_group_data();
+    void reads_every_register_group();
+    void writes_every_writable_group_and_reads_it_back_data();
+    void writes_every_writable_group_and_reads_it_back();
+    void offset_shows_in_the_tenths_and_the_hundredths();
+    void switched_off_channel_reads_zero();
+    void answers_faulty_requests_with_exceptions_data();
+    void answers_faulty_requests_with_exceptions();
+    void block_write_with_one_bad_value_changes_nothing();
+    void accepts_the_input_types_of_its_model_only_data();
+    void accepts_the_input_types_of_its_model_only();
+    void answers_its_own_station_and_station_zero_only_data();
+    void answers_its_own_station_and_station_zero_only();
+    void ignores_frame_with_wrong_crc();
+    void joins_pieces_of_one_request_and_separates_back_to_back_requests();
+    void drops_a_request_broken_by_a_pause();
+    void restart_echoes_then_stays_silent_for_about_a_second();
+    void serial_settings_take_effect_at_the_next_restart();
+    void communication_reset_only_within_two_seconds_of_power_on_data();
+    void communication_reset_only_within_two_seconds_of_power_on();
+    void communication_reset_brings_back_the_defaults_at_once();
+    void drop_fault_leaves_requests_unanswered();
+    void delay_fault_holds_the_reply_back();
+    void split_fault_sends_the_reply_in_two_bursts();
+    void twice_fault_sends_the_reply_twice();
+    void echo_fault_repeats_the_request_before_the_reply();
+    void faults_combine();
+    void line_mismatch_gives_silence();
+    void line_mismatch_with_garbage_gives_noise_that_is_no_frame();
+    void logs_every_request_and_reply_as_hex_text();
 };
 
-void TestSlaveEngine::readsEveryRegisterGroup_data() {
+void TestSlaveEngine::reads_every_register_group_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     // Room 23.00 degrees at time 0 (no drift yet): tenths 00E6, hundredths 000008FC.
@@ -81,14 +81,14 @@ void TestSlaveEngine::readsEveryRegisterGroup_data() {
         << Hex("0103001e0006a5ce") << Hex("01030c0001000500fa1234000000004065");
 }
 
-void TestSlaveEngine::readsEveryRegisterGroup() {
+void TestSlaveEngine::reads_every_register_group() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
     SimRig rig;
     QCOMPARE(rig.ask(request).toHex(' '), reply.toHex(' '));
 }
 
-void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack_data() {
+void TestSlaveEngine::writes_every_writable_group_and_reads_it_back_data() {
     QTest::addColumn<QByteArray>("write");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("read");
@@ -127,7 +127,7 @@ void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack_data() {
         << Hex("010603c27fff4802") << echo << Hex("010303c2000125b2") << Hex("0103027fffd834");
 }
 
-void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack() {
+void TestSlaveEngine::writes_every_writable_group_and_reads_it_back() {
     QFETCH(QByteArray, write);
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, read);
@@ -137,7 +137,7 @@ void TestSlaveEngine::writesEveryWritableGroupAndReadsItBack() {
     QCOMPARE(rig.ask(read).toHex(' '), readReply.toHex(' '));
 }
 
-void TestSlaveEngine::offsetShowsInTheTenthsAndTheHundredths() {
+void TestSlaveEngine::offset_shows_in_the_tenths_and_the_hundredths() {
     SimRig rig;
     rig.ask(Hex("000602f8fff6c9e4"));  // CH1 offset -1.0
     QCOMPARE(rig.ask(Hex("0103002800010402")).toHex(' '),
@@ -146,13 +146,13 @@ void TestSlaveEngine::offsetShowsInTheTenthsAndTheHundredths() {
              Hex("01030400000898fc59").toHex(' '));  // 22.00
 }
 
-void TestSlaveEngine::switchedOffChannelReadsZero() {
+void TestSlaveEngine::switched_off_channel_reads_zero() {
     SimRig rig;
     rig.ask(Hex("0106025a0000a861"));  // CH3 off
     QCOMPARE(rig.ask(Hex("0103002a0001a5c2")).toHex(' '), Hex("0103020000b844").toHex(' '));
 }
 
-void TestSlaveEngine::answersFaultyRequestsWithExceptions_data() {
+void TestSlaveEngine::answers_faulty_requests_with_exceptions_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     const QByteArray fn01 = Hex("01840182c0");
@@ -205,21 +205,21 @@ void TestSlaveEngine::answersFaultyRequestsWithExceptions_data() {
         << Hex("011001f400010212f62f02") << block03;
 }
 
-void TestSlaveEngine::answersFaultyRequestsWithExceptions() {
+void TestSlaveEngine::answers_faulty_requests_with_exceptions() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
     SimRig rig;
     QCOMPARE(rig.ask(request).toHex(' '), reply.toHex(' '));
 }
 
-void TestSlaveEngine::blockWriteWithOneBadValueChangesNothing() {
+void TestSlaveEngine::block_write_with_one_bad_value_changes_nothing() {
     SimRig rig;
     // CH1 type 1 is fine, CH2 type 0x10 is not a TQ7420R type.
     QCOMPARE(rig.ask(Hex("011000dc00020400010010aeaa")).toHex(' '), Hex("0190030c01").toHex(' '));
     QCOMPARE(rig.ask(Hex("010300dc000145f0")).toHex(' '), Hex("0103020000b844").toHex(' '));
 }
 
-void TestSlaveEngine::acceptsTheInputTypesOfItsModelOnly_data() {
+void TestSlaveEngine::accepts_the_input_types_of_its_model_only_data() {
     QTest::addColumn<int>("model");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<bool>("accepted");
@@ -241,7 +241,7 @@ void TestSlaveEngine::acceptsTheInputTypesOfItsModelOnly_data() {
     QTest::newRow("K PT100") << k << Hex("010600dc00004830") << false;
 }
 
-void TestSlaveEngine::acceptsTheInputTypesOfItsModelOnly() {
+void TestSlaveEngine::accepts_the_input_types_of_its_model_only() {
     QFETCH(int, model);
     QFETCH(QByteArray, request);
     QFETCH(bool, accepted);
@@ -249,7 +249,7 @@ void TestSlaveEngine::acceptsTheInputTypesOfItsModelOnly() {
     QCOMPARE(rig.ask(request).toHex(' '), (accepted ? request : Hex("0186030261")).toHex(' '));
 }
 
-void TestSlaveEngine::answersItsOwnStationAndStationZeroOnly_data() {
+void TestSlaveEngine::answers_its_own_station_and_station_zero_only_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("own station 1") << Hex("0103001e0001e40c") << Hex("01030200017984");
@@ -258,14 +258,14 @@ void TestSlaveEngine::answersItsOwnStationAndStationZeroOnly_data() {
     QTest::newRow("station 255") << Hex("ff03001e0001f1d2") << QByteArray();
 }
 
-void TestSlaveEngine::answersItsOwnStationAndStationZeroOnly() {
+void TestSlaveEngine::answers_its_own_station_and_station_zero_only() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
     SimRig rig;
     QCOMPARE(rig.ask(request).toHex(' '), reply.toHex(' '));
 }
 
-void TestSlaveEngine::ignoresFrameWithWrongCrc() {
+void TestSlaveEngine::ignores_frame_with_wrong_crc() {
     SimRig rig;
     QVERIFY(rig.ask(Hex("0103001e0001e40d")).isEmpty());
     QVERIFY(rig.ask(Hex("0103001e00010ce4")).isEmpty());  // CRC bytes swapped
@@ -273,7 +273,7 @@ void TestSlaveEngine::ignoresFrameWithWrongCrc() {
     QCOMPARE(rig.ask(Hex("0103001f0001b5cc")).toHex(' '), Hex("01030200057847").toHex(' '));
 }
 
-void TestSlaveEngine::joinsPiecesOfOneRequestAndSeparatesBackToBackRequests() {
+void TestSlaveEngine::joins_pieces_of_one_request_and_separates_back_to_back_requests() {
     SimRig rig;
     const QByteArray request = Hex("0103001e0001e40c");
     rig.engine.receive(request.left(3));
@@ -291,7 +291,7 @@ void TestSlaveEngine::joinsPiecesOfOneRequestAndSeparatesBackToBackRequests() {
              (Hex("01030200057847") + Hex("01100258000841a4")).toHex(' '));
 }
 
-void TestSlaveEngine::dropsARequestBrokenByAPause() {
+void TestSlaveEngine::drops_a_request_broken_by_a_pause() {
     SimRig rig;
     const QByteArray request = Hex("0103001e0001e40c");
     rig.engine.receive(request.left(4));
@@ -302,7 +302,7 @@ void TestSlaveEngine::dropsARequestBrokenByAPause() {
     QCOMPARE(rig.ask(request).toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::restartEchoesThenStaysSilentForAboutASecond() {
+void TestSlaveEngine::restart_echoes_then_stays_silent_for_about_a_second() {
     SimRig rig;
     const QByteArray restart = Hex("010600255aa562da");
     QCOMPARE(rig.ask(restart).toHex(' '), restart.toHex(' '));
@@ -316,7 +316,7 @@ void TestSlaveEngine::restartEchoesThenStaysSilentForAboutASecond() {
     QCOMPARE(rig.ask(read).toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::serialSettingsTakeEffectAtTheNextRestart() {
+void TestSlaveEngine::serial_settings_take_effect_at_the_next_restart() {
     SimRig rig;
     rig.ask(Hex("0106001e000529cf"));  // station 5
     rig.ask(Hex("0106001f0006380e"));  // 19200
@@ -332,7 +332,7 @@ void TestSlaveEngine::serialSettingsTakeEffectAtTheNextRestart() {
     QCOMPARE(rig.ask(Hex("0503001e0001e588")).toHex(' '), Hex("05030200058987").toHex(' '));
 }
 
-void TestSlaveEngine::communicationResetOnlyWithinTwoSecondsOfPowerOn_data() {
+void TestSlaveEngine::communication_reset_only_within_two_seconds_of_power_on_data() {
     QTest::addColumn<bool>("afterRestart");
     QTest::addColumn<int>("msAfterPowerOn");
     QTest::addColumn<bool>("honoured");
@@ -344,7 +344,7 @@ void TestSlaveEngine::communicationResetOnlyWithinTwoSecondsOfPowerOn_data() {
     QTest::newRow("2500 ms after a restart") << true << 2500 << false;
 }
 
-void TestSlaveEngine::communicationResetOnlyWithinTwoSecondsOfPowerOn() {
+void TestSlaveEngine::communication_reset_only_within_two_seconds_of_power_on() {
     QFETCH(bool, afterRestart);
     QFETCH(int, msAfterPowerOn);
     QFETCH(bool, honoured);
@@ -360,7 +360,7 @@ void TestSlaveEngine::communicationResetOnlyWithinTwoSecondsOfPowerOn() {
     QCOMPARE(rig.ask(reset).toHex(' '), (honoured ? reset : Hex("01860443a3")).toHex(' '));
 }
 
-void TestSlaveEngine::communicationResetBringsBackTheDefaultsAtOnce() {
+void TestSlaveEngine::communication_reset_brings_back_the_defaults_at_once() {
     SimRig rig;
     rig.ask(Hex("0106001e000529cf"));  // station 5, pending
     rig.ask(Hex("0106001f0006380e"));  // 19200, pending
@@ -370,7 +370,7 @@ void TestSlaveEngine::communicationResetBringsBackTheDefaultsAtOnce() {
     QCOMPARE(rig.ask(Hex("0103001e0001e40c")).toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::dropFaultLeavesRequestsUnanswered() {
+void TestSlaveEngine::drop_fault_leaves_requests_unanswered() {
     FaultOptions faults;
     faults.dropPercent = 100;
     SimRig rig(TestSetup(), faults);
@@ -380,7 +380,7 @@ void TestSlaveEngine::dropFaultLeavesRequestsUnanswered() {
     QCOMPARE(rig.module.settings().serial.station, 1);
 }
 
-void TestSlaveEngine::delayFaultHoldsTheReplyBack() {
+void TestSlaveEngine::delay_fault_holds_the_reply_back() {
     FaultOptions faults;
     faults.delayMs = 50;
     SimRig rig(TestSetup(), faults);
@@ -391,7 +391,7 @@ void TestSlaveEngine::delayFaultHoldsTheReplyBack() {
     QCOMPARE(rig.out.toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::splitFaultSendsTheReplyInTwoBursts() {
+void TestSlaveEngine::split_fault_sends_the_reply_in_two_bursts() {
     FaultOptions faults;
     faults.splitMs = 30;
     SimRig rig(TestSetup(), faults);
@@ -403,7 +403,7 @@ void TestSlaveEngine::splitFaultSendsTheReplyInTwoBursts() {
     QCOMPARE(rig.out.toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::twiceFaultSendsTheReplyTwice() {
+void TestSlaveEngine::twice_fault_sends_the_reply_twice() {
     FaultOptions faults;
     faults.twice = true;
     SimRig rig(TestSetup(), faults);
@@ -411,7 +411,7 @@ void TestSlaveEngine::twiceFaultSendsTheReplyTwice() {
              Hex("0103020001798401030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::echoFaultRepeatsTheRequestBeforeTheReply() {
+void TestSlaveEngine::echo_fault_repeats_the_request_before_the_reply() {
     FaultOptions faults;
     faults.echo = true;
     SimRig rig(TestSetup(), faults);
@@ -421,7 +421,7 @@ void TestSlaveEngine::echoFaultRepeatsTheRequestBeforeTheReply() {
     QCOMPARE(rig.ask(Hex("0203001e0001e43f")).toHex(' '), Hex("0203001e0001e43f").toHex(' '));
 }
 
-void TestSlaveEngine::faultsCombine() {
+void TestSlaveEngine::faults_combine() {
     FaultOptions faults;
     faults.echo = true;
     faults.delayMs = 20;
@@ -435,7 +435,7 @@ void TestSlaveEngine::faultsCombine() {
     QCOMPARE(rig.out.toHex(' '), Hex("0103001e0001e40c01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::lineMismatchGivesSilence() {
+void TestSlaveEngine::line_mismatch_gives_silence() {
     SimRig rig;
     bool mismatch = true;
     rig.engine.setLineCheck(
@@ -447,7 +447,7 @@ void TestSlaveEngine::lineMismatchGivesSilence() {
     QCOMPARE(rig.ask(Hex("0103001e0001e40c")).toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
-void TestSlaveEngine::lineMismatchWithGarbageGivesNoiseThatIsNoFrame() {
+void TestSlaveEngine::line_mismatch_with_garbage_gives_noise_that_is_no_frame() {
     SimRig rig;
     rig.engine.setLineCheck([] { return QStringLiteral("parity differs"); }, true);
     for (int i = 0; i < 20; ++i) {
@@ -457,7 +457,7 @@ void TestSlaveEngine::lineMismatchWithGarbageGivesNoiseThatIsNoFrame() {
     }
 }
 
-void TestSlaveEngine::logsEveryRequestAndReplyAsHexText() {
+void TestSlaveEngine::logs_every_request_and_reply_as_hex_text() {
     SimRig rig;
     rig.ask(Hex("0103001e0001e40c"));
     rig.ask(Hex("0103001e0001e40d"));

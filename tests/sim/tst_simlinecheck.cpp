@@ -18,8 +18,8 @@ class TestLineSettings : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsTheSlaveSettingsThroughTheMaster();
-    void readsARateWithoutAConstant();
+    void reads_the_slave_settings_through_the_master();
+    void reads_a_rate_without_a_constant();
     void mismatch_data();
     void mismatch();
 };
@@ -32,7 +32,7 @@ int OpenSlave(const tq::PseudoTerminal& pty) {
 
 }  // namespace
 
-void TestLineSettings::readsTheSlaveSettingsThroughTheMaster() {
+void TestLineSettings::reads_the_slave_settings_through_the_master() {
     tq::PseudoTerminal pty;
     QVERIFY(pty.open());
     const int slave = OpenSlave(pty);
@@ -56,7 +56,7 @@ void TestLineSettings::readsTheSlaveSettingsThroughTheMaster() {
     QVERIFY(LineMismatch(*peer, SerialSettings{1, 6, 1, 2}).isEmpty());
 }
 
-void TestLineSettings::readsARateWithoutAConstant() {
+void TestLineSettings::reads_a_rate_without_a_constant() {
     // The rate travels as a number through termios2, which QSerialPort uses
     // for rates such as 43000.
     tq::PseudoTerminal pty;

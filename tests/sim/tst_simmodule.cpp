@@ -21,18 +21,18 @@ class TestModule : public QObject {
     Q_OBJECT
 
 private slots:
-    void channelTemperaturesDriftSlowlyAroundTheRoomValue();
-    void tenthsAndHundredthsAgreeWithTheOffset();
-    void deviceTemperatureStaysAbout25Degrees();
-    void openSensorReportsTheSensorErrorValues();
-    void relayRule_data();
-    void relayRule();
-    void remoteRelayFollowsTheManualSwitch();
-    void alarmRelaySwitchesWhenItsChannelLeavesTheLimits();
-    void relaysAreOffAfterARestart();
+    void channel_temperatures_drift_slowly_around_the_room_value();
+    void tenths_and_hundredths_agree_with_the_offset();
+    void device_temperature_stays_about_25_degrees();
+    void open_sensor_reports_the_sensor_error_values();
+    void relay_rule_data();
+    void relay_rule();
+    void remote_relay_follows_the_manual_switch();
+    void alarm_relay_switches_when_its_channel_leaves_the_limits();
+    void relays_are_off_after_a_restart();
 };
 
-void TestModule::channelTemperaturesDriftSlowlyAroundTheRoomValue() {
+void TestModule::channel_temperatures_drift_slowly_around_the_room_value() {
     SimRig rig;
     std::array<qint32, tq::ChannelCount> first{};
     std::array<bool, tq::ChannelCount> moved{};
@@ -53,7 +53,7 @@ void TestModule::channelTemperaturesDriftSlowlyAroundTheRoomValue() {
     QVERIFY(qAbs(rig.module.channelHundredths(0) - before) <= 2);
 }
 
-void TestModule::tenthsAndHundredthsAgreeWithTheOffset() {
+void TestModule::tenths_and_hundredths_agree_with_the_offset() {
     SimRig rig;
     QCOMPARE(WriteOne(rig.module, 0x02F9, 0x0019), ModbusException::None);  // CH2 +2.5
     for (int step = 0; step < 50; ++step) {
@@ -64,7 +64,7 @@ void TestModule::tenthsAndHundredthsAgreeWithTheOffset() {
     }
 }
 
-void TestModule::deviceTemperatureStaysAbout25Degrees() {
+void TestModule::device_temperature_stays_about_25_degrees() {
     SimRig rig;
     for (int step = 0; step < 100; ++step) {
         rig.clock.advance(10000);
@@ -72,7 +72,7 @@ void TestModule::deviceTemperatureStaysAbout25Degrees() {
     }
 }
 
-void TestModule::openSensorReportsTheSensorErrorValues() {
+void TestModule::open_sensor_reports_the_sensor_error_values() {
     auto setup = TestSetup();
     setup.openSensor[1] = true;  // CH2
     SimRig rig(setup);
@@ -87,7 +87,7 @@ void TestModule::openSensorReportsTheSensorErrorValues() {
     QCOMPARE(values, QList<quint16>{230});
 }
 
-void TestModule::relayRule_data() {
+void TestModule::relay_rule_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("source");
     QTest::addColumn<bool>("manual");
@@ -109,7 +109,7 @@ void TestModule::relayRule_data() {
     QTest::newRow("control: no reading is off") << 1 << 2 << true << -9999 << true << false;
 }
 
-void TestModule::relayRule() {
+void TestModule::relay_rule() {
     QFETCH(int, mode);
     QFETCH(int, source);
     QFETCH(bool, manual);
@@ -122,7 +122,7 @@ void TestModule::relayRule() {
     QCOMPARE(NextRelayState(relay, manual, value, wasOn), on);
 }
 
-void TestModule::remoteRelayFollowsTheManualSwitch() {
+void TestModule::remote_relay_follows_the_manual_switch() {
     SimRig rig;
     QCOMPARE(rig.ask(Hex("010603d400010876")).toHex(' '), Hex("010603d400010876").toHex(' '));
     QVERIFY(rig.module.relayOn(0));
@@ -131,7 +131,7 @@ void TestModule::remoteRelayFollowsTheManualSwitch() {
     QVERIFY(!rig.module.relayOn(0));
 }
 
-void TestModule::alarmRelaySwitchesWhenItsChannelLeavesTheLimits() {
+void TestModule::alarm_relay_switches_when_its_channel_leaves_the_limits() {
     SimRig rig;
     rig.ask(Hex("010603980001c9a1"));  // RY1 source CH1, alarm mode, limits 20.0..30.0
     QVERIFY(!rig.module.relayOn(0));
@@ -148,7 +148,7 @@ void TestModule::alarmRelaySwitchesWhenItsChannelLeavesTheLimits() {
     QVERIFY(!rig.log.filter(QStringLiteral("RY1 off")).isEmpty());
 }
 
-void TestModule::relaysAreOffAfterARestart() {
+void TestModule::relays_are_off_after_a_restart() {
     SimRig rig;
     QCOMPARE(WriteOne(rig.module, 0x03D5, 1), ModbusException::None);
     QVERIFY(rig.module.relayOn(1));

@@ -9,11 +9,11 @@ class TestSimOptions : public QObject {
     Q_OBJECT
 
 private slots:
-    void defaultsAreAPlainTQ7420ROnTheDefaultLink();
-    void readsEveryOption();
-    void refusesBadValues_data();
-    void refusesBadValues();
-    void helpNamesEveryOption();
+    void defaults_are_a_plain_tq7420r_on_the_default_link();
+    void reads_every_option();
+    void refuses_bad_values_data();
+    void refuses_bad_values();
+    void help_names_every_option();
 };
 
 namespace {
@@ -23,7 +23,7 @@ ParsedOptions Parse(QStringList args) {
 }
 }  // namespace
 
-void TestSimOptions::defaultsAreAPlainTQ7420ROnTheDefaultLink() {
+void TestSimOptions::defaults_are_a_plain_tq7420r_on_the_default_link() {
     const ParsedOptions p = Parse({});
     QVERIFY(!p.exitNow);
     QCOMPARE(p.options.model, ModuleModel::R);
@@ -34,7 +34,7 @@ void TestSimOptions::defaultsAreAPlainTQ7420ROnTheDefaultLink() {
     QVERIFY(p.options.statePath.isEmpty());
 }
 
-void TestSimOptions::readsEveryOption() {
+void TestSimOptions::reads_every_option() {
     const ParsedOptions p = Parse({"--model",
                                    "k",
                                    "--id",
@@ -73,7 +73,7 @@ void TestSimOptions::readsEveryOption() {
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
 }
 
-void TestSimOptions::refusesBadValues_data() {
+void TestSimOptions::refuses_bad_values_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("model X") << QStringList{"--model", "X"};
     QTest::newRow("id 65536") << QStringList{"--id", "65536"};
@@ -86,7 +86,7 @@ void TestSimOptions::refusesBadValues_data() {
     QTest::newRow("link and device") << QStringList{"--link", "/tmp/a", "--device", "/dev/ttyS0"};
 }
 
-void TestSimOptions::refusesBadValues() {
+void TestSimOptions::refuses_bad_values() {
     QFETCH(QStringList, args);
     const ParsedOptions p = Parse(args);
     QVERIFY(p.exitNow);
@@ -94,7 +94,7 @@ void TestSimOptions::refusesBadValues() {
     QVERIFY(p.output.contains(QLatin1String("tq7420-sim:")));
 }
 
-void TestSimOptions::helpNamesEveryOption() {
+void TestSimOptions::help_names_every_option() {
     const ParsedOptions p = Parse({"--help"});
     QVERIFY(p.exitNow);
     QCOMPARE(p.exitCode, 0);

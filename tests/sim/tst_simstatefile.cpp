@@ -15,12 +15,12 @@ class TestStateFile : public QObject {
 
 private slots:
     void init();
-    void keepsEverySettingAndTheHardwareId();
-    void missingFileIsNoError();
-    void damagedFileIsReportedAndNotUsed_data();
-    void damagedFileIsReportedAndNotUsed();
-    void fileOfAnotherModelIsDamagedForThisOne();
-    void unwritablePlaceIsReported();
+    void keeps_every_setting_and_the_hardware_id();
+    void missing_file_is_no_error();
+    void damaged_file_is_reported_and_not_used_data();
+    void damaged_file_is_reported_and_not_used();
+    void file_of_another_model_is_damaged_for_this_one();
+    void unwritable_place_is_reported();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("module.json")); }
@@ -37,7 +37,7 @@ void TestStateFile::init() {
     QVERIFY(dir_->isValid());
 }
 
-void TestStateFile::keepsEverySettingAndTheHardwareId() {
+void TestStateFile::keeps_every_setting_and_the_hardware_id() {
     ModuleSettings s = ModuleSettings::Defaults(ModuleModel::K);
     s.serial = {17, 11, 2, 1};
     s.inputType = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x0C};
@@ -52,13 +52,13 @@ void TestStateFile::keepsEverySettingAndTheHardwareId() {
     QCOMPARE(loaded.hardwareId, quint16(54321));
 }
 
-void TestStateFile::missingFileIsNoError() {
+void TestStateFile::missing_file_is_no_error() {
     const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
     QCOMPARE(loaded.status, StateFile::Status::Missing);
     QVERIFY(loaded.problem.isEmpty());
 }
 
-void TestStateFile::damagedFileIsReportedAndNotUsed_data() {
+void TestStateFile::damaged_file_is_reported_and_not_used_data() {
     QTest::addColumn<QByteArray>("content");
     QTemporaryDir scratch;
     const QString goodPath = scratch.filePath(QStringLiteral("good.json"));
@@ -120,7 +120,7 @@ void TestStateFile::damagedFileIsReportedAndNotUsed_data() {
         << changed([](QJsonObject& o) { o[QLatin1String("channels")] = 8; });
 }
 
-void TestStateFile::damagedFileIsReportedAndNotUsed() {
+void TestStateFile::damaged_file_is_reported_and_not_used() {
     QFETCH(QByteArray, content);
     writeFile(content);
     const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
@@ -128,14 +128,14 @@ void TestStateFile::damagedFileIsReportedAndNotUsed() {
     QVERIFY(!loaded.problem.isEmpty());
 }
 
-void TestStateFile::fileOfAnotherModelIsDamagedForThisOne() {
+void TestStateFile::file_of_another_model_is_damaged_for_this_one() {
     QVERIFY(StateFile(path()).save(ModuleSettings::Defaults(ModuleModel::K), 1));
     const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
     QCOMPARE(loaded.status, StateFile::Status::Damaged);
     QVERIFY2(loaded.problem.contains(QLatin1String("input type")), qPrintable(loaded.problem));
 }
 
-void TestStateFile::unwritablePlaceIsReported() {
+void TestStateFile::unwritable_place_is_reported() {
     QString why;
     QVERIFY(!StateFile(dir_->filePath(QStringLiteral("no/such/dir/module.json")))
                  .save(ModuleSettings::Defaults(ModuleModel::R), 1, &why));

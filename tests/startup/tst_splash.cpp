@@ -44,25 +44,25 @@ private slots:
     void init();
     void cleanup();
 
-    void entryRoutineAllowsTheTimerAndShowsTheSplashModeless();
-    void timerIsStoppedUntilTheSplashFirstBecomesActive();
-    void withoutClicksMainWindowAppearsAtTick15AndSplashClosesAtTick20();
-    void reactivationBeforeHandOverDoesNotRestartTheCountdown();
-    void clickOnPictureBeforeHandOverClosesSplashAndEndsProgram_data();
-    void clickOnPictureBeforeHandOverClosesSplashAndEndsProgram();
-    void clickOnPictureAfterHandOverClosesSplashAndKeepsMainWindow_data();
-    void clickOnPictureAfterHandOverClosesSplashAndKeepsMainWindow();
-    void clickOnStripBeforeHandOverLeavesTheCountdownRunning_data();
-    void clickOnStripBeforeHandOverLeavesTheCountdownRunning();
-    void clickOnStripAfterHandOverKeepsSplashUntilPictureIsClicked_data();
-    void clickOnStripAfterHandOverKeepsSplashUntilPictureIsClicked();
-    void clickOnLinkOpensTheAddressWithoutDirectoryOrActivation();
-    void linkColourFollowsThePointer_data();
-    void linkColourFollowsThePointer();
-    void titleLineNamesProductMakerAndVersion();
-    void elementsHaveTheirNamesPlacesAndFonts();
-    void splashIsBorderlessAndCentredOnTheScreen();
-    void pictureIsAColourImageDrawnUnscaledAtTopLeft();
+    void entry_routine_allows_the_timer_and_shows_the_splash_modeless();
+    void timer_is_stopped_until_the_splash_first_becomes_active();
+    void without_clicks_main_window_appears_at_tick_15_and_splash_closes_at_tick_20();
+    void reactivation_before_hand_over_does_not_restart_the_countdown();
+    void click_on_picture_before_hand_over_closes_splash_and_ends_program_data();
+    void click_on_picture_before_hand_over_closes_splash_and_ends_program();
+    void click_on_picture_after_hand_over_closes_splash_and_keeps_main_window_data();
+    void click_on_picture_after_hand_over_closes_splash_and_keeps_main_window();
+    void click_on_strip_before_hand_over_leaves_the_countdown_running_data();
+    void click_on_strip_before_hand_over_leaves_the_countdown_running();
+    void click_on_strip_after_hand_over_keeps_splash_until_picture_is_clicked_data();
+    void click_on_strip_after_hand_over_keeps_splash_until_picture_is_clicked();
+    void click_on_link_opens_the_address_without_directory_or_activation();
+    void link_colour_follows_the_pointer_data();
+    void link_colour_follows_the_pointer();
+    void title_line_names_product_maker_and_version();
+    void elements_have_their_names_places_and_fonts();
+    void splash_is_borderless_and_centred_on_the_screen();
+    void picture_is_a_colour_image_drawn_unscaled_at_top_left();
 
 private:
     // Runs the entry routine and lets the desktop activate the new splash.
@@ -178,7 +178,7 @@ void SplashTest::moveTo(Spot spot) {
     QTest::mouseMove(target, pointAt(spot));
 }
 
-void SplashTest::entryRoutineAllowsTheTimerAndShowsTheSplashModeless() {
+void SplashTest::entry_routine_allows_the_timer_and_shows_the_splash_modeless() {
     startProgram();
     QVERIFY(tq::AllowSplashTimer());
     QVERIFY(splash_->isVisible());
@@ -186,7 +186,7 @@ void SplashTest::entryRoutineAllowsTheTimerAndShowsTheSplashModeless() {
     QCOMPARE(splash_->SplashTicks(), 0);
 }
 
-void SplashTest::timerIsStoppedUntilTheSplashFirstBecomesActive() {
+void SplashTest::timer_is_stopped_until_the_splash_first_becomes_active() {
     tq::AllowSplashTimer() = true;
     splash_ = new frmSplash(
         *clock_, shell_, [] {}, [] {});
@@ -201,7 +201,7 @@ void SplashTest::timerIsStoppedUntilTheSplashFirstBecomesActive() {
     QVERIFY(timer->isActive());
 }
 
-void SplashTest::withoutClicksMainWindowAppearsAtTick15AndSplashClosesAtTick20() {
+void SplashTest::without_clicks_main_window_appears_at_tick_15_and_splash_closes_at_tick_20() {
     startProgram();
 
     advance(1499);
@@ -225,7 +225,7 @@ void SplashTest::withoutClicksMainWindowAppearsAtTick15AndSplashClosesAtTick20()
     QCOMPARE(mainShownAt_.size(), 1);
 }
 
-void SplashTest::reactivationBeforeHandOverDoesNotRestartTheCountdown() {
+void SplashTest::reactivation_before_hand_over_does_not_restart_the_countdown() {
     startProgram();
     advance(700);
 
@@ -246,7 +246,7 @@ void SplashTest::reactivationBeforeHandOverDoesNotRestartTheCountdown() {
     QCOMPARE(mainShownAt_, QList<qint64>{1500});
 }
 
-void SplashTest::clickOnPictureBeforeHandOverClosesSplashAndEndsProgram_data() {
+void SplashTest::click_on_picture_before_hand_over_closes_splash_and_ends_program_data() {
     QTest::addColumn<qint64>("after");
     QTest::addColumn<QPoint>("where");
     QTest::newRow("at once, mid-picture") << qint64(0) << QPoint(400, 300);
@@ -254,7 +254,7 @@ void SplashTest::clickOnPictureBeforeHandOverClosesSplashAndEndsProgram_data() {
     QTest::newRow("after tick 14, bottom-right of picture") << qint64(1499) << QPoint(799, 640);
 }
 
-void SplashTest::clickOnPictureBeforeHandOverClosesSplashAndEndsProgram() {
+void SplashTest::click_on_picture_before_hand_over_closes_splash_and_ends_program() {
     QFETCH(qint64, after);
     QFETCH(QPoint, where);
     startProgram();
@@ -269,13 +269,13 @@ void SplashTest::clickOnPictureBeforeHandOverClosesSplashAndEndsProgram() {
     QCOMPARE(endProgramCalls_, 1);
 }
 
-void SplashTest::clickOnPictureAfterHandOverClosesSplashAndKeepsMainWindow_data() {
+void SplashTest::click_on_picture_after_hand_over_closes_splash_and_keeps_main_window_data() {
     QTest::addColumn<qint64>("after");
     QTest::newRow("at tick 15") << qint64(1500);
     QTest::newRow("at tick 19") << qint64(1999);
 }
 
-void SplashTest::clickOnPictureAfterHandOverClosesSplashAndKeepsMainWindow() {
+void SplashTest::click_on_picture_after_hand_over_closes_splash_and_keeps_main_window() {
     QFETCH(qint64, after);
     startProgram();
     advance(after);
@@ -289,13 +289,13 @@ void SplashTest::clickOnPictureAfterHandOverClosesSplashAndKeepsMainWindow() {
     QCOMPARE(mainShownAt_.size(), 1);
 }
 
-void SplashTest::clickOnStripBeforeHandOverLeavesTheCountdownRunning_data() {
+void SplashTest::click_on_strip_before_hand_over_leaves_the_countdown_running_data() {
     QTest::addColumn<Spot>("spot");
     QTest::newRow("strip") << Spot::Strip;
     QTest::newRow("title line") << Spot::TitleLine;
 }
 
-void SplashTest::clickOnStripBeforeHandOverLeavesTheCountdownRunning() {
+void SplashTest::click_on_strip_before_hand_over_leaves_the_countdown_running() {
     QFETCH(Spot, spot);
     startProgram();
     advance(500);
@@ -312,7 +312,7 @@ void SplashTest::clickOnStripBeforeHandOverLeavesTheCountdownRunning() {
     QCOMPARE(endProgramCalls_, 0);
 }
 
-void SplashTest::clickOnStripAfterHandOverKeepsSplashUntilPictureIsClicked_data() {
+void SplashTest::click_on_strip_after_hand_over_keeps_splash_until_picture_is_clicked_data() {
     QTest::addColumn<Spot>("spot");
     QTest::addColumn<int>("shellCalls");
     QTest::newRow("strip") << Spot::Strip << 0;
@@ -320,7 +320,7 @@ void SplashTest::clickOnStripAfterHandOverKeepsSplashUntilPictureIsClicked_data(
     QTest::newRow("link") << Spot::Link << 1;
 }
 
-void SplashTest::clickOnStripAfterHandOverKeepsSplashUntilPictureIsClicked() {
+void SplashTest::click_on_strip_after_hand_over_keeps_splash_until_picture_is_clicked() {
     QFETCH(Spot, spot);
     QFETCH(int, shellCalls);
     startProgram();
@@ -347,7 +347,7 @@ void SplashTest::clickOnStripAfterHandOverKeepsSplashUntilPictureIsClicked() {
     QVERIFY(mainWindow_->isVisible());
 }
 
-void SplashTest::clickOnLinkOpensTheAddressWithoutDirectoryOrActivation() {
+void SplashTest::click_on_link_opens_the_address_without_directory_or_activation() {
     startProgram();
     advance(500);
 
@@ -365,7 +365,7 @@ void SplashTest::clickOnLinkOpensTheAddressWithoutDirectoryOrActivation() {
     QCOMPARE(mainShownAt_, QList<qint64>{1500});
 }
 
-void SplashTest::linkColourFollowsThePointer_data() {
+void SplashTest::link_colour_follows_the_pointer_data() {
     QTest::addColumn<QList<Spot>>("moves");
     QTest::addColumn<QColor>("colour");
     const QColor blue(0, 0, 255);
@@ -383,7 +383,7 @@ void SplashTest::linkColourFollowsThePointer_data() {
         << QList<Spot>{Spot::Link, Spot::Strip, Spot::Picture, Spot::Link} << blue;
 }
 
-void SplashTest::linkColourFollowsThePointer() {
+void SplashTest::link_colour_follows_the_pointer() {
     QFETCH(QList<Spot>, moves);
     QFETCH(QColor, colour);
     startProgram();
@@ -392,7 +392,7 @@ void SplashTest::linkColourFollowsThePointer() {
     QCOMPARE(link->palette().color(QPalette::WindowText), colour);
 }
 
-void SplashTest::titleLineNamesProductMakerAndVersion() {
+void SplashTest::title_line_names_product_maker_and_version() {
     startProgram();
     auto* title = splash_->findChild<QLabel*>(QStringLiteral("Label1"));
     QCOMPARE(title->text(), QStringLiteral("TQ7420 温度变送模块调试软件 澜屿测控有限公司 V1.0"));
@@ -401,7 +401,7 @@ void SplashTest::titleLineNamesProductMakerAndVersion() {
     QVERIFY(link->text().startsWith(QStringLiteral("http://")));
 }
 
-void SplashTest::elementsHaveTheirNamesPlacesAndFonts() {
+void SplashTest::elements_have_their_names_places_and_fonts() {
     startProgram();
     auto* frame = splash_->findChild<QGroupBox*>(QStringLiteral("Frame1"));
     auto* title = splash_->findChild<QLabel*>(QStringLiteral("Label1"));
@@ -423,7 +423,7 @@ void SplashTest::elementsHaveTheirNamesPlacesAndFonts() {
     }
 }
 
-void SplashTest::splashIsBorderlessAndCentredOnTheScreen() {
+void SplashTest::splash_is_borderless_and_centred_on_the_screen() {
     startProgram();
     QCOMPARE(splash_->windowType(), Qt::SplashScreen);
     QVERIFY(splash_->windowFlags() & Qt::FramelessWindowHint);
@@ -433,7 +433,7 @@ void SplashTest::splashIsBorderlessAndCentredOnTheScreen() {
              qPrintable(QStringLiteral("off centre by %1, %2").arg(offset.x()).arg(offset.y())));
 }
 
-void SplashTest::pictureIsAColourImageDrawnUnscaledAtTopLeft() {
+void SplashTest::picture_is_a_colour_image_drawn_unscaled_at_top_left() {
     const QImage picture = tq::SplashPicture();
     QCOMPARE(picture.size(), QSize(800, 641));
     QVERIFY(!picture.isGrayscale());
