@@ -15,9 +15,9 @@ fi
 
 # Debian packages: compiler, CMake, Qt 6 (Widgets, SerialPort, Test), CJK fonts
 # for the Chinese captions, libmodbus for the simulator's tests, Xvfb for a
-# bare X server when no display is present.
+# bare X server when no display is present, clang-format for the format check.
 TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
-  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth)
+  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth clang-format)
 
 tq_missing_packages() {
   local missing=()
@@ -53,7 +53,16 @@ tq_install_packages() {
 }
 
 tq_build() {
-  cmake -S "$TQ_ROOT" -B "$TQ_BUILD" -DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}" \
-    -DTQ_SANITIZE="$TQ_SANITIZE" "$@" >/dev/null
+  # Quiet when it works; the whole configure output when it does not.
+  local log
+  log="$(mktemp)"
+  if ! cmake -S "$TQ_ROOT" -B "$TQ_BUILD" -DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}" \
+    -DTQ_SANITIZE="$TQ_SANITIZE" "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Configuring failed (output above)." >&2
+    return 1
+  fi
+  rm -f "$log"
   cmake --build "$TQ_BUILD" -j "$(nproc 2>/dev/null || echo 2)"
 }

@@ -30,8 +30,12 @@ std::optional<qint64> ScaledRoundHalfEven(const QString& text, int scale, qint64
 // -32768..32767 after scaling.
 std::optional<qint16> SignedTenthsFromText(const QString& text);
 // The 16-bit two's complement of a signed-tenths value.
-inline quint16 TenthsWord(qint16 tenths) { return static_cast<quint16>(tenths); }
+inline quint16 TenthsWord(qint16 tenths) {
+    return static_cast<quint16>(tenths);
+}
 // The offset byte: the low 8 bits of the signed-tenths value.
-inline quint8 OffsetByte(qint16 tenths) { return static_cast<quint8>(tenths & 0xFF); }
+inline quint8 OffsetByte(qint16 tenths) {
+    return static_cast<quint8>(tenths & 0xFF);
+}
 
 }  // namespace tq

@@ -57,12 +57,12 @@ inline constexpr int AllowsWriteMultiple = 4;
 struct RegisterGroup {
     RegisterId id;
     const char* name;
-    quint16 address;      // base address: channel, relay or block 0
-    int registersPerItem; // registers one value occupies (2 for high resolution)
-    int items;            // channels or relays that the group serves (1, 4 or 8)
-    int stride;           // address step from one item to the next (0: all share one register)
-    int blockRegisters;   // registers of the block access (8), 0 when there is none
-    int functions;        // AllowsRead | AllowsWriteSingle | AllowsWriteMultiple
+    quint16 address;       // base address: channel, relay or block 0
+    int registersPerItem;  // registers one value occupies (2 for high resolution)
+    int items;             // channels or relays that the group serves (1, 4 or 8)
+    int stride;            // address step from one item to the next (0: all share one register)
+    int blockRegisters;    // registers of the block access (8), 0 when there is none
+    int functions;         // AllowsRead | AllowsWriteSingle | AllowsWriteMultiple
     Encoding encoding;
     bool hasSensorError;  // -2048 in tenths, -20480 in hundredths
 };

@@ -25,7 +25,7 @@ QString WriteSingleRequest(const QString& station, RegisterId id, int index, qui
 QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value);
 
 // The two whole requests, always to station 00.
-QString ProbeRequest();                                      // "00 03 00 00 00 05"
+QString ProbeRequest();                                         // "00 03 00 00 00 05"
 QString ChannelOffsetWriteRequest(int channel, quint16 value);  // "00 06 02 F8+c VH VL"
 
 }  // namespace tq

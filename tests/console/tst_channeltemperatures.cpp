@@ -2,8 +2,8 @@
 #include <QGroupBox>
 #include <QtTest>
 
-#include "support/consolefixture.h"
 #include "protocol/hextext.h"
+#include "support/consolefixture.h"
 
 using namespace tq;
 using namespace tq::test;

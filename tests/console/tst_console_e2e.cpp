@@ -22,8 +22,8 @@
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"
 #include "serial/portmap.h"
-#include "sim/pseudoterminal.h"
 #include "serial/qtseriallibrary.h"
+#include "sim/pseudoterminal.h"
 #include "support/recordingplatform.h"
 #include "support/simprocess.h"
 

@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "console/modulesettingspanel.h"
-#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 #include "protocol/hextext.h"
+#include "support/consolefixture.h"
 
 using namespace tq;
 using namespace tq::test;

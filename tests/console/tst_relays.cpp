@@ -2,9 +2,9 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "support/consolefixture.h"
 #include "platform/appinfo.h"
 #include "protocol/hextext.h"
+#include "support/consolefixture.h"
 
 using namespace tq;
 using namespace tq::test;

@@ -10,8 +10,8 @@
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"
 #include "serial/portmap.h"
-#include "sim/pseudoterminal.h"
 #include "serial/qtseriallibrary.h"
+#include "sim/pseudoterminal.h"
 #include "support/recordingplatform.h"
 
 using tq::cComm;

@@ -14,9 +14,9 @@
 
 #include "platform/systemclock.h"
 #include "protocol/registermap.h"
-#include "sim/pseudoterminal.h"
 #include "sim/demomodule.h"
 #include "sim/linesettings.h"
+#include "sim/pseudoterminal.h"
 #include "support/simprocess.h"
 
 using tq::test::SimProcess;

@@ -6,8 +6,8 @@
 
 #include <QtTest>
 
-#include "sim/pseudoterminal.h"
 #include "sim/linesettings.h"
+#include "sim/pseudoterminal.h"
 
 using namespace tq::sim;
 
