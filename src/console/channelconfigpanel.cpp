@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <limits>
 
 #include "console/commandsender.h"
 #include "console/controls.h"
@@ -21,10 +20,6 @@ namespace tq {
 
 namespace {
 
-// The offset block holds one signed byte of tenths per channel.
-constexpr qint64 OffsetBlockMinTenths = -128;
-constexpr qint64 OffsetBlockMaxTenths = 127;
-
 QString NoChannelText() {
     return QStringLiteral("请先选择通道");
 }
@@ -38,24 +33,6 @@ QPushButton* makeSetAllButton(QWidget* parent, const char* name, QRect geometry)
         MakeButton(parent, name, QStringLiteral("set all CH"), geometry, SongTi(9));
     button->setToolTip(QStringLiteral("一键设置所有通道"));
     return button;
-}
-
-// Whether a number as typed lies within [minTenths / 10, maxTenths / 10], compared on its digits
-// rather than after rounding: 12.71 lies above 12.7 although it rounds to 127 tenths.
-bool WithinTenths(const QString& number, qint64 minTenths, qint64 maxTenths) {
-    const QString text = number.trimmed();
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    // Cut after the first decimal: the tenths truncated toward zero, exactly.
-    const QString head = point < 0 ? text : text.left(point + 2);
-    const QString cut = point < 0 ? QString() : text.mid(point + 2);
-    const std::optional<qint64> truncated = ScaledRoundHalfEven(
-        head, 1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    if (!truncated) return false;  // more digits than any bound has
-    const bool exact = cut.count(QLatin1Char('0')) == cut.size();
-    if (exact) return *truncated >= minTenths && *truncated <= maxTenths;
-    // The value lies strictly between the truncated tenths and the next tenth away from zero.
-    if (text.startsWith(QLatin1Char('-'))) return *truncated > minTenths && *truncated <= maxTenths;
-    return *truncated >= minTenths && *truncated < maxTenths;
 }
 
 }  // namespace
@@ -174,21 +151,11 @@ void ChannelConfigPanel::FillInputTypes() {
 }
 
 std::optional<int> ChannelConfigPanel::ChannelOrRefuse() const {
-    return SelectionOrRefuse(chx_, NoChannelText());
-}
-
-std::optional<int> ChannelConfigPanel::SelectionOrRefuse(const QComboBox* list,
-                                                         const QString& message) const {
-    const int position = list->currentIndex();
-    if (position < 0) {
-        context_.Tell(message);
-        return std::nullopt;
-    }
-    return position;
+    return context_.SelectionOrRefuse(chx_, NoChannelText());
 }
 
 std::optional<quint8> ChannelConfigPanel::TypeCodeOrRefuse(const QString& message) const {
-    const std::optional<int> position = SelectionOrRefuse(inType_, message);
+    const std::optional<int> position = context_.SelectionOrRefuse(inType_, message);
     if (!position) return std::nullopt;
     // Starts at 0: with no model chosen the conversion leaves it there.
     quint8 code = 0;
@@ -224,9 +191,7 @@ void ChannelConfigPanel::SetInputType() {
     if (!code) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(
-        WriteSingleRequest(*station, RegisterId::InputType, *channel, *code));
+    context_.SendWrite(WriteSingleRequest(*station, RegisterId::InputType, *channel, *code));
 }
 
 void ChannelConfigPanel::SetAllInputTypes() {
@@ -243,16 +208,16 @@ void ChannelConfigPanel::ReadChannelEnable() {
     if (!channel) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::ChannelEnable);
-    chEn_->setCurrentIndex(-1);
-    context_.sender.SendCommand(ReadRequest(*station, RegisterId::ChannelEnable, *channel));
+    context_.SendRead(
+        Reply::ChannelEnable, [this] { chEn_->setCurrentIndex(-1); },
+        ReadRequest(*station, RegisterId::ChannelEnable, *channel));
 }
 
 void ChannelConfigPanel::SetChannelEnable() {
     context_.dispatcher.SetPendingReply(Reply::LogOnly);
     const std::optional<int> channel = ChannelOrRefuse();
     if (!channel) return;
-    const std::optional<int> enable = SelectionOrRefuse(chEn_, NoItemText());
+    const std::optional<int> enable = context_.SelectionOrRefuse(chEn_, NoItemText());
     if (!enable) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
@@ -262,7 +227,7 @@ void ChannelConfigPanel::SetChannelEnable() {
 
 void ChannelConfigPanel::SetAllChannelEnables() {
     context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    const std::optional<int> enable = SelectionOrRefuse(chEn_, NoItemText());
+    const std::optional<int> enable = context_.SelectionOrRefuse(chEn_, NoItemText());
     if (!enable) return;
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
@@ -292,8 +257,7 @@ void ChannelConfigPanel::SetOffset() {
         context_.Tell(OutOfRangeText());
         return;
     }
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(ChannelOffsetWriteRequest(*channel, TenthsWord(*tenths)));
+    context_.SendWrite(ChannelOffsetWriteRequest(*channel, TenthsWord(*tenths)));
 }
 
 // The offset block keeps one byte per channel: the range is enforced here, on the number as typed.
@@ -301,15 +265,13 @@ void ChannelConfigPanel::SetAllOffsets() {
     const std::optional<QString> text = OffsetTextOrRefuse();
     if (!text) return;
     const std::optional<qint16> tenths = SignedTenthsFromText(*text);
-    if (!tenths || !WithinTenths(*text, OffsetBlockMinTenths, OffsetBlockMaxTenths)) {
+    if (!tenths || !OffsetBlockAccepts(*text)) {
         context_.Tell(OutOfRangeText());
         return;
     }
     const std::optional<QString> station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(
-        WriteBlockRequest(*station, RegisterId::OffsetBlock, OffsetByte(*tenths)));
+    context_.SendWrite(WriteBlockRequest(*station, RegisterId::OffsetBlock, OffsetByte(*tenths)));
 }
 
 }  // namespace tq

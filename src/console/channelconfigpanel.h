@@ -38,8 +38,6 @@ private:
 
     // The selected channel 0..7, or a message and nothing.
     std::optional<int> ChannelOrRefuse() const;
-    // The selected position of a list, or the given message and nothing.
-    std::optional<int> SelectionOrRefuse(const QComboBox* list, const QString& message) const;
     // The selected input type's device type code, or a message and nothing.
     std::optional<quint8> TypeCodeOrRefuse(const QString& message) const;
     // The offset box's text when it reads as a number, or a message and nothing.

@@ -99,22 +99,24 @@ bool ChannelTemperaturePanel::HighResolutionFor(int channel) const {
 void ChannelTemperaturePanel::ReadChannel(int channel) {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(ChannelReply(channel));
-    clear(boxes_[channel]);
     const RegisterId id = HighResolutionFor(channel) ? RegisterId::HighResTemperature
                                                      : RegisterId::ChannelTemperature;
-    context_.sender.SendCommand(ReadRequest(*station, id, channel));
+    context_.SendRead(
+        ChannelReply(channel), [&] { clear(boxes_[channel]); }, ReadRequest(*station, id, channel));
 }
 
 void ChannelTemperaturePanel::ReadAll() {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::AllChannels);
-    for (QLineEdit* box : boxes_) clear(box);
     // Both blocks are eight registers: eight tenths, or four hundredths.
     const RegisterId id =
         tempHigh_->isChecked() ? RegisterId::HighResTemperature : RegisterId::ChannelTemperature;
-    context_.sender.SendCommand(ReadBlockRequest(*station, id));
+    context_.SendRead(
+        Reply::AllChannels,
+        [&] {
+            for (QLineEdit* box : boxes_) clear(box);
+        },
+        ReadBlockRequest(*station, id));
 }
 
 void ChannelTemperaturePanel::DecodeChannel(int channel, const QByteArray& frame) {

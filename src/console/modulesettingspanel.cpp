@@ -128,21 +128,16 @@ void ModuleSettingsPanel::Read(qint32 code, const std::function<void()>& clearTa
                                RegisterId registerId) {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(code);
-    clearTarget();
-    context_.sender.SendCommand(ReadRequest(*station, registerId));
+    context_.SendRead(code, clearTarget, ReadRequest(*station, registerId));
 }
 
 void ModuleSettingsPanel::SetList(QComboBox* list, RegisterId registerId) {
-    if (list->currentIndex() < 0) {
-        context_.Tell(ChooseFirstText());
-        return;
-    }
+    const auto position = context_.SelectionOrRefuse(list, ChooseFirstText());
+    if (!position) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(
-        WriteSingleRequest(*station, registerId, 0, static_cast<quint16>(list->currentIndex())));
+    context_.SendWrite(
+        WriteSingleRequest(*station, registerId, 0, static_cast<quint16>(*position)));
 }
 
 void ModuleSettingsPanel::SetStationAddress() {
@@ -155,16 +150,14 @@ void ModuleSettingsPanel::SetStationAddress() {
         context_.Tell(QStringLiteral("站地址请输入0~65535之间的数字"));
         return;
     }
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::StationAddress, 0,
-                                                   static_cast<quint16>(*address)));
+    context_.SendWrite(WriteSingleRequest(*station, RegisterId::StationAddress, 0,
+                                          static_cast<quint16>(*address)));
 }
 
 void ModuleSettingsPanel::Restart() {
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(WriteSingleRequest(*station, RegisterId::Restart, 0, RestartKey));
+    context_.SendWrite(WriteSingleRequest(*station, RegisterId::Restart, 0, RestartKey));
 }
 
 void ModuleSettingsPanel::ResetCommunication() {

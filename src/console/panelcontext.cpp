@@ -1,5 +1,9 @@
 #include "console/panelcontext.h"
 
+#include <QComboBox>
+
+#include "console/commandsender.h"
+#include "console/replydispatcher.h"
 #include "console/stationbox.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
@@ -15,6 +19,28 @@ std::optional<QString> PanelContext::StationByteOrRefuse() const {
 
 void PanelContext::Tell(const QString& text) const {
     messages.show(text, ApplicationTitle(), MessageIcon::None);
+}
+
+std::optional<int> PanelContext::SelectionOrRefuse(const QComboBox* list,
+                                                   const QString& message) const {
+    const int position = list->currentIndex();
+    if (position < 0) {
+        Tell(message);
+        return std::nullopt;
+    }
+    return position;
+}
+
+void PanelContext::SendRead(qint32 code, const std::function<void()>& clearTarget,
+                            const QString& request) const {
+    dispatcher.SetPendingReply(code);
+    clearTarget();
+    sender.SendCommand(request);
+}
+
+void PanelContext::SendWrite(const QString& request) const {
+    dispatcher.SetPendingReply(Reply::LogOnly);
+    sender.SendCommand(request);
 }
 
 }  // namespace tq

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QComboBox;
 
 namespace tq {
 
@@ -34,6 +37,15 @@ struct PanelContext {
     std::optional<QString> StationByteOrRefuse() const;
     // A message box with the application's title.
     void Tell(const QString& text) const;
+
+    // The steps that most buttons share, in their common order.
+    // A list's position, or the message and nothing when nothing is chosen.
+    std::optional<int> SelectionOrRefuse(const QComboBox* list, const QString& message) const;
+    // A read: PendingReply takes the code, the target is cleared, the request goes.
+    void SendRead(qint32 code, const std::function<void()>& clearTarget,
+                  const QString& request) const;
+    // A write, whose reply is only logged.
+    void SendWrite(const QString& request) const;
 };
 
 }  // namespace tq

@@ -110,12 +110,7 @@ void RelayPanel::RegisterDecodes() {
 }
 
 std::optional<int> RelayPanel::SelectedRelayOrRefuse() const {
-    const int relay = dacCh_->currentIndex();
-    if (relay < 0) {
-        context_.Tell(QStringLiteral("请先选择通道\r\n"));
-        return std::nullopt;
-    }
-    return relay;
+    return context_.SelectionOrRefuse(dacCh_, QStringLiteral("请先选择通道\r\n"));
 }
 
 void RelayPanel::Switch(quint16 state) {
@@ -123,9 +118,7 @@ void RelayPanel::Switch(quint16 state) {
     if (!relay) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(
-        WriteSingleRequest(*station, RegisterId::RelaySwitch, *relay, state));
+    context_.SendWrite(WriteSingleRequest(*station, RegisterId::RelaySwitch, *relay, state));
 }
 
 void RelayPanel::ReadList(qint32 code, QComboBox* target, RegisterId registerId) {
@@ -133,23 +126,19 @@ void RelayPanel::ReadList(qint32 code, QComboBox* target, RegisterId registerId)
     if (!relay) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(code);
-    target->setCurrentIndex(-1);
-    context_.sender.SendCommand(ReadRequest(*station, registerId, *relay));
+    context_.SendRead(
+        code, [target] { target->setCurrentIndex(-1); }, ReadRequest(*station, registerId, *relay));
 }
 
 void RelayPanel::SetList(QComboBox* list, RegisterId registerId) {
     const auto relay = SelectedRelayOrRefuse();
     if (!relay) return;
-    if (list->currentIndex() < 0) {
-        context_.Tell(ChooseFirstText());
-        return;
-    }
+    const auto position = context_.SelectionOrRefuse(list, ChooseFirstText());
+    if (!position) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(Reply::LogOnly);
-    context_.sender.SendCommand(WriteSingleRequest(*station, registerId, *relay,
-                                                   static_cast<quint16>(list->currentIndex())));
+    context_.SendWrite(
+        WriteSingleRequest(*station, registerId, *relay, static_cast<quint16>(*position)));
 }
 
 void RelayPanel::ReadLimit(qint32 code, QLineEdit* target, RegisterId registerId) {
@@ -157,9 +146,9 @@ void RelayPanel::ReadLimit(qint32 code, QLineEdit* target, RegisterId registerId
     if (!relay) return;
     const auto station = context_.StationByteOrRefuse();
     if (!station) return;
-    context_.dispatcher.SetPendingReply(code);
-    target->setText(QStringLiteral(" "));
-    context_.sender.SendCommand(ReadRequest(*station, registerId, *relay));
+    context_.SendRead(
+        code, [target] { target->setText(QStringLiteral(" ")); },
+        ReadRequest(*station, registerId, *relay));
 }
 
 // The upper-limit set takes PendingReply before it looks at the text, so a refused text has

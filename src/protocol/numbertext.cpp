@@ -135,4 +135,21 @@ std::optional<qint16> SignedTenthsFromText(const QString& text) {
     return static_cast<qint16>(*tenths);
 }
 
+bool WithinTenths(const QString& number, qint64 minTenths, qint64 maxTenths) {
+    if (!ReadsAsNumber(number)) return false;
+    const QString text = number.trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    // Cut after the first decimal: the tenths truncated toward zero, exactly.
+    const QString head = point < 0 ? text : text.left(point + 2);
+    const QString cut = point < 0 ? QString() : text.mid(point + 2);
+    const std::optional<qint64> truncated = ScaledRoundHalfEven(
+        head, 1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    if (!truncated) return false;  // more digits than any bound has
+    const bool exact = cut.count(QLatin1Char('0')) == cut.size();
+    if (exact) return *truncated >= minTenths && *truncated <= maxTenths;
+    // The value lies strictly between the truncated tenths and the next tenth away from zero.
+    if (text.startsWith(QLatin1Char('-'))) return *truncated > minTenths && *truncated <= maxTenths;
+    return *truncated >= minTenths && *truncated < maxTenths;
+}
+
 }  // namespace tq

@@ -33,6 +33,18 @@ std::optional<qint16> SignedTenthsFromText(const QString& text);
 inline quint16 TenthsWord(qint16 tenths) {
     return static_cast<quint16>(tenths);
 }
+// Whether a number as typed lies within [minTenths / 10, maxTenths / 10],
+// compared on its digits rather than after rounding: 12.71 lies above 12.7
+// although it rounds to 127 tenths. False for a text that is not a number.
+bool WithinTenths(const QString& number, qint64 minTenths, qint64 maxTenths);
+
+// The offset block holds one signed byte of tenths per channel: -12.8..12.7.
+inline constexpr qint64 OffsetBlockMinTenths = -128;
+inline constexpr qint64 OffsetBlockMaxTenths = 127;
+inline bool OffsetBlockAccepts(const QString& number) {
+    return WithinTenths(number, OffsetBlockMinTenths, OffsetBlockMaxTenths);
+}
+
 // The offset byte: the low 8 bits of the signed-tenths value.
 inline quint8 OffsetByte(qint16 tenths) {
     return static_cast<quint8>(tenths & 0xFF);

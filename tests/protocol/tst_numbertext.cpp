@@ -203,6 +203,29 @@ private slots:
         QFETCH(QString, text);
         QVERIFY(!SignedTenthsFromText(text).has_value());
     }
+
+    void the_offset_block_range_is_compared_on_the_digits_as_typed_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("upper bound") << "12.7" << true;
+        QTest::newRow("lower bound") << "-12.8" << true;
+        QTest::newRow("just above, rounds to the bound") << "12.71" << false;
+        QTest::newRow("just below, rounds to the bound") << "-12.81" << false;
+        QTest::newRow("inside, more digits") << "12.69999" << true;
+        QTest::newRow("trailing zeros") << "12.7000" << true;
+        QTest::newRow("negative zero") << "-0" << true;
+        QTest::newRow("sign and spaces") << " +5 " << true;
+        QTest::newRow("point at the end") << "7." << true;
+        QTest::newRow("whole number above") << "13" << false;
+        QTest::newRow("far above") << "99999999999999999999999" << false;
+        QTest::newRow("not a number") << "1e1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void the_offset_block_range_is_compared_on_the_digits_as_typed() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(OffsetBlockAccepts(text), accepted);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNumberText)
