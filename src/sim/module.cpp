@@ -90,51 +90,158 @@ qint32 Module::channelHundredths(int channel) const {
     return thermometer_.channelHundredths(channel) + settings_.offsetTenths[channel] * 10;
 }
 
-quint16 Module::registerValue(const RegisterSlot& slot) const {
-    const int i = slot.item;
-    const SerialSettings& serial = settings_.serial;
-    switch (slot.group->id) {
-        case RegisterId::Probe:
-            return ProbeWord(model_, slot.word);
-        case RegisterId::StationAddress:
-            return static_cast<quint16>(serial.station);
-        case RegisterId::BaudCode:
-            return static_cast<quint16>(serial.baudCode);
-        case RegisterId::DeviceTemperature:
-            return static_cast<quint16>(deviceTenths());
-        case RegisterId::HardwareId:
-            return hardwareId_;
-        case RegisterId::StopBitsCode:
-            return static_cast<quint16>(serial.stopBitsCode);
-        case RegisterId::ParityCode:
-            return static_cast<quint16>(serial.parityCode);
-        case RegisterId::ChannelTemperature:
-            return static_cast<quint16>(channelTenths(i));
-        case RegisterId::InputType:
-            return settings_.inputType[i];
-        case RegisterId::ChannelEnable:
-            return settings_.enabled[i] ? 1 : 0;
-        case RegisterId::HighResTemperature: {
-            const auto raw = static_cast<quint32>(channelHundredths(i));
-            return static_cast<quint16>(slot.word == 0 ? raw >> 16 : raw & 0xFFFF);
-        }
-        case RegisterId::ChannelOffset:
-            return static_cast<quint16>(settings_.offsetTenths[i]);
-        case RegisterId::RelayMode:
-            return static_cast<quint16>(settings_.relays[i].mode);
-        case RegisterId::RelayInputSource:
-            return static_cast<quint16>(settings_.relays[i].source);
-        case RegisterId::RelayUpperLimit:
-            return static_cast<quint16>(settings_.relays[i].upperTenths);
-        case RegisterId::RelayLowerLimit:
-            return static_cast<quint16>(settings_.relays[i].lowerTenths);
-        case RegisterId::Restart:
-        case RegisterId::CommReset:
-        case RegisterId::OffsetBlock:
-        case RegisterId::RelaySwitch:
-            break;  // write-only; read() refuses them before this
+// What the module does with each register group, one row per group in the
+// order of RegisterId: its value when read (none for a write-only group),
+// the values a write accepts (none for a read-only group) and the write's
+// effect (none for the commands, which act in write()). A missing or
+// misplaced row fails to compile.
+struct ModuleRegisterRows {
+    struct Row {
+        RegisterId id;
+        quint16 (*value)(const Module&, const RegisterSlot&);
+        bool (*accepts)(const Module&, quint16);
+        void (*apply)(Module&, const RegisterSlot&, quint16);
+    };
+
+    static constexpr std::array<Row, RegisterGroupCount> rows = {{
+        {RegisterId::Probe,
+         [](const Module& m, const RegisterSlot& s) { return ProbeWord(m.model_, s.word); },
+         nullptr, nullptr},
+        {RegisterId::StationAddress,
+         [](const Module& m, const RegisterSlot&) {
+             return static_cast<quint16>(m.settings_.serial.station);
+         },
+         [](const Module&, quint16 v) { return IsValidStation(v); },
+         [](Module& m, const RegisterSlot&, quint16 v) { m.settings_.serial.station = v; }},
+        {RegisterId::BaudCode,
+         [](const Module& m, const RegisterSlot&) {
+             return static_cast<quint16>(m.settings_.serial.baudCode);
+         },
+         [](const Module&, quint16 v) { return IsValidBaudCode(v); },
+         [](Module& m, const RegisterSlot&, quint16 v) { m.settings_.serial.baudCode = v; }},
+        {RegisterId::DeviceTemperature,
+         [](const Module& m, const RegisterSlot&) {
+             return static_cast<quint16>(m.deviceTenths());
+         },
+         nullptr, nullptr},
+        {RegisterId::HardwareId, [](const Module& m, const RegisterSlot&) { return m.hardwareId_; },
+         nullptr, nullptr},
+        {RegisterId::StopBitsCode,
+         [](const Module& m, const RegisterSlot&) {
+             return static_cast<quint16>(m.settings_.serial.stopBitsCode);
+         },
+         [](const Module&, quint16 v) { return IsValidStopBitsCode(v); },
+         [](Module& m, const RegisterSlot&, quint16 v) { m.settings_.serial.stopBitsCode = v; }},
+        {RegisterId::ParityCode,
+         [](const Module& m, const RegisterSlot&) {
+             return static_cast<quint16>(m.settings_.serial.parityCode);
+         },
+         [](const Module&, quint16 v) { return IsValidParityCode(v); },
+         [](Module& m, const RegisterSlot&, quint16 v) { m.settings_.serial.parityCode = v; }},
+        {RegisterId::Restart, nullptr, [](const Module&, quint16 v) { return v == RestartKey; },
+         nullptr},
+        {RegisterId::ChannelTemperature,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.channelTenths(s.item));
+         },
+         nullptr, nullptr},
+        {RegisterId::InputType,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.inputType[s.item]);
+         },
+         [](const Module& m, quint16 v) { return AcceptsInputType(m.model_, v); },
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             m.settings_.inputType[s.item] = static_cast<quint8>(v);
+         }},
+        {RegisterId::CommReset, nullptr, [](const Module&, quint16 v) { return v == CommResetKey; },
+         nullptr},
+        {RegisterId::OffsetBlock, nullptr,
+         [](const Module&, quint16 v) { return OffsetFromByte(v).has_value(); },
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             m.settings_.offsetTenths[s.item] = *OffsetFromByte(v);
+         }},
+        {RegisterId::ChannelEnable,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.enabled[s.item] ? 1 : 0);
+         },
+         [](const Module&, quint16 v) { return v <= 1; },
+         [](Module& m, const RegisterSlot& s, quint16 v) { m.settings_.enabled[s.item] = v == 1; }},
+        {RegisterId::HighResTemperature,
+         [](const Module& m, const RegisterSlot& s) {
+             const auto raw = static_cast<quint32>(m.channelHundredths(s.item));
+             return static_cast<quint16>(s.word == 0 ? raw >> 16 : raw & 0xFFFF);
+         },
+         nullptr, nullptr},
+        {RegisterId::ChannelOffset,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.offsetTenths[s.item]);
+         },
+         [](const Module&, quint16 v) {
+             const auto tenths = static_cast<qint16>(v);
+             return tenths >= MinOffsetTenths && tenths <= MaxOffsetTenths;
+         },
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             m.settings_.offsetTenths[s.item] = static_cast<qint16>(v);
+         }},
+        {RegisterId::RelayMode,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.relays[s.item].mode);
+         },
+         [](const Module&, quint16 v) { return v <= 1; },
+         [](Module& m, const RegisterSlot& s, quint16 v) { m.settings_.relays[s.item].mode = v; }},
+        {RegisterId::RelayInputSource,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.relays[s.item].source);
+         },
+         [](const Module&, quint16 v) { return v <= ChannelCount; },
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             m.settings_.relays[s.item].source = v;
+         }},
+        {RegisterId::RelayUpperLimit,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.relays[s.item].upperTenths);
+         },
+         [](const Module&, quint16) { return true; },  // any signed tenths
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             m.settings_.relays[s.item].upperTenths = static_cast<qint16>(v);
+         }},
+        {RegisterId::RelayLowerLimit,
+         [](const Module& m, const RegisterSlot& s) {
+             return static_cast<quint16>(m.settings_.relays[s.item].lowerTenths);
+         },
+         [](const Module&, quint16) { return true; },  // any signed tenths
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             m.settings_.relays[s.item].lowerTenths = static_cast<qint16>(v);
+         }},
+        {RegisterId::RelaySwitch, nullptr, [](const Module&, quint16 v) { return v <= 1; },
+         [](Module& m, const RegisterSlot& s, quint16 v) {
+             const int i = s.item;
+             m.relays_.setManual(i, v == 1);
+             if (m.settings_.relays[i].source != RelaySourceRemote)
+                 m.event(QStringLiteral("RY%1 manual switch stored; the relay follows CH%2")
+                             .arg(i + 1)
+                             .arg(m.settings_.relays[i].source));
+         }},
+    }};
+
+    static const Row& Of(const RegisterSlot& slot) {
+        return rows[static_cast<std::size_t>(slot.group->id)];
     }
-    return 0;
+};
+
+constexpr bool RowsFollowRegisterIds() {
+    const auto& rows = ModuleRegisterRows::rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (static_cast<std::size_t>(rows[i].id) != i) return false;
+    return true;
+}
+static_assert(static_cast<int>(RegisterId::RelaySwitch) + 1 == RegisterGroupCount,
+              "one row per register group");
+static_assert(RowsFollowRegisterIds(), "the rows follow RegisterId, one each");
+
+quint16 Module::registerValue(const RegisterSlot& slot) const {
+    const auto value = ModuleRegisterRows::Of(slot).value;
+    return value ? value(*this, slot) : 0;  // write-only: read() refuses them before this
 }
 
 ModbusException Module::read(quint16 start, int count, QList<quint16>* values) const {
@@ -153,106 +260,13 @@ ModbusException Module::read(quint16 start, int count, QList<quint16>* values) c
 }
 
 ModbusException Module::checkValue(const RegisterSlot& slot, quint16 value) const {
-    bool ok = false;
-    switch (slot.group->id) {
-        case RegisterId::StationAddress:
-            ok = IsValidStation(value);
-            break;
-        case RegisterId::BaudCode:
-            ok = IsValidBaudCode(value);
-            break;
-        case RegisterId::StopBitsCode:
-            ok = IsValidStopBitsCode(value);
-            break;
-        case RegisterId::ParityCode:
-            ok = IsValidParityCode(value);
-            break;
-        case RegisterId::Restart:
-            ok = value == RestartKey;
-            break;
-        case RegisterId::CommReset:
-            ok = value == CommResetKey;
-            break;
-        case RegisterId::InputType:
-            ok = AcceptsInputType(model_, value);
-            break;
-        case RegisterId::OffsetBlock:
-            ok = OffsetFromByte(value).has_value();
-            break;
-        case RegisterId::ChannelOffset: {
-            const auto tenths = static_cast<qint16>(value);
-            ok = tenths >= MinOffsetTenths && tenths <= MaxOffsetTenths;
-            break;
-        }
-        case RegisterId::ChannelEnable:
-        case RegisterId::RelayMode:
-        case RegisterId::RelaySwitch:
-            ok = value <= 1;
-            break;
-        case RegisterId::RelayInputSource:
-            ok = value <= ChannelCount;
-            break;
-        case RegisterId::RelayUpperLimit:
-        case RegisterId::RelayLowerLimit:
-            ok = true;  // any signed tenths
-            break;
-        default:
-            ok = false;  // read-only groups never get here
-            break;
-    }
-    return ok ? ModbusException::None : ModbusException::IllegalDataValue;
+    const auto accepts = ModuleRegisterRows::Of(slot).accepts;
+    return accepts && accepts(*this, value) ? ModbusException::None
+                                            : ModbusException::IllegalDataValue;
 }
 
 void Module::apply(const RegisterSlot& slot, quint16 value) {
-    const int i = slot.item;
-    SerialSettings& serial = settings_.serial;
-    switch (slot.group->id) {
-        case RegisterId::StationAddress:
-            serial.station = value;
-            break;
-        case RegisterId::BaudCode:
-            serial.baudCode = value;
-            break;
-        case RegisterId::StopBitsCode:
-            serial.stopBitsCode = value;
-            break;
-        case RegisterId::ParityCode:
-            serial.parityCode = value;
-            break;
-        case RegisterId::InputType:
-            settings_.inputType[i] = static_cast<quint8>(value);
-            break;
-        case RegisterId::OffsetBlock:
-            settings_.offsetTenths[i] = *OffsetFromByte(value);
-            break;
-        case RegisterId::ChannelOffset:
-            settings_.offsetTenths[i] = static_cast<qint16>(value);
-            break;
-        case RegisterId::ChannelEnable:
-            settings_.enabled[i] = value == 1;
-            break;
-        case RegisterId::RelayMode:
-            settings_.relays[i].mode = value;
-            break;
-        case RegisterId::RelayInputSource:
-            settings_.relays[i].source = value;
-            break;
-        case RegisterId::RelayUpperLimit:
-            settings_.relays[i].upperTenths = static_cast<qint16>(value);
-            break;
-        case RegisterId::RelayLowerLimit:
-            settings_.relays[i].lowerTenths = static_cast<qint16>(value);
-            break;
-        case RegisterId::RelaySwitch:
-            relays_.setManual(i, value == 1);
-            if (settings_.relays[i].source != RelaySourceRemote)
-                event(QStringLiteral("RY%1 manual switch stored; the relay follows CH%2")
-                          .arg(i + 1)
-                          .arg(settings_.relays[i].source));
-            break;
-        default:
-            break;  // the commands act in write()
-    }
+    if (const auto apply = ModuleRegisterRows::Of(slot).apply) apply(*this, slot, value);
 }
 
 ModbusException Module::write(quint8 function, quint16 start, const QList<quint16>& values) {

@@ -89,6 +89,8 @@ public:
     }
 
 private:
+    friend struct ModuleRegisterRows;
+
     quint16 registerValue(const RegisterSlot& slot) const;
     ModbusException checkValue(const RegisterSlot& slot, quint16 value) const;
     void apply(const RegisterSlot& slot, quint16 value);
