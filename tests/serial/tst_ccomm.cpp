@@ -72,6 +72,8 @@ private slots:
     void closeKeepsTheTimerRunningAndClosesEvenWhenNotOpen();
     void enumerationListsOpenablePortsAndClosesEveryNumber();
     void enumerationWithNoPortsReturnsZero();
+    void enumerationListsAPortThatRefusesThisUser();
+    void openOfAPortThatRefusesThisUserSaysSoAndLeavesItClosed();
     void collectBufferKeepsTheFirst20480Bytes();
     void destructionStopsTheTimerAndClosesThePort();
 };
@@ -524,6 +526,26 @@ void tst_cComm::enumerationWithNoPortsReturnsZero() {
     QList<int> ports;
     QCOMPARE(rig.comm->GetComPortList(ports), 0);
     QVERIFY(ports.isEmpty());
+}
+
+void tst_cComm::enumerationListsAPortThatRefusesThisUser() {
+    Rig rig;
+    rig.library.addPort(1);
+    rig.library.denyPort(4);
+    QList<int> ports;
+    QCOMPARE(rig.comm->GetComPortList(ports), 2);
+    QCOMPARE(ports, (QList<int>{1, 4}));
+}
+
+void tst_cComm::openOfAPortThatRefusesThisUserSaysSoAndLeavesItClosed() {
+    Rig rig;
+    rig.library.denyPort(4);
+    rig.library.setDeviceName(4, QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(rig.comm->OpenComm(4, 9600, 0, 0), int(cComm::NotPermitted));
+    QCOMPARE(rig.library.calls(), (QStringList{"open(4)", "close(4)"}));
+    QVERIFY(!rig.comm->PortOpen());
+    QVERIFY(!rig.timer->isActive());
+    QCOMPARE(rig.comm->PortDevice(4), QStringLiteral("/dev/ttyUSB3"));
 }
 
 void tst_cComm::collectBufferKeepsTheFirst20480Bytes() {

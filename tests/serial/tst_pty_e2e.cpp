@@ -2,6 +2,7 @@
 // in real time.
 #include <sys/resource.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QtTest>
 #include <cstdio>
@@ -10,8 +11,8 @@
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"
 #include "serial/portmap.h"
-#include "sim/pseudoterminal.h"
 #include "serial/qtseriallibrary.h"
+#include "sim/pseudoterminal.h"
 #include "support/recordingplatform.h"
 
 using tq::cComm;
@@ -110,6 +111,7 @@ private slots:
     void framesTravelBothWaysAndAReplyArrivesAsOneBurst();
     void enumerationFindsTheMappedDevicesThatOpen();
     void openOfAPortWithoutWorkingDeviceFails();
+    void aDeviceThatRefusesThisUserOpensAsNotPermitted();
     void lineSettingsReachTheDevice_data();
     void lineSettingsReachTheDevice();
     void codesThatSelectNoSettingAreRefused();
@@ -183,6 +185,23 @@ void tst_PtyE2e::openOfAPortWithoutWorkingDeviceFails() {
     QVERIFY(library.open(Port) != 0);  // already open
     library.close(Port);
     QCOMPARE(library.open(Port), 0);
+}
+
+void tst_PtyE2e::aDeviceThatRefusesThisUserOpensAsNotPermitted() {
+    if (::geteuid() == 0) QSKIP("root may open every device");
+    PseudoTerminal pty;
+    OPEN_PTY_OR_SKIP(pty);
+    PortFolder folder;
+    QVERIFY(folder.pointAt(pty));
+    QVERIFY(QFile::setPermissions(pty.slavePath(), QFileDevice::Permissions{}));
+    Console console(folder.portMap());
+    QCOMPARE(console.library.open(Port), int(QtSerialLibrary::NotPermitted));
+    QCOMPARE(console.library.deviceName(Port), folder.linkPath());
+    QList<int> ports;
+    QCOMPARE(console.comm->GetComPortList(ports), 1);
+    QCOMPARE(console.comm->OpenComm(Port, 9600, 0, 0), int(cComm::NotPermitted));
+    // Missing and merely failing devices are not a matter of permission.
+    QVERIFY(console.library.open(MissingPort) != QtSerialLibrary::NotPermitted);
 }
 
 void tst_PtyE2e::lineSettingsReachTheDevice_data() {
