@@ -14,6 +14,7 @@ private slots:
     void refusesBadValues_data();
     void refusesBadValues();
     void helpNamesEveryOption();
+    void versionPrintsTheNameAndTheVersion();
 };
 
 namespace {
@@ -102,6 +103,14 @@ void TestSimOptions::helpNamesEveryOption() {
                                "--garbage-on-mismatch", "--any-line", "--drop", "--delay",
                                "--split", "--twice", "--echo", "--state", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
+}
+
+void TestSimOptions::versionPrintsTheNameAndTheVersion() {
+    const ParsedOptions p = Parse({"--version"});
+    QVERIFY(p.exitNow);
+    QCOMPARE(p.exitCode, 0);
+    QCOMPARE(p.output, QStringLiteral("tq7420-sim " TQ_VERSION "\n"));
+    QVERIFY(Parse({"--help"}).output.contains(QLatin1String("--version")));
 }
 
 QTEST_GUILESS_MAIN(TestSimOptions)
