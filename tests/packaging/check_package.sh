@@ -37,7 +37,7 @@ done
 expect /usr/share/doc/tq7420-console/copyright
 expect /usr/share/doc/tq7420-console/changelog.gz
 # Nothing else lands in /usr/bin, so a program without rules cannot slip in.
-bins="$(grep -c '^/usr/bin/.' "$work/contents")"
+bins="$(grep -c '^/usr/bin/.' "$work/contents" || true)"
 [ "$bins" -eq "${#programs[@]}" ] || fail "/usr/bin holds $bins files, expected ${#programs[@]}"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -51,7 +51,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for program in "${programs[@]}"; do
   binary="$root/usr/bin/$program"
-  if readelf -S "$binary" | grep -q '\.debug_info\|\.symtab'; then
+  sections="$(readelf -S "$binary")"
+  if grep -q '\.debug_info\|\.symtab' <<<"$sections"; then
     fail "$program is not stripped"
   fi
   # The console is a window program: --version needs no display, but Qt
