@@ -18,6 +18,9 @@ fi
 # bare X server when no display is present, clang-format for the format check.
 TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
   libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth clang-format)
+# The Debian package (CPack computes its dependencies with dpkg-shlibdeps and
+# file) and the checks of the package and its desktop entry and metadata.
+TQ_PACKAGES+=(dpkg-dev file desktop-file-utils appstream lintian)
 
 tq_missing_packages() {
   local missing=()

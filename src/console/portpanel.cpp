@@ -5,6 +5,7 @@
 
 #include "console/controls.h"
 #include "console/fonts.h"
+#include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
 #include "protocol/baudrates.h"
@@ -121,12 +122,21 @@ void PortPanel::OpenPort() {
     if (comboPort_->currentIndex() < 0 || comboPort_->currentText().isEmpty()) return;
     const int port = comboPort_->currentText().mid(PortPrefix.size()).toInt();
     const int baud = combt_->currentText().toInt();
-    oComm_.OpenComm(port, baud, stopBit_->currentIndex(), parity_->currentIndex());
+    const int opened =
+        oComm_.OpenComm(port, baud, stopBit_->currentIndex(), parity_->currentIndex());
     SetButtonState();
     settings_.setValue(ConfigSection, ComPortKey, QString::number(comboPort_->currentIndex()));
     settings_.setValue(ConfigSection, BaudrateKey, QString::number(combt_->currentIndex()));
     SetLineListsEnabled(false);
     emit PortStateChanged();
+    if (opened == cComm::NotPermitted) {
+        // Other failures stay silent, as they always have; this one the user
+        // can mend, so say how.
+        QString device = oComm_.PortDevice(port);
+        if (device.isEmpty()) device = PortPrefix + QString::number(port);
+        messages_.show(QStringLiteral("没有权限打开 %1：请把用户加入 dialout 组").arg(device),
+                       ApplicationTitle(), MessageIcon::Warning);
+    }
 }
 
 void PortPanel::ClosePort() {

@@ -17,6 +17,10 @@ inline QString ApplicationTitle() {
 inline QString MakerWebAddress() {
     return QStringLiteral("http://www.example.com/tq7420");
 }
+// The version that --version prints, the project's version in the build.
+inline QString ProgramVersion() {
+    return QStringLiteral(TQ_VERSION);
+}
 inline QString VersionText() {
     return QStringLiteral("V1.0");
 }

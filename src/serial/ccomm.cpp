@@ -54,7 +54,8 @@ void cComm::InitObject(Timer* oFrmTimer) {
 int cComm::GetComPortList(QList<int>& outComPortList) {
     outComPortList.clear();
     for (int port = 1; port <= HighestPortNumber; ++port) {
-        if (library_.open(port) == 0) outComPortList.append(port);
+        const int opened = library_.open(port);
+        if (opened == 0 || opened == SerialLibrary::OpenNotPermitted) outComPortList.append(port);
         library_.close(port);
     }
     return static_cast<int>(outComPortList.size());
@@ -77,7 +78,8 @@ int cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Pari
     if (baudCode_ == -1) return RateNotInTable;
 
     if (oTimer_) oTimer_->stop();
-    if (library_.open(portNumber_) == 0 && SetupPort()) {
+    const int opened = library_.open(portNumber_);
+    if (opened == 0 && SetupPort()) {
         portOpen_ = true;
         if (oTimer_) {
             oTimer_->setInterval(PollIntervalMs);
@@ -86,7 +88,7 @@ int cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Pari
         return Opened;
     }
     library_.close(portNumber_);
-    return OpenFailed;
+    return opened == SerialLibrary::OpenNotPermitted ? NotPermitted : OpenFailed;
 }
 
 bool cComm::SetupPort() {

@@ -24,12 +24,21 @@ public:
     static constexpr int CollectBufferSize = 20480;
     static constexpr int HighestPortNumber = 100;
 
-    enum OpenResult { Opened = 0, OpenFailed = 1, AlreadyOpen = 2, RateNotInTable = 3 };
+    // NotPermitted: the device is there but refuses this user.
+    enum OpenResult {
+        Opened = 0,
+        OpenFailed = 1,
+        AlreadyOpen = 2,
+        RateNotInTable = 3,
+        NotPermitted = 4
+    };
 
     cComm(SerialLibrary& library, const Clock& clock, QObject* parent = nullptr);
     ~cComm() override;
 
     void InitObject(Timer* oFrmTimer);
+    // Every port that opens, and every port whose device refuses this user:
+    // such a port is listed, so that opening it can say why it fails.
     int GetComPortList(QList<int>& outComPortList);
     int OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Parity);
     void CloseComm();
@@ -39,6 +48,8 @@ public:
     qint32 DataLen() const { return dataLen_; }
     bool PortOpen() const { return portOpen_; }
     qint32 PortNumber() const { return portNumber_; }
+    // The device behind a port ("/dev/ttyUSB0"); empty when it has no name.
+    QString PortDevice(qint32 port) const { return library_.deviceName(port); }
 
 signals:
     void OnComm();

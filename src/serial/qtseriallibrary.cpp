@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -53,6 +54,18 @@ bool isVirtualLine(QSerialPort& serial) {
     return ::ioctl(static_cast<int>(serial.handle()), TIOCMGET, &bits) == -1 && errno == ENOTTY;
 #else
     Q_UNUSED(serial);
+    return false;
+#endif
+}
+
+// QSerialPort reports a device held by another program and a device that
+// this user may not open alike; only the second is a matter of permission.
+bool refusesThisUser(QSerialPort& serial, const QString& device) {
+    if (serial.error() != QSerialPort::PermissionError) return false;
+#ifdef Q_OS_UNIX
+    return ::access(device.toLocal8Bit().constData(), R_OK | W_OK) == -1 && errno == EACCES;
+#else
+    Q_UNUSED(device);
     return false;
 #endif
 }
@@ -121,7 +134,8 @@ int QtSerialLibrary::open(int port) {
     if (device.isEmpty()) return NoSuchDevice;
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
-    if (!serial->open(QIODevice::ReadWrite)) return OpenFailed;
+    if (!serial->open(QIODevice::ReadWrite))
+        return refusesThisUser(*serial, device) ? NotPermitted : OpenFailed;
     QSerialPort* raw = serial.get();
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,

@@ -42,13 +42,14 @@ public:
     // Failure results; 0 is success.
     enum Result {
         Ok = 0,
-        NoSuchDevice = -1,  // the port map has no device for the number
-        NotOpen = -2,       // the port is not open
-        AlreadyOpen = -3,   // the port is open already
-        OpenFailed = -4,    // the device did not open
-        BadParameter = -5,  // a code that selects no line setting
-        DeviceFailed = -6,  // the device refused the setting
-        DeviceLost = -7,    // the device went away while open
+        NoSuchDevice = -1,                // the port map has no device for the number
+        NotOpen = -2,                     // the port is not open
+        AlreadyOpen = -3,                 // the port is open already
+        OpenFailed = -4,                  // the device did not open
+        BadParameter = -5,                // a code that selects no line setting
+        DeviceFailed = -6,                // the device refused the setting
+        DeviceLost = -7,                  // the device went away while open
+        NotPermitted = OpenNotPermitted,  // the device refuses this user
     };
     // The total write time-out of a port that nobody has set one for.
     static constexpr qint32 DefaultWriteTimeoutMs = 1000;
@@ -73,6 +74,7 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    QString deviceName(int port) const override { return map_.deviceFor(port); }
 
 private:
     struct Line {

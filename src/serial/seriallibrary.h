@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace tq {
@@ -7,6 +8,8 @@ namespace tq {
 // The serial library beneath the serial port object: port n is "COM" followed
 // by n. Results keep the meanings the port object relies on:
 // open, ioctl, flowCtrl, setDtr, setRts: 0 means success, anything else failure;
+//       open returns OpenNotPermitted for a device that is there but that
+//       this user may not open, so that the port can still be listed;
 // close, write, setWriteTimeout: the result is ignored by every caller;
 // read: the number of bytes placed in the buffer, 0 or less for nothing; it
 //       returns at once with what has arrived;
@@ -17,6 +20,9 @@ public:
     static constexpr int FlowNone = 0;
     static constexpr int FlowHardware = 3;  // CTS/RTS handshake
     static constexpr int FlowXonXoff = 12;  // XON/XOFF both ways
+    // The open() result for a device that refuses this user (on Linux: not
+    // in the group that owns the device).
+    static constexpr int OpenNotPermitted = -8;
 
     virtual ~SerialLibrary() = default;
 
@@ -33,6 +39,11 @@ public:
     virtual int baudRate(int port) = 0;
     virtual int writeTimeout(int port, qint32& totalMs) = 0;
     virtual int setWriteTimeout(int port, qint32 totalMs) = 0;
+    // The device behind the port, for messages; empty when it has no name.
+    virtual QString deviceName(int port) const {
+        Q_UNUSED(port);
+        return {};
+    }
 };
 
 }  // namespace tq

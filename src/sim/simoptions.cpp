@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include "platform/appinfo.h"
+
 namespace tq::sim {
 
 namespace {
@@ -66,6 +68,8 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the version and exits."));
     const QCommandLineOption model(
         QStringLiteral("model"),
         QStringLiteral("The model: R (TQ7420R, PT100/PT1000 three-wire and two voltage ranges), "
@@ -130,8 +134,8 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
                        "module's own memory would. A damaged file is reported and the defaults "
                        "are used; it is replaced at the next change of a setting."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, model, id, openSensor, room, link, device, garbage, anyLine, drop,
-                       delay, split, twice, echo, state});
+    parser.addOptions({help, version, model, id, openSensor, room, link, device, garbage, anyLine,
+                       drop, delay, split, twice, echo, state});
 
     const auto fail = [&](const QString& why) {
         result.exitNow = true;
@@ -143,6 +147,11 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
     if (parser.isSet(help)) {
         result.exitNow = true;
         result.output = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.exitNow = true;
+        result.output = QStringLiteral("tq7420-sim %1\n").arg(ProgramVersion());
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -174,6 +174,39 @@ private slots:
         QVERIFY(f.serial.calls().isEmpty());
     }
 
+    void a_port_that_refuses_the_user_is_listed_and_open_says_to_join_dialout() {
+        ConsoleFixture f({1});
+        f.serial.denyPort(3);
+        f.serial.setDeviceName(3, QStringLiteral("/dev/ttyUSB0"));
+        frmMain& w = f.open();
+        QCOMPARE(entries(f.list("ComboPort")), QStringList({"COM1", "COM3"}));
+        QVERIFY(f.messages.shown.isEmpty());
+
+        f.list("ComboPort")->setCurrentIndex(1);
+        f.list("Combt")->setCurrentIndex(5);
+        f.click("cmdOpenPort");
+        QVERIFY(!w.oComm().PortOpen());
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown[0].text,
+                 QStringLiteral("没有权限打开 /dev/ttyUSB0：请把用户加入 dialout 组"));
+        QCOMPARE(f.messages.shown[0].title, ApplicationTitle());
+        QCOMPARE(f.messages.shown[0].icon, MessageIcon::Warning);
+        // Otherwise as any port that does not open.
+        QVERIFY(f.child<QWidget>("cmdOpenPort")->isEnabled());
+        QVERIFY(!f.child<QWidget>("cmdClosePort")->isEnabled());
+        QCOMPARE(f.settings.value("Config", "ComPort", "-"), QStringLiteral("1"));
+    }
+
+    void a_port_that_fails_to_open_for_another_reason_shows_no_message() {
+        ConsoleFixture f({1});
+        f.open();
+        f.serial.failOn(QStringLiteral("open"));
+        f.list("Combt")->setCurrentIndex(5);
+        f.click("cmdOpenPort");
+        QVERIFY(!f.window->oComm().PortOpen());
+        QVERIFY(f.messages.shown.isEmpty());
+    }
+
     void clr_leaves_a_space_before_the_next_line() {
         ConsoleFixture f;
         frmMain& w = f.open();

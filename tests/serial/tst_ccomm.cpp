@@ -72,6 +72,8 @@ private slots:
     void close_keeps_the_timer_running_and_closes_even_when_not_open();
     void enumeration_lists_openable_ports_and_closes_every_number();
     void enumeration_with_no_ports_returns_zero();
+    void enumeration_lists_a_port_that_refuses_this_user();
+    void open_of_a_port_that_refuses_this_user_says_so_and_leaves_it_closed();
     void collect_buffer_keeps_the_first_20480_bytes();
     void destruction_stops_the_timer_and_closes_the_port();
 };
@@ -524,6 +526,26 @@ void tst_cComm::enumeration_with_no_ports_returns_zero() {
     QList<int> ports;
     QCOMPARE(rig.comm->GetComPortList(ports), 0);
     QVERIFY(ports.isEmpty());
+}
+
+void tst_cComm::enumeration_lists_a_port_that_refuses_this_user() {
+    Rig rig;
+    rig.library.addPort(1);
+    rig.library.denyPort(4);
+    QList<int> ports;
+    QCOMPARE(rig.comm->GetComPortList(ports), 2);
+    QCOMPARE(ports, (QList<int>{1, 4}));
+}
+
+void tst_cComm::open_of_a_port_that_refuses_this_user_says_so_and_leaves_it_closed() {
+    Rig rig;
+    rig.library.denyPort(4);
+    rig.library.setDeviceName(4, QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(rig.comm->OpenComm(4, 9600, 0, 0), int(cComm::NotPermitted));
+    QCOMPARE(rig.library.calls(), (QStringList{"open(4)", "close(4)"}));
+    QVERIFY(!rig.comm->PortOpen());
+    QVERIFY(!rig.timer->isActive());
+    QCOMPARE(rig.comm->PortDevice(4), QStringLiteral("/dev/ttyUSB3"));
 }
 
 void tst_cComm::collect_buffer_keeps_the_first_20480_bytes() {

@@ -2,6 +2,7 @@
 // in real time.
 #include <sys/resource.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QtTest>
 #include <cstdio>
@@ -110,6 +111,7 @@ private slots:
     void frames_travel_both_ways_and_a_reply_arrives_as_one_burst();
     void enumeration_finds_the_mapped_devices_that_open();
     void open_of_a_port_without_working_device_fails();
+    void a_device_that_refuses_this_user_opens_as_not_permitted();
     void line_settings_reach_the_device_data();
     void line_settings_reach_the_device();
     void codes_that_select_no_setting_are_refused();
@@ -183,6 +185,23 @@ void tst_PtyE2e::open_of_a_port_without_working_device_fails() {
     QVERIFY(library.open(Port) != 0);  // already open
     library.close(Port);
     QCOMPARE(library.open(Port), 0);
+}
+
+void tst_PtyE2e::a_device_that_refuses_this_user_opens_as_not_permitted() {
+    if (::geteuid() == 0) QSKIP("root may open every device");
+    PseudoTerminal pty;
+    OPEN_PTY_OR_SKIP(pty);
+    PortFolder folder;
+    QVERIFY(folder.pointAt(pty));
+    QVERIFY(QFile::setPermissions(pty.slavePath(), QFileDevice::Permissions{}));
+    Console console(folder.portMap());
+    QCOMPARE(console.library.open(Port), int(QtSerialLibrary::NotPermitted));
+    QCOMPARE(console.library.deviceName(Port), folder.linkPath());
+    QList<int> ports;
+    QCOMPARE(console.comm->GetComPortList(ports), 1);
+    QCOMPARE(console.comm->OpenComm(Port, 9600, 0, 0), int(cComm::NotPermitted));
+    // Missing and merely failing devices are not a matter of permission.
+    QVERIFY(console.library.open(MissingPort) != QtSerialLibrary::NotPermitted);
 }
 
 void tst_PtyE2e::line_settings_reach_the_device_data() {

@@ -14,6 +14,7 @@ private slots:
     void refuses_bad_values_data();
     void refuses_bad_values();
     void help_names_every_option();
+    void version_prints_the_name_and_the_version();
 };
 
 namespace {
@@ -102,6 +103,14 @@ void TestSimOptions::help_names_every_option() {
                                "--garbage-on-mismatch", "--any-line", "--drop", "--delay",
                                "--split", "--twice", "--echo", "--state", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
+}
+
+void TestSimOptions::version_prints_the_name_and_the_version() {
+    const ParsedOptions p = Parse({"--version"});
+    QVERIFY(p.exitNow);
+    QCOMPARE(p.exitCode, 0);
+    QCOMPARE(p.output, QStringLiteral("tq7420-sim " TQ_VERSION "\n"));
+    QVERIFY(Parse({"--help"}).output.contains(QLatin1String("--version")));
 }
 
 QTEST_GUILESS_MAIN(TestSimOptions)

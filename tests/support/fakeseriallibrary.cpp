@@ -18,6 +18,7 @@ QStringList FakeSerialLibrary::callsNamed(const QString& name) const {
 
 int FakeSerialLibrary::open(int port) {
     log(QStringLiteral("open(%1)").arg(port));
+    if (denied_.contains(port)) return OpenNotPermitted;
     if (!present_.contains(port)) return -1;
     if (const int r = result(QStringLiteral("open")); r != 0) return r;
     open_.insert(port);

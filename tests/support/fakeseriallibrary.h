@@ -23,6 +23,11 @@ public:
     // Set-up.
     void addPort(int port) { present_.insert(port); }
     void removePort(int port) { present_.remove(port); }
+    // A port whose device is there but refuses this user: open() answers
+    // OpenNotPermitted.
+    void denyPort(int port) { denied_.insert(port); }
+    // The name that deviceName() gives for the port.
+    void setDeviceName(int port, const QString& device) { deviceNames_[port] = device; }
     // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts")
     // returns this code instead of succeeding.
     void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
@@ -62,6 +67,7 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    QString deviceName(int port) const override { return deviceNames_.value(port); }
 
 private:
     struct Arrival {
@@ -74,6 +80,8 @@ private:
 
     const Clock& clock_;
     QSet<int> present_;
+    QSet<int> denied_;
+    QMap<int, QString> deviceNames_;
     QSet<int> open_;
     QMap<QString, int> failures_;
     QList<Arrival> pending_;
