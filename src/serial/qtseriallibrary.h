@@ -73,6 +73,7 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    int setArrivalNotifier(int port, std::function<void()> notify) override;
 
 private:
     struct Line {
@@ -80,6 +81,7 @@ private:
         qint32 writeTimeoutMs = DefaultWriteTimeoutMs;
         bool lost = false;
         bool lossPending = false;
+        QMetaObject::Connection arrival;
     };
 
     Line* find(int port) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 namespace tq {
 
@@ -28,6 +29,18 @@ public:
     virtual int baudRate(int port) = 0;
     virtual int writeTimeout(int port, qint32& totalMs) = 0;
     virtual int setWriteTimeout(int port, qint32 totalMs) = 0;
+
+    // Asks to be told when bytes may have arrived on an open port, so that a
+    // reader can wait on the event loop instead of polling: `notify` is
+    // called from the event loop, and read() then returns what came. An empty
+    // function stops the notices; closing the port ends them too. A backend
+    // that cannot tell keeps this default, which never calls (0 as for
+    // open: success; anything else: the port is not open).
+    virtual int setArrivalNotifier(int port, std::function<void()> notify) {
+        Q_UNUSED(port);
+        Q_UNUSED(notify);
+        return 0;
+    }
 };
 
 }  // namespace tq
