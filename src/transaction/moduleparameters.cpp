@@ -175,12 +175,14 @@ QString JsonText(const ModuleParameter& p, RawValue raw) {
 std::optional<RawValue> FromJsonNumber(const ModuleParameter& p, double number, int model) {
     if (!std::isfinite(number)) return std::nullopt;
     QString error;
-    if (HasListTexts(p.id)) {
-        if (number != std::floor(number)) return std::nullopt;
-        return ParseValue(p, QStringLiteral("#%1").arg(static_cast<qint64>(number)), model, &error);
-    }
-    // Through the decimal text, so that 30.05 rounds as typed.
-    return ParseValue(p, QString::number(number, 'f', 6), model, &error);
+    if (EncodingOf(p) == Encoding::SignedTenths)
+        // Through a decimal text, so that the value rounds as written.
+        return ParseValue(p, QString::number(number, 'f', 6), model, &error);
+    if (number != std::floor(number) || std::fabs(number) > 1e9) return std::nullopt;
+    const auto whole = static_cast<qint64>(number);
+    return ParseValue(
+        p, HasListTexts(p.id) ? QStringLiteral("#%1").arg(whole) : QString::number(whole), model,
+        &error);
 }
 
 QString AcceptedValues(const ModuleParameter& p, int model) {
