@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 
+#include "ctl/interrupt.h"
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "protocol/hextext.h"
@@ -94,8 +95,9 @@ TransactionResult ModuleLink::transact(const QByteArray& request,
 }
 
 void WaitOnEventLoop(Clock& clock, int ms) {
-    if (ms <= 0) return;
+    if (ms <= 0 || Interrupt::instance().isRequested()) return;
     QEventLoop loop;
+    QObject::connect(&Interrupt::instance(), &Interrupt::requested, &loop, &QEventLoop::quit);
     std::unique_ptr<Timer> timer = clock.createTimer();
     QObject::connect(timer.get(), &Timer::tick, &loop, &QEventLoop::quit);
     timer->setInterval(ms);

@@ -52,7 +52,8 @@ private:
     TransactionEngine engine_;
 };
 
-// Waits `ms` on the event loop (between scan rounds, log rounds).
+// Waits `ms` on the event loop (between log rounds, provision polls); an
+// interrupt ends the wait early.
 void WaitOnEventLoop(Clock& clock, int ms);
 
 }  // namespace tq::ctl

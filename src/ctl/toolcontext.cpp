@@ -142,14 +142,15 @@ std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) 
     return choice;
 }
 
-ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at) {
+ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,
+                                  bool quiet) {
     if (!library_) library_ = std::make_unique<QtSerialLibrary>(ports.map);
     links_.push_back(std::make_unique<ModuleLink>(*library_, clock_, ports.ports.at(which),
                                                   ports.labels.at(which)));
     ModuleLink* link = links_.back().get();
     QString error;
     if (!link->open(at, &error)) {
-        fail(ExitPortError, error);
+        if (!quiet) fail(ExitPortError, error);
         links_.pop_back();
         return nullptr;
     }

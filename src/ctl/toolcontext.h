@@ -43,8 +43,10 @@ public:
     // The ports of --port and --port-file; with `fallback` every mapped
     // port when none is given. Nothing after a message.
     std::optional<PortChoice> choosePorts(bool several, bool fallback);
-    // Opens the one port at `line`; nothing after a message (exit 5).
-    ModuleLink* openLink(const PortChoice& ports, int which, const LineSettings& at);
+    // Opens port `which` at `at`; nothing after a message (exit 5), or
+    // without one when `quiet`.
+    ModuleLink* openLink(const PortChoice& ports, int which, const LineSettings& at,
+                         bool quiet = false);
     // The one port of --port at --baud/--parity/--stop.
     ModuleLink* openTheLink();
     SerialLibrary& library() { return *library_; }
