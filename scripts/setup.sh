@@ -15,9 +15,9 @@ fi
 
 # Debian packages: compiler, CMake, Qt 6 (Widgets, SerialPort, Test), CJK fonts
 # for the Chinese captions, libmodbus for the simulator's tests, Xvfb for a
-# bare X server when no display is present.
+# bare X server when no display is present, mbpoll as a peer in the benchmark.
 TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
-  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth)
+  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth mbpoll)
 
 tq_missing_packages() {
   local missing=()

@@ -1,5 +1,6 @@
 #include "ctl/modulelink.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include "ctl/interrupt.h"
@@ -84,13 +85,13 @@ TransactionResult ModuleLink::transact(const QByteArray& request,
                                        const TransactionOptions& options) {
     TransactionResult result;
     bool done = false;
-    QEventLoop loop;
     engine_.start(WithCrc(request), options, [&](const TransactionResult& r) {
         result = r;
         done = true;
-        loop.quit();
     });
-    if (!done) loop.exec();
+    // Events until the engine is done: no loop object to quit, so no wake-up
+    // of the event dispatcher for each transaction.
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return result;
 }
 

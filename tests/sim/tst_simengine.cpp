@@ -40,6 +40,7 @@ private slots:
     void splitFaultSendsTheReplyInTwoBursts();
     void twiceFaultSendsTheReplyTwice();
     void echoFaultRepeatsTheRequestBeforeTheReply();
+    void pacedRepliesLeaveAfterTheLineTimeOfRequestAndReply();
     void faultsCombine();
     void lineMismatchGivesSilence();
     void lineMismatchWithGarbageGivesNoiseThatIsNoFrame();
@@ -419,6 +420,19 @@ void TestSlaveEngine::echoFaultRepeatsTheRequestBeforeTheReply() {
              Hex("0103001e0001e40c01030200017984").toHex(' '));
     // The adapter echoes also what the module ignores.
     QCOMPARE(rig.ask(Hex("0203001e0001e43f")).toHex(' '), Hex("0203001e0001e43f").toHex(' '));
+}
+
+void TestSlaveEngine::pacedRepliesLeaveAfterTheLineTimeOfRequestAndReply() {
+    FaultOptions faults;
+    faults.pace = true;
+    SimRig rig(TestSetup(), faults);
+    // 8 + 7 characters of 10 bits (8N1) at 9600 baud: 15.6 ms, so 16.
+    rig.out.clear();
+    rig.engine.receive(Hex("0103001e0001e40c"));
+    rig.clock.advance(10);  // the request ends at the pause
+    QVERIFY(rig.out.isEmpty());
+    rig.clock.advance(30);
+    QCOMPARE(rig.out.toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
 void TestSlaveEngine::faultsCombine() {

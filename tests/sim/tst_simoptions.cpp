@@ -56,6 +56,7 @@ void TestSimOptions::readsEveryOption() {
                                    "15",
                                    "--twice",
                                    "--echo",
+                                   "--pace",
                                    "--state",
                                    "/tmp/s.json"});
     QVERIFY2(!p.exitNow, qPrintable(p.output));
@@ -69,7 +70,7 @@ void TestSimOptions::readsEveryOption() {
     QCOMPARE(o.faults.dropPercent, 25);
     QCOMPARE(o.faults.delayMs, 40);
     QCOMPARE(o.faults.splitMs, 15);
-    QVERIFY(o.faults.twice && o.faults.echo);
+    QVERIFY(o.faults.twice && o.faults.echo && o.faults.pace);
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
 }
 
@@ -100,7 +101,7 @@ void TestSimOptions::helpNamesEveryOption() {
     QCOMPARE(p.exitCode, 0);
     for (const char* option : {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
                                "--garbage-on-mismatch", "--any-line", "--drop", "--delay",
-                               "--split", "--twice", "--echo", "--state", "--help"})
+                               "--split", "--twice", "--echo", "--pace", "--state", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 
