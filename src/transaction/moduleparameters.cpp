@@ -159,6 +159,7 @@ bool IsSensorError(const ModuleParameter& p, RawValue raw) {
 
 QString DisplayText(const ModuleParameter& p, RawValue raw, int model) {
     if (IsSensorError(p, raw)) return SensorErrorText();
+    if (p.id == RegisterId::RelaySwitch) return raw ? QStringLiteral("on") : QStringLiteral("off");
     if (HasListTexts(p.id)) {
         const std::optional<QString> text = ListText(p.id, static_cast<int>(raw), model);
         if (!text) return QString::number(raw);
