@@ -15,9 +15,11 @@ fi
 
 # Debian packages: compiler, CMake, Qt 6 (Widgets, SerialPort, Test), CJK fonts
 # for the Chinese captions, libmodbus for the simulator's tests, Xvfb for a
-# bare X server when no display is present, clang-format for the format check.
+# bare X server when no display is present, clang-format for the format check,
+# mbpoll as a peer in the benchmark.
 TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
-  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth clang-format)
+  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth clang-format
+  mbpoll)
 # The Debian package (CPack computes its dependencies with dpkg-shlibdeps and
 # file) and the checks of the package and its desktop entry and metadata.
 TQ_PACKAGES+=(dpkg-dev file desktop-file-utils appstream lintian)

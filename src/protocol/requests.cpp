@@ -39,6 +39,14 @@ QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value) {
     return text;
 }
 
+QString WriteBlockRequest(const QString& station, RegisterId id, const QList<quint16>& values) {
+    const auto count = static_cast<quint16>(values.size());
+    QString text = station + QStringLiteral(" 10") + WordText(RegisterAddress(id, 0)) +
+                   WordText(count) + QLatin1Char(' ') + TwoDigitHex(2 * count);
+    for (quint16 value : values) text += WordText(value);
+    return text;
+}
+
 QString ProbeRequest() {
     return ReadRequest(QStringLiteral("00"), RegisterId::Probe);
 }

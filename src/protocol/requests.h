@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,9 @@ QString ReadBlockRequest(const QString& station, RegisterId id);
 QString WriteSingleRequest(const QString& station, RegisterId id, int index, quint16 value);
 // " 10 AH AL 00 08 10" and eight registers "00 VV", all with the same low byte.
 QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value);
+// " 10 AH AL 00 NN 2N" and the given registers, one word each, from item 0
+// (the eight input types read back with their own codes, for example).
+QString WriteBlockRequest(const QString& station, RegisterId id, const QList<quint16>& values);
 
 // The two whole requests, always to station 00.
 QString ProbeRequest();                                         // "00 03 00 00 00 05"

@@ -250,6 +250,18 @@ int QtSerialLibrary::setWriteTimeout(int port, qint32 totalMs) {
     return Ok;
 }
 
+int QtSerialLibrary::setArrivalNotifier(int port, std::function<void()> notify) {
+    Line* line = find(port);
+    if (!line) return NotOpen;
+    QObject::disconnect(line->arrival);
+    // readyRead comes once the event loop has taken the bytes in, so the
+    // next read() finds them.
+    if (notify)
+        line->arrival = QObject::connect(line->serial.get(), &QSerialPort::readyRead,
+                                         line->serial.get(), std::move(notify));
+    return Ok;
+}
+
 void QtSerialLibrary::onError(int port, QSerialPort* serial, QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     Line* line = find(port);

@@ -75,6 +75,7 @@ public:
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
     QString deviceName(int port) const override { return map_.deviceFor(port); }
+    int setArrivalNotifier(int port, std::function<void()> notify) override;
 
 private:
     struct Line {
@@ -82,6 +83,7 @@ private:
         qint32 writeTimeoutMs = DefaultWriteTimeoutMs;
         bool lost = false;
         bool lossPending = false;
+        QMetaObject::Connection arrival;
     };
 
     Line* find(int port) const;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace tq {
 
@@ -43,6 +44,18 @@ public:
     virtual QString deviceName(int port) const {
         Q_UNUSED(port);
         return {};
+    }
+
+    // Asks to be told when bytes may have arrived on an open port, so that a
+    // reader can wait on the event loop instead of polling: `notify` is
+    // called from the event loop, and read() then returns what came. An empty
+    // function stops the notices; closing the port ends them too. A backend
+    // that cannot tell keeps this default, which never calls (0 as for
+    // open: success; anything else: the port is not open).
+    virtual int setArrivalNotifier(int port, std::function<void()> notify) {
+        Q_UNUSED(port);
+        Q_UNUSED(notify);
+        return 0;
     }
 };
 

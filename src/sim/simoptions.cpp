@@ -128,6 +128,11 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         QStringLiteral("echo"),
         QStringLiteral("Echoes every byte of the request before the reply, as some RS-485 "
                        "adapters do."));
+    const QCommandLineOption pace(
+        QStringLiteral("pace"),
+        QStringLiteral("Holds each reply back for the line time of the request and the reply at "
+                       "the module's baud rate, as a real line would take (a pseudo-terminal "
+                       "moves bytes at once)."));
     const QCommandLineOption state(
         QStringLiteral("state"),
         QStringLiteral("Keeps the module's settings and hardware ID in FILE across runs, as the "
@@ -135,7 +140,7 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
                        "are used; it is replaced at the next change of a setting."),
         QStringLiteral("FILE"));
     parser.addOptions({help, version, model, id, openSensor, room, link, device, garbage, anyLine,
-                       drop, delay, split, twice, echo, state});
+                       drop, delay, split, twice, echo, pace, state});
 
     const auto fail = [&](const QString& why) {
         result.exitNow = true;
@@ -188,6 +193,7 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         return fail(QStringLiteral("--split must be 0..60000 milliseconds"));
     o.faults.twice = parser.isSet(twice);
     o.faults.echo = parser.isSet(echo);
+    o.faults.pace = parser.isSet(pace);
     o.garbageOnMismatch = parser.isSet(garbage);
     o.lineCheck = !parser.isSet(anyLine);
     o.statePath = parser.value(state);

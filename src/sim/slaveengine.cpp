@@ -90,7 +90,10 @@ void SlaveEngine::onFrame(const QByteArray& frame) {
         log(QStringLiteral("-- dropped (fault): no reply"));
         return;
     }
-    sendReply(replyTo(frame));
+    const QByteArray reply = replyTo(frame);
+    // A pseudo-terminal moves bytes at once: pacing holds the reply back for
+    // the time that request and reply would take on a real line.
+    sendReply(reply, faults_.pace ? lineTimeMs(frame.size() + reply.size()) : 0);
 }
 
 void SlaveEngine::onJunk(const QByteArray& bytes) {
@@ -147,11 +150,18 @@ QByteArray SlaveEngine::replyTo(const QByteArray& frame) {
     }
 }
 
-void SlaveEngine::sendReply(const QByteArray& reply) {
+int SlaveEngine::lineTimeMs(qsizetype characters) const {
+    const SerialSettings& line = module_.lineSettings();
+    const qint64 baud = BaudRateOfCode(line.baudCode);
+    if (baud <= 0) return 0;
+    return static_cast<int>((characters * BitsPerCharacter(line) * 1000 + baud - 1) / baud);
+}
+
+void SlaveEngine::sendReply(const QByteArray& reply, int paceMs) {
     if (reply.isEmpty()) return;
     const int copies = faults_.twice ? 2 : 1;
     for (int copy = 0; copy < copies; ++copy) {
-        const int delay = copy == 0 ? faults_.delayMs : 0;
+        const int delay = copy == 0 ? faults_.delayMs + paceMs : 0;
         if (faults_.splitMs > 0 && reply.size() > 1) {
             const int half = static_cast<int>(reply.size() / 2);
             output_.send(reply.left(half), delay);

@@ -19,8 +19,11 @@ struct FaultOptions {
     int splitMs = 0;      // a reply goes out in two halves with this gap
     bool twice = false;   // each reply sent twice
     bool echo = false;    // every received byte echoed at once, as some RS-485 adapters do
+    bool pace = false;    // a reply leaves once its bytes would have crossed the line
 
-    bool any() const { return dropPercent > 0 || delayMs > 0 || splitMs > 0 || twice || echo; }
+    bool any() const {
+        return dropPercent > 0 || delayMs > 0 || splitMs > 0 || twice || echo || pace;
+    }
 };
 
 // The Modbus RTU slave: bytes from the line in, reply bytes out. It answers
@@ -55,7 +58,9 @@ public:
 private:
     void onFrame(const QByteArray& frame);
     void onJunk(const QByteArray& bytes);
-    void sendReply(const QByteArray& reply);
+    void sendReply(const QByteArray& reply, int paceMs = 0);
+    // The line time of request and reply at the module's line settings.
+    int lineTimeMs(qsizetype characters) const;
     void writeLine(const QByteArray& bytes);
     QByteArray noise(int length);
     void log(const QString& line) const;

@@ -209,6 +209,10 @@ private slots:
         QTest::newRow("all offsets -1.0 go to the offset block")
             << WriteBlockRequest(s, RegisterId::OffsetBlock, 0xF6)
             << "01 10 01 F4 00 08 10 00 F6 00 F6 00 F6 00 F6 00 F6 00 F6 00 F6 00 F6";
+        QTest::newRow("eight input types of their own")
+            << WriteBlockRequest(s, RegisterId::InputType,
+                                 QList<quint16>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x0B})
+            << "01 10 00 DC 00 08 10 00 10 00 11 00 12 00 13 00 14 00 15 00 16 00 0B";
     }
     void block_writes_repeat_one_low_byte_in_eight_registers() {
         QFETCH(QString, request);

@@ -40,6 +40,7 @@ private slots:
     void split_fault_sends_the_reply_in_two_bursts();
     void twice_fault_sends_the_reply_twice();
     void echo_fault_repeats_the_request_before_the_reply();
+    void paced_replies_leave_after_the_line_time_of_request_and_reply();
     void faults_combine();
     void line_mismatch_gives_silence();
     void line_mismatch_with_garbage_gives_noise_that_is_no_frame();
@@ -419,6 +420,19 @@ void TestSlaveEngine::echo_fault_repeats_the_request_before_the_reply() {
              Hex("0103001e0001e40c01030200017984").toHex(' '));
     // The adapter echoes also what the module ignores.
     QCOMPARE(rig.ask(Hex("0203001e0001e43f")).toHex(' '), Hex("0203001e0001e43f").toHex(' '));
+}
+
+void TestSlaveEngine::paced_replies_leave_after_the_line_time_of_request_and_reply() {
+    FaultOptions faults;
+    faults.pace = true;
+    SimRig rig(TestSetup(), faults);
+    // 8 + 7 characters of 10 bits (8N1) at 9600 baud: 15.6 ms, so 16.
+    rig.out.clear();
+    rig.engine.receive(Hex("0103001e0001e40c"));
+    rig.clock.advance(10);  // the request ends at the pause
+    QVERIFY(rig.out.isEmpty());
+    rig.clock.advance(30);
+    QCOMPARE(rig.out.toHex(' '), Hex("01030200017984").toHex(' '));
 }
 
 void TestSlaveEngine::faults_combine() {

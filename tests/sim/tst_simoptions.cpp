@@ -57,6 +57,7 @@ void TestSimOptions::reads_every_option() {
                                    "15",
                                    "--twice",
                                    "--echo",
+                                   "--pace",
                                    "--state",
                                    "/tmp/s.json"});
     QVERIFY2(!p.exitNow, qPrintable(p.output));
@@ -70,7 +71,7 @@ void TestSimOptions::reads_every_option() {
     QCOMPARE(o.faults.dropPercent, 25);
     QCOMPARE(o.faults.delayMs, 40);
     QCOMPARE(o.faults.splitMs, 15);
-    QVERIFY(o.faults.twice && o.faults.echo);
+    QVERIFY(o.faults.twice && o.faults.echo && o.faults.pace);
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
 }
 
@@ -101,7 +102,7 @@ void TestSimOptions::help_names_every_option() {
     QCOMPARE(p.exitCode, 0);
     for (const char* option : {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
                                "--garbage-on-mismatch", "--any-line", "--drop", "--delay",
-                               "--split", "--twice", "--echo", "--state", "--help"})
+                               "--split", "--twice", "--echo", "--pace", "--state", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 

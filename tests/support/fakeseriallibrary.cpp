@@ -4,8 +4,66 @@
 
 namespace tq::test {
 
+FakeSerialLibrary::~FakeSerialLibrary() = default;
+
 void FakeSerialLibrary::arriveAt(quint32 tick, const QByteArray& bytes, int port) {
     pending_.append({tick, port, bytes});
+    scheduleNotice();
+}
+
+int FakeSerialLibrary::setArrivalNotifier(int port, std::function<void()> notify) {
+    log(QStringLiteral("setArrivalNotifier(%1)").arg(port));
+    if (!open_.contains(port)) return -1;
+    if (notify)
+        notifiers_[port] = std::move(notify);
+    else
+        notifiers_.erase(port);
+    if (!noticeTimer_) {
+        noticeTimer_ = clock_.createTimer();
+        QObject::connect(noticeTimer_.get(), &Timer::tick, noticeTimer_.get(),
+                         [this] { onNoticeDue(); });
+    }
+    scheduleNotice();
+    return 0;
+}
+
+void FakeSerialLibrary::scheduleNotice() {
+    if (!noticeTimer_ || notifiers_.empty()) return;
+    const quint32 now = clock_.tickCount();
+    qint32 soonest = -1;
+    for (const Arrival& a : pending_) {
+        const qint32 wait = qMax(static_cast<qint32>(a.tick - now), 0);
+        if (soonest < 0 || wait < soonest) soonest = wait;
+    }
+    for (const auto& entry : notifiers_)
+        if (!readable_.value(entry.first).isEmpty()) soonest = 0;
+    if (soonest < 0) {
+        noticeTimer_->stop();
+        return;
+    }
+    noticeTimer_->setInterval(qMax(soonest, 1));
+    noticeTimer_->start();
+}
+
+void FakeSerialLibrary::onNoticeDue() {
+    noticeTimer_->stop();
+    const quint32 now = clock_.tickCount();
+    QList<int> due;
+    for (const auto& [port, notify] : notifiers_) {
+        bool has = !readable_.value(port).isEmpty();
+        for (const Arrival& a : pending_)
+            if ((a.port == -1 || a.port == port) && static_cast<qint32>(now - a.tick) >= 0)
+                has = true;
+        if (has) due << port;
+    }
+    for (int port : due) {
+        const auto it = notifiers_.find(port);
+        if (it != notifiers_.end() && open_.contains(port)) {
+            const std::function<void()> notify = it->second;  // may replace itself
+            notify();
+        }
+    }
+    scheduleNotice();
 }
 
 QStringList FakeSerialLibrary::callsNamed(const QString& name) const {
@@ -29,6 +87,7 @@ int FakeSerialLibrary::open(int port) {
 int FakeSerialLibrary::close(int port) {
     log(QStringLiteral("close(%1)").arg(port));
     open_.remove(port);
+    notifiers_.erase(port);
     return 0;
 }
 

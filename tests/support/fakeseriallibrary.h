@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "platform/clock.h"
 #include "serial/seriallibrary.h"
@@ -18,7 +20,8 @@ namespace tq::test {
 // written frames, and a log of every call with its arguments.
 class FakeSerialLibrary final : public SerialLibrary {
 public:
-    explicit FakeSerialLibrary(const Clock& clock) : clock_(clock) {}
+    explicit FakeSerialLibrary(Clock& clock) : clock_(clock) {}
+    ~FakeSerialLibrary() override;
 
     // Set-up.
     void addPort(int port) { present_.insert(port); }
@@ -68,6 +71,9 @@ public:
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
     QString deviceName(int port) const override { return deviceNames_.value(port); }
+    // Notices come on a timer of the clock, at the tick each arrival falls
+    // due (at least 1 ms after it was queued), never inside another call.
+    int setArrivalNotifier(int port, std::function<void()> notify) override;
 
 private:
     struct Arrival {
@@ -75,10 +81,14 @@ private:
         int port;
         QByteArray bytes;
     };
+    void scheduleNotice();
+    void onNoticeDue();
     int result(const QString& operation) const { return failures_.value(operation, 0); }
     void log(const QString& entry) { calls_.append(entry); }
 
-    const Clock& clock_;
+    Clock& clock_;
+    std::map<int, std::function<void()>> notifiers_;
+    std::unique_ptr<Timer> noticeTimer_;  // created with the first notifier
     QSet<int> present_;
     QSet<int> denied_;
     QMap<int, QString> deviceNames_;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace tq::ctl {
+
+// One option of a command line: "--name VALUE" (or "--name=VALUE") when it
+// takes a value, else a flag; `shortName` for a one-letter alias ("-o").
+struct OptionSpec {
+    QString name;
+    QString valueName;  // empty for a flag
+    QString help;
+    QString shortName;
+};
+
+// Options anywhere among the words; everything else, including negative
+// numbers such as "-1.5", is positional. "--" ends the options.
+struct Arguments {
+    QStringList positional;
+    QMap<QString, QStringList> values;  // every value of each option given
+    QString error;                      // empty when the words parsed
+
+    bool has(const QString& name) const { return values.contains(name); }
+    QString value(const QString& name) const {
+        return values.value(name).isEmpty() ? QString() : values.value(name).last();
+    }
+    QStringList all(const QString& name) const { return values.value(name); }
+};
+
+Arguments ParseArguments(const QStringList& words, const QList<OptionSpec>& specs);
+// The option lines of a help text.
+QString OptionHelp(const QList<OptionSpec>& specs);
+
+}  // namespace tq::ctl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tq::ctl {
+
+class ToolContext;
+
+// One command of the tool: its name, the words of its synopsis, what it
+// does, the options it takes besides the line options, and its run.
+struct Command {
+    QString name;
+    QString synopsis;
+    QString description;
+    QStringList options;
+    bool lineOptions = true;  // --port, --baud, ... apply
+    int (*run)(ToolContext&) = nullptr;
+};
+
+const QList<Command>& Commands();
+
+int RunGet(ToolContext& ctx);
+int RunSet(ToolContext& ctx);
+int RunRaw(ToolContext& ctx);
+int RunRestart(ToolContext& ctx);
+int RunResetComm(ToolContext& ctx);
+int RunDump(ToolContext& ctx);
+int RunDiff(ToolContext& ctx);
+int RunRestore(ToolContext& ctx);
+int RunScan(ToolContext& ctx);
+int RunLog(ToolContext& ctx);
+int RunProvision(ToolContext& ctx);
+
+}  // namespace tq::ctl

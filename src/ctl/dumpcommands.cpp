@@ -1,0 +1,212 @@
+// dump, diff, restore: a module's configuration against a file.
+#include <QFile>
+#include <QSaveFile>
+
+#include "ctl/commands.h"
+#include "ctl/exitcodes.h"
+#include "ctl/scanner.h"
+#include "ctl/toolcontext.h"
+#include "transaction/configdump.h"
+
+namespace tq::ctl {
+
+namespace {
+
+QList<ModuleParameter> ConfigurationParameters() {
+    QList<ModuleParameter> list;
+    for (const ModuleParameter& p : ModuleParameters())
+        if (p.configuration) list << p;
+    return list;
+}
+
+std::optional<ConfigDump> ReadDumpFile(ToolContext& ctx, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ctx.fail(ExitUsage, QStringLiteral("cannot read %1").arg(path));
+        return std::nullopt;
+    }
+    QString error;
+    auto dump = ReadConfigDump(file.readAll(), &error);
+    if (!dump) ctx.fail(ExitUsage, QStringLiteral("%1: %2").arg(path, error));
+    return dump;
+}
+
+// The dump's file argument; nothing after a message.
+std::optional<ConfigDump> DumpArgument(ToolContext& ctx) {
+    const QStringList words = ctx.args().positional.mid(1);
+    if (words.size() != 1) {
+        ctx.fail(ExitUsage, QStringLiteral("%1 needs one FILE").arg(ctx.args().positional.first()));
+        return std::nullopt;
+    }
+    return ReadDumpFile(ctx, words.first());
+}
+
+// The dump's parameters as the module holds them now.
+std::optional<QMap<QString, RawValue>> ReadCounterparts(ToolContext& ctx, ModuleClient& client,
+                                                        const ConfigDump& dump) {
+    QList<ModuleParameter> params;
+    for (const auto& entry : dump.parameters) params << *ParameterNamed(entry.first);
+    auto values = client.read(params);
+    if (!values) ctx.fail(client.exitCode(), client.failureText(ctx.model));
+    return values;
+}
+
+}  // namespace
+
+std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client) {
+    QList<ModuleParameter> params = ConfigurationParameters();
+    params.prepend(*ParameterNamed(QStringLiteral("id")));
+    const auto values = client.read(params);
+    if (!values) {
+        ctx.fail(client.exitCode(), client.failureText(ctx.model));
+        return std::nullopt;
+    }
+    ConfigDump dump;
+    const QDateTime now = QDateTime::currentDateTime();
+    dump.time = now.toOffsetFromUtc(now.offsetFromUtc());
+    dump.model = ctx.model;
+    dump.hardwareId = static_cast<quint16>(values->value(QStringLiteral("id")));
+    for (const ModuleParameter& p : ConfigurationParameters())
+        dump.parameters.append({p.name, values->value(p.name)});
+    return dump;
+}
+
+int RunDump(ToolContext& ctx) {
+    if (ctx.args().positional.size() > 1)
+        return ctx.fail(ExitUsage,
+                        QStringLiteral("dump takes no arguments; -o FILE writes a file"));
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    const auto dump = ReadModuleDump(ctx, client);
+    if (!dump) return ctx.lastExit;
+    const QByteArray bytes = WriteConfigDump(*dump);
+    const QString path = ctx.args().value(QStringLiteral("output"));
+    if (path.isEmpty()) {
+        ctx.out().flush();
+        ctx.out() << QString::fromUtf8(bytes);
+        return ExitDone;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(path));
+    ctx.err() << "wrote " << path << "\n";
+    return ExitDone;
+}
+
+int RunDiff(ToolContext& ctx) {
+    const auto dump = DumpArgument(ctx);
+    if (!dump) return ctx.lastExit;
+    const int model = ctx.model >= 0 ? ctx.model : dump->model;
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    const auto id = client.read({*ParameterNamed(QStringLiteral("id"))});
+    if (!id) return ctx.fail(client.exitCode(), client.failureText(model));
+    const auto values = ReadCounterparts(ctx, client, *dump);
+    if (!values) return ctx.lastExit;
+    int differences = 0;
+    for (const auto& [name, fileValue] : dump->parameters) {
+        const ModuleParameter p = *ParameterNamed(name);
+        const RawValue moduleValue = values->value(name);
+        if (moduleValue == fileValue) continue;
+        ++differences;
+        ctx.out() << name << ": module " << DisplayText(p, moduleValue, model) << ", file "
+                  << DisplayText(p, fileValue, model) << "\n";
+    }
+    const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
+    if (moduleId != dump->hardwareId)
+        ctx.err() << "note: the file is of hardware ID " << dump->hardwareId << ", the module "
+                  << moduleId << "\n";
+    if (differences == 0) {
+        ctx.out() << "same\n";
+        return ExitDone;
+    }
+    return ExitDifference;
+}
+
+int RunRestore(ToolContext& ctx) {
+    const auto dump = DumpArgument(ctx);
+    if (!dump) return ctx.lastExit;
+    if (ctx.model >= 0 && dump->model >= 0 && ctx.model != dump->model &&
+        !ctx.args().has(QStringLiteral("force")))
+        return ctx.fail(ExitUsage, QStringLiteral("the dump is of model %1, --model says %2; "
+                                                  "--force restores it anyway")
+                                       .arg(ModelLetter(dump->model), ModelLetter(ctx.model)));
+    const int model = ctx.model >= 0 ? ctx.model : dump->model;
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    const auto values = ReadCounterparts(ctx, client, *dump);
+    if (!values) return ctx.lastExit;
+
+    // Serial settings last: they take effect at the restart, but a station
+    // written early would still answer at the old one until then.
+    QList<QPair<ModuleParameter, RawValue>> writes;
+    for (int serialPass = 0; serialPass < 2; ++serialPass) {
+        for (const auto& [name, fileValue] : dump->parameters) {
+            const ModuleParameter p = *ParameterNamed(name);
+            if (IsSerialSetting(p) != (serialPass == 1)) continue;
+            if (values->value(name) != fileValue) writes.append({p, fileValue});
+        }
+    }
+    const bool dryRun = ctx.args().has(QStringLiteral("dry-run"));
+    bool serialChanged = false;
+    for (const auto& [p, raw] : writes) {
+        if (dryRun) {
+            ctx.out() << "would write " << p.name << " = " << DisplayText(p, raw, model) << "\n";
+            continue;
+        }
+        if (!client.write(p, raw, true))
+            return ctx.fail(client.exitCode(), client.failureText(model));
+        ctx.out() << p.name << " = " << DisplayText(p, raw, model) << "\n";
+        serialChanged = serialChanged || IsSerialSetting(p);
+    }
+    if (writes.isEmpty()) ctx.out() << "nothing differs\n";
+    if (dryRun || !serialChanged) return ExitDone;
+
+    if (!ctx.args().has(QStringLiteral("apply-line-settings"))) {
+        ctx.err() << "note: the new serial settings take effect at the module's restart "
+                     "(tq7420ctl restart, or --apply-line-settings)\n";
+        return ExitDone;
+    }
+    const auto code = [&](const char* name) {
+        const auto v = dump->value(QLatin1String(name));
+        return v ? static_cast<int>(*v) : static_cast<int>(values->value(QLatin1String(name)));
+    };
+    const auto newLine = LineOfModuleCodes(code("baud"), code("parity"), code("stop-bits"));
+    const int newStation = code("station");
+    if (!client.restart()) return ctx.fail(client.exitCode(), client.failureText(model));
+    ctx.out() << "restarting\n";
+    ctx.out().flush();
+    Scanner scanner(*link, ctx.transactions);
+    // The module is silent for about a second while it restarts.
+    constexpr int kRestartWaitMs = 5000;
+    const quint32 since = ctx.clock().tickCount();
+    while (newLine && elapsedTicks(since, ctx.clock().tickCount()) < kRestartWaitMs) {
+        if (const auto found = scanner.probe(*newLine, newStation)) {
+            ctx.out() << "answers at " << LineSettingsText(found->line) << " station "
+                      << found->station << "\n";
+            return ExitDone;
+        }
+        if (!scanner.portOpened())
+            return ctx.fail(ExitPortError, QStringLiteral("%1 does not open at %2")
+                                               .arg(link->label(), LineSettingsText(*newLine)));
+    }
+    ctx.err() << "the module does not answer at its new settings; rescanning the line\n";
+    for (const QString& baudText : BaudTextsOnPc()) {
+        for (int parity = 0; parity <= 2; ++parity) {
+            for (int stop : {1, 2}) {
+                const LineSettings at{baudText.toInt(), parity, stop};
+                if (const auto found = scanner.probe(at)) {
+                    ctx.out() << "answers at " << LineSettingsText(found->line) << " station "
+                              << found->station << "\n";
+                    return ExitDifference;
+                }
+            }
+        }
+    }
+    return ctx.fail(ExitNoReply, QStringLiteral("no module answers on %1").arg(link->label()));
+}
+
+}  // namespace tq::ctl

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace tq::ctl {
+
+// One table of exit codes for every command.
+enum ExitCode {
+    ExitDone = 0,
+    ExitUsage = 1,       // usage or invalid input; nothing was sent
+    ExitNoReply = 2,     // no reply, an incomplete or broken one; scan found nothing
+    ExitException = 3,   // an exception reply
+    ExitDifference = 4,  // a read-back differs, or diff found a difference
+    ExitPortError = 5,   // the port did not open or failed
+};
+
+inline constexpr const char* ExitCodeTable =
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  usage or invalid input (nothing sent)\n"
+    "  2  no reply (or nothing found by scan)\n"
+    "  3  exception reply\n"
+    "  4  verify mismatch or difference found\n"
+    "  5  port error\n";
+
+}  // namespace tq::ctl

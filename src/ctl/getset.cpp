@@ -1,0 +1,132 @@
+// get, set, raw, restart, reset-comm: one module at one station.
+#include "ctl/commands.h"
+#include "ctl/exitcodes.h"
+#include "ctl/toolcontext.h"
+#include "protocol/hextext.h"
+
+namespace tq::ctl {
+
+namespace {
+
+// The parameters named by the words, in the catalogue's order of each
+// group; nothing after a message when a name is unknown.
+std::optional<QList<ModuleParameter>> NamedForReading(ToolContext& ctx, const QStringList& words) {
+    QList<ModuleParameter> params;
+    for (const QString& word : words) {
+        const QStringList names = ExpandParameterNames(word);
+        if (names.isEmpty()) {
+            ctx.fail(ExitUsage,
+                     QStringLiteral("unknown parameter '%1'; see tq7420ctl get --help").arg(word));
+            return std::nullopt;
+        }
+        for (const QString& name : names) {
+            const ModuleParameter p = *ParameterNamed(name);
+            if (!p.readable) {
+                ctx.fail(ExitUsage, QStringLiteral("%1 can only be written").arg(p.name));
+                return std::nullopt;
+            }
+            bool seen = false;
+            for (const ModuleParameter& q : params) seen = seen || q.name == p.name;
+            if (!seen) params << p;
+        }
+    }
+    return params;
+}
+
+}  // namespace
+
+int RunGet(ToolContext& ctx) {
+    const QStringList words = ctx.args().positional.mid(1);
+    if (words.isEmpty())
+        return ctx.fail(ExitUsage, QStringLiteral("get needs parameter names or 'all'"));
+    const auto params = NamedForReading(ctx, words);
+    if (!params) return ctx.lastExit;
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    const auto values = client.read(*params);
+    if (!values) return ctx.fail(client.exitCode(), client.failureText(ctx.model));
+    if (ctx.args().has(QStringLiteral("json"))) {
+        QStringList pieces;
+        for (const ModuleParameter& p : *params)
+            pieces << QStringLiteral("\"%1\": %2").arg(p.name, JsonText(p, values->value(p.name)));
+        ctx.out() << "{" << pieces.join(QStringLiteral(", ")) << "}\n";
+    } else {
+        for (const ModuleParameter& p : *params)
+            ctx.out() << p.name << " = " << DisplayText(p, values->value(p.name), ctx.model)
+                      << "\n";
+    }
+    return ExitDone;
+}
+
+int RunSet(ToolContext& ctx) {
+    const QStringList words = ctx.args().positional.mid(1);
+    if (words.isEmpty() || words.size() % 2 != 0)
+        return ctx.fail(ExitUsage, QStringLiteral("set needs NAME VALUE pairs"));
+    // Every value is checked before anything is sent.
+    QList<QPair<ModuleParameter, RawValue>> writes;
+    for (qsizetype i = 0; i < words.size(); i += 2) {
+        const std::optional<ModuleParameter> p = ParameterNamed(words[i]);
+        if (!p || !p->writable)
+            return ctx.fail(ExitUsage, QStringLiteral("'%1' is not a parameter that can be set; "
+                                                      "see tq7420ctl set --help")
+                                           .arg(words[i]));
+        QString error;
+        const std::optional<RawValue> raw = ParseValue(*p, words[i + 1], ctx.model, &error);
+        if (!raw) return ctx.fail(ExitUsage, error);
+        writes.append({*p, *raw});
+    }
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    const bool verify = !ctx.args().has(QStringLiteral("no-verify"));
+    for (const auto& [p, raw] : writes) {
+        if (!client.write(p, raw, verify))
+            return ctx.fail(client.exitCode(), client.failureText(ctx.model));
+        ctx.out() << p.name << " = " << DisplayText(p, raw, ctx.model) << "\n";
+    }
+    return ExitDone;
+}
+
+int RunRaw(ToolContext& ctx) {
+    const QString text = ctx.args().positional.mid(1).join(QLatin1Char(' ')).simplified();
+    const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
+    if (text.isEmpty() || !bytes || bytes->size() < 2)
+        return ctx.fail(ExitUsage, QStringLiteral("raw needs a request as hex bytes "
+                                                  "(\"01 03 00 1E 00 01\"; the CRC is appended)"));
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ctx.err() << "TX " << BytesToHexText(WithCrc(*bytes)) << "\n";
+    ctx.err().flush();
+    const TransactionResult result = link->transact(*bytes, ctx.transactions);
+    if (!result.reply.isEmpty()) ctx.out() << BytesToHexText(result.reply) << "\n";
+    ctx.out().flush();
+    if (!result.ok()) return ctx.fail(ExitCodeOf(result), DescribeResult(result));
+    return ExitDone;
+}
+
+int RunRestart(ToolContext& ctx) {
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    if (!client.restart()) return ctx.fail(client.exitCode(), client.failureText(ctx.model));
+    ctx.out() << "restarting: the module takes new serial settings now\n";
+    return ExitDone;
+}
+
+int RunResetComm(ToolContext& ctx) {
+    ModuleLink* link = ctx.openTheLink();
+    if (!link) return ctx.lastExit;
+    ModuleClient client(*link, ctx.station, ctx.transactions);
+    if (!client.resetComm()) {
+        QString text = client.failureText(ctx.model);
+        if (client.failure().status == TransactionResult::Status::Exception)
+            text += QStringLiteral(" (the module accepts it only within 2 s after power-on)");
+        return ctx.fail(client.exitCode(), text);
+    }
+    ctx.out() << "reset: station 1, 9600 8N1 (the module accepts this only within 2 s after "
+                 "power-on)\n";
+    return ExitDone;
+}
+
+}  // namespace tq::ctl

@@ -1,0 +1,165 @@
+// log: temperatures with timestamps, one line per round and port.
+#include <QDateTime>
+#include <QFile>
+
+#include "ctl/commands.h"
+#include "ctl/exitcodes.h"
+#include "ctl/interrupt.h"
+#include "ctl/toolcontext.h"
+#include "protocol/decoders.h"
+#include "protocol/numbertext.h"
+#include "protocol/registermap.h"
+#include "protocol/requests.h"
+
+namespace tq::ctl {
+
+namespace {
+
+// "1,3-8" as channel indices 0..7; nothing when it does not read.
+std::optional<QList<int>> ChannelList(const QString& text) {
+    QList<int> channels;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        const QStringList ends = piece.trimmed().split(QLatin1Char('-'));
+        if (ends.size() > 2) return std::nullopt;
+        const auto number = [](const QString& t) -> std::optional<int> {
+            if (!ReadsAsWholeNumber(t)) return std::nullopt;
+            const auto n = ScaledRoundHalfEven(t, 0, 1, ChannelCount);
+            return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+        };
+        const auto a = number(ends.first());
+        const auto b = number(ends.last());
+        if (!a || !b || *a > *b) return std::nullopt;
+        for (int c = *a; c <= *b; ++c)
+            if (!channels.contains(c - 1)) channels << c - 1;
+    }
+    std::sort(channels.begin(), channels.end());
+    return channels;
+}
+
+// One round's readings of one port: a text per channel, empty when missing.
+struct Round {
+    QStringList cells = QStringList(ChannelCount);
+    QString note;
+};
+
+QString CsvCell(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))) return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+}  // namespace
+
+int RunLog(ToolContext& ctx) {
+    if (ctx.args().positional.size() > 1)
+        return ctx.fail(ExitUsage, QStringLiteral("log takes no arguments"));
+    double intervalS = 1.0;
+    if (ctx.args().has(QStringLiteral("interval"))) {
+        bool ok = false;
+        intervalS = ctx.args().value(QStringLiteral("interval")).toDouble(&ok);
+        if (!ok || intervalS < 0 || intervalS > 86400)
+            return ctx.fail(ExitUsage, QStringLiteral("--interval must be 0..86400 seconds"));
+    }
+    qint64 count = -1;
+    if (ctx.args().has(QStringLiteral("count"))) {
+        const QString t = ctx.args().value(QStringLiteral("count"));
+        const auto n =
+            ReadsAsWholeNumber(t) ? ScaledRoundHalfEven(t, 0, 1, 1000000000) : std::nullopt;
+        if (!n) return ctx.fail(ExitUsage, QStringLiteral("--count must be 1..1000000000"));
+        count = *n;
+    }
+    QList<int> channels{0, 1, 2, 3, 4, 5, 6, 7};
+    if (ctx.args().has(QStringLiteral("channels"))) {
+        const auto list = ChannelList(ctx.args().value(QStringLiteral("channels")));
+        if (!list)
+            return ctx.fail(ExitUsage,
+                            QStringLiteral("--channels must list channels 1..8, e.g. 1,3-8"));
+        channels = *list;
+    }
+    const bool hires = ctx.args().has(QStringLiteral("hires"));
+    const auto ports = ctx.choosePorts(true, false);
+    if (!ports) return ctx.lastExit;
+
+    QFile csv;
+    if (ctx.args().has(QStringLiteral("csv"))) {
+        csv.setFileName(ctx.args().value(QStringLiteral("csv")));
+        const bool fresh = !csv.exists() || csv.size() == 0;
+        if (!csv.open(QIODevice::Append | QIODevice::Text))
+            return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(csv.fileName()));
+        if (fresh) {
+            QString header = QStringLiteral("time,port,station");
+            for (int c = 1; c <= ChannelCount; ++c) header += QStringLiteral(",ch%1").arg(c);
+            csv.write((header + QStringLiteral(",note\n")).toUtf8());
+            csv.flush();
+        }
+    }
+    QList<ModuleLink*> links;
+    for (int i = 0; i < ports->ports.size(); ++i) {
+        ModuleLink* link = ctx.openLink(*ports, i, ctx.line);
+        if (!link) return ctx.lastExit;
+        links << link;
+    }
+    Interrupt::instance().install();
+
+    const bool wantsLow = std::any_of(channels.begin(), channels.end(),
+                                      [&](int c) { return !hires || c >= HighResChannelCount; });
+    const bool wantsHigh = hires && std::any_of(channels.begin(), channels.end(),
+                                                [](int c) { return c < HighResChannelCount; });
+    const int intervalMs = static_cast<int>(intervalS * 1000.0);
+    for (qint64 round = 0; (count < 0 || round < count) && !Interrupt::instance().isRequested();
+         ++round) {
+        const quint32 roundStart = ctx.clock().tickCount();
+        for (ModuleLink* link : links) {
+            ModuleClient client(*link, ctx.station, ctx.transactions);
+            const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+            Round r;
+            if (wantsLow) {
+                const TransactionResult result = client.send(
+                    ReadBlockRequest(TwoDigitHex(ctx.station), RegisterId::ChannelTemperature),
+                    QStringLiteral("temperatures"));
+                if (result.ok()) {
+                    for (int c : channels)
+                        if (!hires || c >= HighResChannelCount)
+                            r.cells[c] =
+                                TenthsTextAt(result.reply, 3 + 2 * c, true).value_or(QString());
+                } else {
+                    r.note = DescribeResult(result);
+                }
+            }
+            if (wantsHigh) {
+                const TransactionResult result = client.send(
+                    ReadBlockRequest(TwoDigitHex(ctx.station), RegisterId::HighResTemperature),
+                    QStringLiteral("high-resolution temperatures"));
+                if (result.ok()) {
+                    for (int c : channels)
+                        if (c < HighResChannelCount)
+                            r.cells[c] =
+                                HundredthsTextAt(result.reply, 3 + 4 * c).value_or(QString());
+                } else if (r.note.isEmpty()) {
+                    r.note = DescribeResult(result);
+                }
+            }
+            QString line = QStringLiteral("%1 %2 %3").arg(time, link->label()).arg(ctx.station);
+            for (int c : channels)
+                line += QStringLiteral(" ch%1=%2")
+                            .arg(c + 1)
+                            .arg(r.cells[c].isEmpty() ? QStringLiteral("-") : r.cells[c]);
+            if (!r.note.isEmpty()) line += QStringLiteral(" (") + r.note + QLatin1Char(')');
+            ctx.out() << line << "\n";
+            ctx.out().flush();
+            if (csv.isOpen()) {
+                QStringList row{time, CsvCell(link->label()), QString::number(ctx.station)};
+                for (const QString& cell : r.cells) row << CsvCell(cell);
+                row << CsvCell(r.note);
+                csv.write((row.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+                csv.flush();
+            }
+        }
+        if (count >= 0 && round + 1 >= count) break;
+        const int spent = static_cast<int>(elapsedTicks(roundStart, ctx.clock().tickCount()));
+        WaitOnEventLoop(ctx.clock(), intervalMs - spent);
+    }
+    return ExitDone;
+}
+
+}  // namespace tq::ctl

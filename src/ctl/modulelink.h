@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "platform/clock.h"
+#include "serial/portmap.h"
+#include "serial/qtseriallibrary.h"
+#include "transaction/serialtransport.h"
+#include "transaction/transactionengine.h"
+
+namespace tq::ctl {
+
+// The ports that --port words name: "COMn" through the console's port map
+// (TQ7420_PORTS included), a device path as it stands.
+struct PortChoice {
+    PortMap map;         // the console's map plus the paths given
+    QList<int> ports;    // one per word, in order
+    QStringList labels;  // the words as given ("COM3", "/dev/ttyUSB0")
+
+    // Nothing, with the reason, for a COMn the map lacks or a bad name.
+    static std::optional<PortChoice> resolve(const QStringList& words, QString* error);
+    // Every port of the console's map.
+    static PortChoice everyMappedPort();
+};
+
+// One line to modules: a port opened at line settings, and transactions on
+// it that wait on a local event loop (the tool has no window to keep alive).
+class ModuleLink {
+public:
+    ModuleLink(SerialLibrary& library, Clock& clock, int port, QString label);
+    ~ModuleLink();
+    ModuleLink(const ModuleLink&) = delete;
+    ModuleLink& operator=(const ModuleLink&) = delete;
+
+    bool open(const LineSettings& line, QString* error);
+    void close();
+    bool isOpen() const { return transport_.isOpen(); }
+    const LineSettings& line() const { return transport_.lineSettings(); }
+    const QString& label() const { return label_; }
+
+    // `request` without its CRC.
+    TransactionResult transact(const QByteArray& request, const TransactionOptions& options);
+
+private:
+    Clock& clock_;
+    QString label_;
+    SerialTransport transport_;
+    TransactionEngine engine_;
+};
+
+// Waits `ms` on the event loop (between log rounds, provision polls); an
+// interrupt ends the wait early.
+void WaitOnEventLoop(Clock& clock, int ms);
+
+}  // namespace tq::ctl

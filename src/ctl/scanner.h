@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "ctl/modulelink.h"
+
+namespace tq::ctl {
+
+class ToolContext;
+
+// A module that answered: where and what.
+struct FoundModule {
+    QString port;
+    LineSettings line;
+    int station = 0;
+    quint16 hardwareId = 0;
+};
+
+// The PC line settings that a module's own baud, parity and stop-bit codes
+// stand for (1.5 stop bits as 2, which the PC side can do); nothing for
+// 43000 and 56000, which the PC side lacks.
+std::optional<LineSettings> LineOfModuleCodes(int baudCode, int parityCode, int stopBitsCode);
+
+// The module's baud texts that the PC side can use, fastest last.
+QStringList BaudTextsOnPc();
+
+// Looks for modules on one link, one line setting at a time.
+class Scanner {
+public:
+    Scanner(ModuleLink& link, TransactionOptions options) : link_(link), options_(options) {}
+
+    // At `line`: the probe to station 00 (framed by its length), then the
+    // station and hardware ID of whichever module answered; with `station`
+    // above 0 a read of that station's hardware ID instead. Nothing when no
+    // module answers or the port does not open at `line`.
+    std::optional<FoundModule> probe(const LineSettings& line, int station = 0);
+    // True when the port opened at the last probe.
+    bool portOpened() const { return portOpened_; }
+
+private:
+    ModuleLink& link_;
+    TransactionOptions options_;
+    bool portOpened_ = true;
+};
+
+}  // namespace tq::ctl

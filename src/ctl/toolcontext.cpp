@@ -1,0 +1,166 @@
+#include "ctl/toolcontext.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "ctl/exitcodes.h"
+#include "protocol/numbertext.h"
+#include "serial/global.h"
+
+namespace tq::ctl {
+
+namespace {
+
+std::optional<int> WholeIn(const QString& text, int min, int max) {
+    if (!ReadsAsWholeNumber(text)) return std::nullopt;
+    const auto n = ScaledRoundHalfEven(text, 0, min, max);
+    if (!n) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+}  // namespace
+
+ToolContext::ToolContext(Arguments args, QTextStream& out, QTextStream& err)
+    : args_(std::move(args)), out_(out), err_(err) {}
+
+ToolContext::~ToolContext() {
+    links_.clear();
+    library_.reset();
+}
+
+int ToolContext::fail(int code, const QString& message) {
+    err_ << "tq7420ctl: " << message << "\n";
+    err_.flush();
+    lastExit = code;
+    return code;
+}
+
+std::optional<qint32> ToolContext::BaudOf(const QString& text) {
+    const auto baud = WholeIn(text, 1, 10000000);
+    if (!baud || Global::BaudCodeOf(*baud) < 0) return std::nullopt;
+    return *baud;
+}
+
+std::optional<int> ToolContext::ParityOf(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("none") || t == QLatin1String("n")) return 0;
+    if (t == QLatin1String("odd") || t == QLatin1String("o")) return 1;
+    if (t == QLatin1String("even") || t == QLatin1String("e")) return 2;
+    return std::nullopt;
+}
+
+std::optional<int> ToolContext::StopBitsOf(const QString& text) {
+    const QString t = text.trimmed();
+    if (t == QLatin1String("1")) return 1;
+    if (t == QLatin1String("2")) return 2;
+    return std::nullopt;
+}
+
+std::optional<LineSettings> ToolContext::LineSettingsOf(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)[ ,]*8?([NOEnoe])([12])\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const auto baud = BaudOf(m.captured(1));
+    const auto parity = ParityOf(m.captured(2));
+    if (!baud || !parity) return std::nullopt;
+    return LineSettings{*baud, *parity, m.captured(3).toInt()};
+}
+
+bool ToolContext::checkCommonOptions() {
+    const auto usage = [&](const QString& why) {
+        fail(ExitUsage, why);
+        return false;
+    };
+    if (args_.has(QStringLiteral("baud"))) {
+        const auto baud = BaudOf(args_.value(QStringLiteral("baud")));
+        if (!baud)
+            return usage(
+                QStringLiteral("--baud must be a rate the PC side has (300..921600, "
+                               "not 43000 or 56000)"));
+        line.baud = *baud;
+    }
+    if (args_.has(QStringLiteral("parity"))) {
+        const auto parity = ParityOf(args_.value(QStringLiteral("parity")));
+        if (!parity) return usage(QStringLiteral("--parity must be none, odd or even"));
+        line.parity = *parity;
+    }
+    if (args_.has(QStringLiteral("stop"))) {
+        const auto stop = StopBitsOf(args_.value(QStringLiteral("stop")));
+        if (!stop) return usage(QStringLiteral("--stop must be 1 or 2"));
+        line.stopBits = *stop;
+    }
+    if (args_.has(QStringLiteral("station"))) {
+        const auto s = WholeIn(args_.value(QStringLiteral("station")), 0, 255);
+        if (!s) return usage(QStringLiteral("--station must be 0..255"));
+        station = *s;
+    }
+    if (args_.has(QStringLiteral("timeout"))) {
+        const auto t = WholeIn(args_.value(QStringLiteral("timeout")), 1, 60000);
+        if (!t) return usage(QStringLiteral("--timeout must be 1..60000 milliseconds"));
+        transactions.firstByteTimeoutMs = *t;
+    }
+    transactions.retries = 1;
+    if (args_.has(QStringLiteral("retries"))) {
+        const auto r = WholeIn(args_.value(QStringLiteral("retries")), 0, 100);
+        if (!r) return usage(QStringLiteral("--retries must be 0..100"));
+        transactions.retries = *r;
+    }
+    if (args_.has(QStringLiteral("model"))) {
+        const auto m = ModelOfLetter(args_.value(QStringLiteral("model")));
+        if (!m) return usage(QStringLiteral("--model must be R, P or K"));
+        model = *m;
+    }
+    return true;
+}
+
+std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) {
+    QStringList words = args_.all(QStringLiteral("port"));
+    for (const QString& file : args_.all(QStringLiteral("port-file"))) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            fail(ExitUsage, QStringLiteral("cannot read --port-file %1").arg(file));
+            return std::nullopt;
+        }
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QString word = l.trimmed();
+            if (!word.isEmpty() && !word.startsWith(QLatin1Char('#'))) words << word;
+        }
+    }
+    if (words.isEmpty()) {
+        if (fallback) return PortChoice::everyMappedPort();
+        fail(ExitUsage, QStringLiteral("--port is needed (COMn or a device path)"));
+        return std::nullopt;
+    }
+    if (!several && words.size() > 1) {
+        fail(ExitUsage,
+             QStringLiteral("this command works on one port; %1 given").arg(words.size()));
+        return std::nullopt;
+    }
+    QString error;
+    auto choice = PortChoice::resolve(words, &error);
+    if (!choice) fail(ExitUsage, error);
+    return choice;
+}
+
+ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,
+                                  bool quiet) {
+    if (!library_) library_ = std::make_unique<QtSerialLibrary>(ports.map);
+    links_.push_back(std::make_unique<ModuleLink>(*library_, clock_, ports.ports.at(which),
+                                                  ports.labels.at(which)));
+    ModuleLink* link = links_.back().get();
+    QString error;
+    if (!link->open(at, &error)) {
+        if (!quiet) fail(ExitPortError, error);
+        links_.pop_back();
+        return nullptr;
+    }
+    return link;
+}
+
+ModuleLink* ToolContext::openTheLink() {
+    const auto ports = choosePorts(false, false);
+    if (!ports) return nullptr;
+    return openLink(*ports, 0, line);
+}
+
+}  // namespace tq::ctl

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <memory>
+#include <optional>
+
+#include "ctl/arguments.h"
+#include "ctl/moduleclient.h"
+#include "ctl/modulelink.h"
+#include "platform/systemclock.h"
+#include "serial/qtseriallibrary.h"
+#include "transaction/linetiming.h"
+
+namespace tq::ctl {
+
+// What every command shares: its words, the common options as checked
+// values, the streams, the clock, and the line once opened.
+class ToolContext {
+public:
+    ToolContext(Arguments args, QTextStream& out, QTextStream& err);
+    ~ToolContext();
+
+    // Checks the common options; false after a message on stderr.
+    bool checkCommonOptions();
+
+    const Arguments& args() const { return args_; }
+    QTextStream& out() { return out_; }
+    QTextStream& err() { return err_; }
+    Clock& clock() { return clock_; }
+
+    LineSettings line;  // --baud, --parity, --stop
+    int station = 1;
+    int model = -1;
+    TransactionOptions transactions;
+    // The code of the last fail().
+    int lastExit = 0;
+
+    // Prints "tq7420ctl: message" on stderr and returns the code.
+    int fail(int code, const QString& message);
+
+    // The ports of --port and --port-file; with `fallback` every mapped
+    // port when none is given. Nothing after a message.
+    std::optional<PortChoice> choosePorts(bool several, bool fallback);
+    // Opens port `which` at `at`; nothing after a message (exit 5), or
+    // without one when `quiet`.
+    ModuleLink* openLink(const PortChoice& ports, int which, const LineSettings& at,
+                         bool quiet = false);
+    // The one port of --port at --baud/--parity/--stop.
+    ModuleLink* openTheLink();
+    SerialLibrary& library() { return *library_; }
+
+    // Parses "9600", "odd", "2"; nothing for a value the PC side lacks.
+    static std::optional<qint32> BaudOf(const QString& text);
+    static std::optional<int> ParityOf(const QString& text);
+    static std::optional<int> StopBitsOf(const QString& text);
+    // "19200 8E1" or "19200,E,1" forms of --at; nothing when it does not read.
+    static std::optional<LineSettings> LineSettingsOf(const QString& text);
+
+private:
+    Arguments args_;
+    QTextStream& out_;
+    QTextStream& err_;
+    SystemClock clock_;
+    std::unique_ptr<QtSerialLibrary> library_;
+    std::vector<std::unique_ptr<ModuleLink>> links_;
+};
+
+}  // namespace tq::ctl

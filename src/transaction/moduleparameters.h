@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "protocol/registermap.h"
+
+namespace tq {
+
+// The module's values by name, as the command-line tool and the dump files
+// call them: "station", "baud", "stop-bits", "parity", "id", "device-temp",
+// "tempN", "tempN.hires", "typeN", "enableN", "offsetN",
+// "relayN.mode|source|upper|lower", "relayN.switch". Each names one item of a
+// register group; addresses, encodings and texts come from the protocol.
+struct ModuleParameter {
+    QString name;
+    RegisterId id;
+    int index = 0;  // channel 0..7 or relay 0..3
+    bool readable = true;
+    bool writable = false;
+    bool configuration = false;  // kept in a dump, written by restore
+};
+
+// Every parameter in the order that `get all` and dumps list them.
+const QList<ModuleParameter>& ModuleParameters();
+// The parameter of a name (case-insensitive); nothing for an unknown name.
+std::optional<ModuleParameter> ParameterNamed(const QString& name);
+// A name or group name ("all", "temps", "temps-hires") as parameter names;
+// empty for an unknown name.
+QStringList ExpandParameterNames(const QString& name);
+// The serial settings, which a restore writes last: they take effect at
+// the module's restart.
+bool IsSerialSetting(const ModuleParameter& parameter);
+
+// A value as the module holds it: a list code, tenths, hundredths or a
+// whole number, already sign-extended.
+using RawValue = qint64;
+
+// A value decoded from register words read from the group's start
+// (`words` begins at the parameter's first register).
+std::optional<RawValue> DecodeWords(const ModuleParameter& parameter, const QList<quint16>& words);
+// True for the sensor-error value of a group that has one.
+bool IsSensorError(const ModuleParameter& parameter, RawValue raw);
+
+// The value as the window shows it: list values as "text (code)" (input
+// types as the bare code without a model), tenths as "0.0", hundredths as
+// "0.00", a sensor error as "错误".
+QString DisplayText(const ModuleParameter& parameter, RawValue raw, int model);
+// The value as a JSON number in its unit ("5", "30.0", "-1.5", "23.45"), or
+// the string "错误" for a sensor error.
+QString JsonText(const ModuleParameter& parameter, RawValue raw);
+// A JSON number back to the raw value; nothing outside the parameter's range.
+std::optional<RawValue> FromJsonNumber(const ModuleParameter& parameter, double number, int model);
+
+// A typed value: a list value by its text (case-insensitive) or "#N" for a
+// raw code, numbers in their unit, halves rounded to even. Nothing with
+// `error` naming the parameter and the accepted range when it does not fit.
+std::optional<RawValue> ParseValue(const ModuleParameter& parameter, const QString& text, int model,
+                                   QString* error);
+// The accepted values, for messages and help ("1..254", "-12.8..12.7",
+// "300, 600, ... (or #0..#11)").
+QString AcceptedValues(const ModuleParameter& parameter, int model);
+
+// The register word that a single write sends for the value.
+quint16 RegisterWord(const ModuleParameter& parameter, RawValue raw);
+
+// Model letters: "R", "P", "K" for the models of inputtypes.h.
+QString ModelLetter(int model);
+// -1 for none; nothing for a letter that names no model.
+std::optional<int> ModelOfLetter(const QString& letter);
+
+}  // namespace tq

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+namespace tq {
+
+// The line beneath the transaction engine: write a frame, take what has
+// arrived, and a notice when more may have. One backend opens a port of the
+// serial library itself; another can borrow a link that someone else owns.
+class Transport : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool isOpen() const = 0;
+    // Everything that has arrived and not been taken yet.
+    virtual QByteArray takeArrived() = 0;
+    // False when the frame did not leave whole.
+    virtual bool write(const QByteArray& frame) = 0;
+
+signals:
+    // Bytes may have arrived; takeArrived() returns them.
+    void arrived();
+};
+
+}  // namespace tq
