@@ -1,6 +1,7 @@
 #include "console/commandsender.h"
 
 #include "console/monitorbox.h"
+#include "console/replydispatcher.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "protocol/hextext.h"
@@ -8,8 +9,9 @@
 
 namespace tq {
 
-CommandSender::CommandSender(cComm& oComm, MonitorBox& monitor, MessageSink& messages)
-    : oComm_(oComm), monitor_(monitor), messages_(messages) {}
+CommandSender::CommandSender(cComm& oComm, ReplyDispatcher& dispatcher, MonitorBox& monitor,
+                             MessageSink& messages)
+    : oComm_(oComm), dispatcher_(dispatcher), monitor_(monitor), messages_(messages) {}
 
 void CommandSender::SendCommand(const QString& text) {
     const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
@@ -25,6 +27,7 @@ void CommandSender::SendCommand(const QString& text) {
     }
     oComm_.SendData(frame);
     monitor_.LogFrame(MonitorBox::Direction::Sent, frame);
+    dispatcher_.RequestSent(frame);
 }
 
 }  // namespace tq

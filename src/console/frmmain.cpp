@@ -84,7 +84,8 @@ void frmMain::Load() {
     oComm_->InitObject(timerPCComm_.get());
 
     dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *txtMonitor_, this);
-    sender_ = std::make_unique<CommandSender>(*oComm_, *txtMonitor_, services_.messages);
+    sender_ =
+        std::make_unique<CommandSender>(*oComm_, *dispatcher_, *txtMonitor_, services_.messages);
     panelContext_ = std::make_unique<PanelContext>(
         PanelContext{*stationBox_, *sender_, *dispatcher_, services_.messages});
 

@@ -3,6 +3,7 @@
 #include "console/monitorbox.h"
 #include "platform/clock.h"
 #include "protocol/hextext.h"
+#include "protocol/replycheck.h"
 #include "serial/ccomm.h"
 
 namespace tq {
@@ -41,12 +42,24 @@ void ReplyDispatcher::HandleReply() {
         return;
     // A copy: a decode may show a modal box, during which another reply
     // could replace ReplyBytes.
-    const QByteArray frame = replyBytes_;
-    if (pendingReply_ != Reply::LogOnly) {
+    HandleFrame(QByteArray(replyBytes_));
+}
+
+void ReplyDispatcher::RequestSent(const QByteArray& frame) {
+    lastRequest_ = frame;
+}
+
+void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
+    // Before any request there is nothing a frame could answer: it is only logged.
+    const bool requested = !lastRequest_.isEmpty();
+    const ReplyCheck check = requested ? CheckReply(lastRequest_, frame) : ReplyCheck{};
+    if (requested && check.verdict == ReplyVerdict::Matches && pendingReply_ != Reply::LogOnly) {
         const auto it = decodes_.constFind(pendingReply_);
         if (it != decodes_.constEnd()) it.value()(frame);
     }
     monitor_.LogFrame(MonitorBox::Direction::Received, frame);
+    const QString why = ReplyCheckText(check);
+    if (!why.isEmpty() && monitor_.AllowMonitor()) monitor_.AppendMonitor(why);
 }
 
 }  // namespace tq

@@ -15,8 +15,10 @@ class Timer;
 
 // The receiving side of the main window. After the serial port object reports
 // the end of a burst it waits for the reply timer, fetches everything
-// collected, accepts it only as one frame with a correct CRC, decodes it by
-// PendingReply and logs it.
+// collected, accepts it only as one frame with a correct CRC, logs it, and
+// decodes it by PendingReply only when it answers the last request sent:
+// an exception reply, or one of another function or length, is logged with
+// a line that says so and decoded into nothing.
 class ReplyDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,10 @@ public:
     // refused (false), and its first decode stays.
     bool RegisterDecode(qint32 code, Decode decode);
 
+    // The request just written, CRC included: what the next reply must answer.
+    void RequestSent(const QByteArray& frame);
+    const QByteArray& LastRequest() const { return lastRequest_; }
+
     // The frame being handled, replaced by each fetch.
     const QByteArray& ReplyBytes() const { return replyBytes_; }
 
@@ -43,12 +49,15 @@ private:
     void OnComm();
     void OnReplyTimer();
     void HandleReply();
+    // A frame with a correct CRC: logged, and decoded when it answers the request.
+    void HandleFrame(const QByteArray& frame);
 
     cComm& oComm_;
     Timer& timer1_;
     MonitorBox& monitor_;
     qint32 pendingReply_ = 0;
     QByteArray replyBytes_;
+    QByteArray lastRequest_;
     QHash<qint32, Decode> decodes_;
 };
 

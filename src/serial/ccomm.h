@@ -40,6 +40,16 @@ public:
     bool PortOpen() const { return portOpen_; }
     qint32 PortNumber() const { return portNumber_; }
 
+    // As SendData; true when the library took every byte, false when the
+    // write failed (device gone, write time-out).
+    bool SendDataChecked(const QByteArray& arrData);
+    // Drops whatever the library still holds for the port and empties the
+    // collect buffer, with no burst left to report: stale bytes cannot then
+    // pose as the reply to what is sent next.
+    void DiscardInput();
+    // The rate, in baud, of the port's rate code (as last opened).
+    qint32 LineBaudRate() const;
+
 signals:
     void OnComm();
     void OnSend(const QByteArray& SendBytes);

@@ -23,8 +23,8 @@ public:
     // Set-up.
     void addPort(int port) { present_.insert(port); }
     void removePort(int port) { present_.remove(port); }
-    // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts")
-    // returns this code instead of succeeding.
+    // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts",
+    // "write") returns this code instead of succeeding.
     void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
     void clearFailures() { failures_.clear(); }
     // Bytes that become readable at the given tick (absolute) on a port.

@@ -1,0 +1,102 @@
+#include <QtTest>
+
+#include "support/consolefixture.h"
+
+using namespace tq;
+using namespace tq::test;
+
+// What the console does when a reply is not the answer it asked for, and
+// when a request goes wrong.
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+    static QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+    // The monitor's last lines, the empty one after the final CR LF left off.
+    static QStringList lastLines(const ConsoleFixture& f, int count) {
+        QStringList lines = f.monitorLines();
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines.mid(qMax<qsizetype>(0, lines.size() - count));
+    }
+
+private slots:
+    void an_exception_reply_fills_no_control_and_names_its_exception_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("line");
+        // Decoded by position, 01 83 02 C0 F1 showed 241 and -1614.3.
+        QTest::newRow("station address, 02")
+            << QByteArray("Command20") << QByteArray("fhGPRSaddr") << hex("018302C0F1")
+            << "异常应答: 功能码 03, 异常码 02 (非法数据地址)";
+        QTest::newRow("CH1, 01") << QByteArray("Command41") << QByteArray("PT_T1")
+                                 << hex("01830180F0")
+                                 << "异常应答: 功能码 03, 异常码 01 (非法功能)";
+        QTest::newRow("CH1, 04") << QByteArray("Command41") << QByteArray("PT_T1")
+                                 << hex("01830440F3")
+                                 << "异常应答: 功能码 03, 异常码 04 (从站设备故障)";
+        QTest::newRow("CH1, unknown code")
+            << QByteArray("Command41") << QByteArray("PT_T1") << hex("01830700F2")
+            << "异常应答: 功能码 03, 异常码 07 (未知异常)";
+    }
+    void an_exception_reply_fills_no_control_and_names_its_exception() {
+        QFETCH(QByteArray, button);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, line);
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click(button.constData());
+        f.reply(reply);
+        QCOMPARE(f.box(target.constData())->text(), QStringLiteral(" "));
+        QCOMPARE(lastLines(f, 3), (QStringList{"接收: ", BytesToHexText(reply), line}));
+    }
+
+    void an_exception_to_the_communication_reset_shows_no_message() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command12");
+        f.reply(hex("018602C3A1"));
+        QVERIFY(f.messages.shown.isEmpty());
+        QCOMPARE(lastLines(f, 1), QStringList{"异常应答: 功能码 06, 异常码 02 (非法数据地址)"});
+    }
+
+    void a_reply_that_does_not_answer_the_request_is_logged_and_not_decoded_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a read of one answered with two registers")
+            << QByteArray("Command20") << QByteArray("fhGPRSaddr") << Framed("01030400050006")
+            << "应答长度不符";
+        QTest::newRow("a read answered by a write's echo")
+            << QByteArray("Command20") << QByteArray("fhGPRSaddr") << Framed("0106001E0005")
+            << "功能码不符";
+        QTest::newRow("read-all answered with two registers")
+            << QByteArray("Command45") << QByteArray("PT_T3") << Framed("01030400EB010E")
+            << "应答长度不符";
+    }
+    void a_reply_that_does_not_answer_the_request_is_logged_and_not_decoded() {
+        QFETCH(QByteArray, button);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, why);
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click(button.constData());
+        f.reply(reply);
+        QCOMPARE(f.box(target.constData())->text(), QStringLiteral(" "));
+        QCOMPARE(lastLines(f, 3), (QStringList{"接收: ", BytesToHexText(reply), why}));
+    }
+
+    void the_station_byte_of_a_reply_is_not_compared() {
+        ConsoleFixture f;
+        f.openReady("0");
+        f.click("Command20");
+        f.reply(Framed("01030200FE"));
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral("254"));
+    }
+};
+
+QTEST_MAIN(FaultsTest)
+#include "tst_faults.moc"
