@@ -25,7 +25,11 @@ void CommandSender::SendCommand(const QString& text) {
         messages_.show(QStringLiteral("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
         return;
     }
-    oComm_.SendData(frame);
+    if (!oComm_.SendDataChecked(frame)) {
+        monitor_.LogFrame(MonitorBox::Direction::SendFailed, frame);
+        dispatcher_.RequestFailed();
+        return;
+    }
     monitor_.LogFrame(MonitorBox::Direction::Sent, frame);
     dispatcher_.RequestSent(frame);
 }

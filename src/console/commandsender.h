@@ -10,8 +10,9 @@ class MonitorBox;
 class ReplyDispatcher;
 
 // SendCommand: turns a request's hex text into a frame with its CRC, writes
-// it through the serial port object, logs it in the monitor box, and tells
-// the reply dispatcher what the next reply must answer.
+// it through the serial port object, logs it in the monitor box ("发送: ", or
+// "发送失败: " when the write failed), and tells the reply dispatcher what the
+// next reply must answer.
 class CommandSender {
 public:
     CommandSender(cComm& oComm, ReplyDispatcher& dispatcher, MonitorBox& monitor,

@@ -49,6 +49,10 @@ void ReplyDispatcher::RequestSent(const QByteArray& frame) {
     lastRequest_ = frame;
 }
 
+void ReplyDispatcher::RequestFailed() {
+    lastRequest_.clear();
+}
+
 void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
     // Before any request there is nothing a frame could answer: it is only logged.
     const bool requested = !lastRequest_.isEmpty();

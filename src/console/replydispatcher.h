@@ -40,6 +40,8 @@ public:
 
     // The request just written, CRC included: what the next reply must answer.
     void RequestSent(const QByteArray& frame);
+    // The request's write failed: no reply is awaited, and none is decoded.
+    void RequestFailed();
     const QByteArray& LastRequest() const { return lastRequest_; }
 
     // The frame being handled, replaced by each fetch.

@@ -89,6 +89,25 @@ private slots:
         QCOMPARE(lastLines(f, 3), (QStringList{"接收: ", BytesToHexText(reply), why}));
     }
 
+    void a_failed_write_is_logged_as_failed_and_its_read_target_stays_cleared() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.box("fhGPRSaddr")->setText("9");
+        f.serial.failOn("write");
+        f.click("Command20");
+        QCOMPARE(lastLines(f, 2), (QStringList{"发送失败: ", "01 03 00 1E 00 01 E4 0C"}));
+        QVERIFY(!f.monitorLines().contains(QStringLiteral("发送: ")));
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+        // A reply that turns up anyway answers nothing that went out.
+        f.reply(Framed("0103020005"));
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+
+        f.serial.clearFailures();
+        f.click("Command20");
+        f.reply(Framed("0103020005"));
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+    }
+
     void the_station_byte_of_a_reply_is_not_compared() {
         ConsoleFixture f;
         f.openReady("0");
