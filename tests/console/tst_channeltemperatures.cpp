@@ -54,7 +54,7 @@ private slots:
         const struct {
             const char* box;
             const char* byte;
-        } stations[] = {{"1", "01"}, {"254", "fe"}, {"300", "2c"}};
+        } stations[] = {{"1", "01"}, {"254", "fe"}, {"255", "ff"}};
         for (const auto& b : buttons) {
             for (const auto& s : stations) {
                 QTest::addRow("%s at %s", b.button, s.box)
