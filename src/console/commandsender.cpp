@@ -25,6 +25,9 @@ void CommandSender::SendCommand(const QString& text) {
         messages_.show(QStringLiteral("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
         return;
     }
+    // A late reply to an earlier request, still held, would otherwise be
+    // taken as the answer to this one.
+    oComm_.DiscardInput();
     if (!oComm_.SendDataChecked(frame)) {
         monitor_.LogFrame(MonitorBox::Direction::SendFailed, frame);
         dispatcher_.RequestFailed();

@@ -92,6 +92,11 @@ void frmMain::Load() {
     portPanel_ = new PortPanel(*oComm_, services_.settings, services_.messages, this);
     portPanel_->setGeometry(16, 56, 254, 73);
     connect(portPanel_->Command1(), &QPushButton::clicked, this, &frmMain::AutoDetectPressed);
+    // A port just opened starts with nothing from before: neither what the
+    // driver still holds nor what was collected before an earlier close.
+    connect(portPanel_, &PortPanel::PortStateChanged, this, [this] {
+        if (oComm_->PortOpen()) oComm_->DiscardInput();
+    });
     moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
     channelTemperatures_ = new ChannelTemperaturePanel(*this, *panelContext_);
     channelConfig_ = new ChannelConfigPanel(*this, *panelContext_);

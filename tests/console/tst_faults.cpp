@@ -108,6 +108,41 @@ private slots:
         QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
     }
 
+    void bytes_from_before_an_open_are_not_taken_as_a_reply_data() {
+        QTest::addColumn<bool>("collected");
+        QTest::newRow("collected before the close") << true;
+        QTest::newRow("still in the driver") << false;
+    }
+    void bytes_from_before_an_open_are_not_taken_as_a_reply() {
+        QFETCH(bool, collected);
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");  // station-address read, answered too late
+        if (collected) {
+            f.serial.arrive(Framed("0103020009"));
+            f.clock.advance(60);
+            f.click("cmdClosePort");
+        } else {
+            f.click("cmdClosePort");
+            f.serial.arrive(Framed("0103020009"));
+        }
+        f.click("cmdOpenPort");
+        f.clock.advance(1000);
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+        QVERIFY(!f.monitorLines().contains(QStringLiteral("接收: ")));
+    }
+
+    void a_late_reply_to_the_last_request_is_not_the_answer_to_the_next() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");  // station-address read
+        f.serial.arrive(Framed("0103020005"));
+        f.clock.advance(120);  // collected, its reply timer still running
+        f.click("Command29");  // hardware-ID read, also one register
+        f.clock.advance(1000);
+        QCOMPARE(f.box("random_ID")->text(), QStringLiteral(" "));
+    }
+
     void the_station_byte_of_a_reply_is_not_compared() {
         ConsoleFixture f;
         f.openReady("0");
