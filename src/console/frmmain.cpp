@@ -34,6 +34,8 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     timer1_ = services_.clock.createTimer();
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(ReplyDispatcher::ReplyWaitMs);
+    noReplyTimer_ = services_.clock.createTimer();
+    noReplyTimer_->setObjectName(QStringLiteral("NoReplyTimer"));
     BuildWindow();
     Load();
 }
@@ -83,7 +85,7 @@ void frmMain::Load() {
     oComm_ = std::make_unique<cComm>(services_.serial, services_.clock);
     oComm_->InitObject(timerPCComm_.get());
 
-    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *txtMonitor_, this);
+    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *noReplyTimer_, *txtMonitor_, this);
     sender_ =
         std::make_unique<CommandSender>(*oComm_, *dispatcher_, *txtMonitor_, services_.messages);
     panelContext_ = std::make_unique<PanelContext>(

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "console/replycodes.h"
 #include "support/consolefixture.h"
 
 using namespace tq;
@@ -18,6 +19,18 @@ class FaultsTest : public QObject {
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines.mid(qMax<qsizetype>(0, lines.size() - count));
     }
+
+    // The ways a request can end: a frame received (an exception reply is
+    // one, its name on the line after the frame), a burst dropped, no reply.
+    static int notices(const ConsoleFixture& f) {
+        int count = 0;
+        for (const QString& line : f.monitorLines())
+            if (line == "接收: " || line.startsWith("校验错误") || line.startsWith("无应答"))
+                ++count;
+        return count;
+    }
+    static inline const QString NoReply =
+        QStringLiteral("无应答 (请检查串口、波特率、校验、站地址)");
 
 private slots:
     void an_exception_reply_fills_no_control_and_names_its_exception_data() {
@@ -141,6 +154,92 @@ private slots:
         f.click("Command29");  // hardware-ID read, also one register
         f.clock.advance(1000);
         QCOMPARE(f.box("random_ID")->text(), QStringLiteral(" "));
+    }
+
+    void a_request_without_a_reply_is_said_to_have_none_once() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");  // at 9600: (8 + 7) × 11 bits = 18 ms, + 100 + 450
+        f.clock.advance(567);
+        QVERIFY(!f.monitorLines().contains(NoReply));
+        f.clock.advance(1);
+        QCOMPARE(lastLines(f, 1), QStringList{NoReply});
+        f.clock.advance(5000);
+        QCOMPARE(f.monitorLines().count(NoReply), 1);
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+    }
+
+    void a_write_without_a_reply_is_said_to_have_none_too() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command38");  // restart, PendingReply 0
+        f.clock.advance(2000);
+        QCOMPARE(lastLines(f, 1), QStringList{NoReply});
+    }
+
+    void a_new_request_cancels_the_previous_wait() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");
+        f.clock.advance(400);
+        f.click("Command29");
+        f.clock.advance(400);  // past the first request's wait
+        QVERIFY(!f.monitorLines().contains(NoReply));
+        f.clock.advance(168);
+        QCOMPARE(f.monitorLines().count(NoReply), 1);
+    }
+
+    void each_request_ends_with_at_most_one_notice_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("atMs");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("answered") << Framed("0103020005") << 10 << "接收: ";
+        QTest::newRow("answered as the wait runs out") << Framed("0103020005") << 500 << "接收: ";
+        QTest::newRow("wrong CRC")
+            << hex("0103020005FFFF") << 10 << "校验错误，已丢弃: 01 03 02 00 05 FF FF";
+        QTest::newRow("exception")
+            << hex("018302C0F1") << 10 << "异常应答: 功能码 03, 异常码 02 (非法数据地址)";
+        QTest::newRow("nothing") << QByteArray() << 0 << NoReply;
+    }
+    void each_request_ends_with_at_most_one_notice() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, atMs);
+        QFETCH(QString, notice);
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");
+        if (!reply.isEmpty()) f.serial.arriveAt(f.clock.tickCount() + atMs, reply);
+        f.clock.advance(3000);
+        QCOMPARE(notices(f), 1);
+        QVERIFY(f.monitorLines().contains(notice));
+    }
+
+    void a_long_dropped_burst_shows_its_first_64_bytes_and_its_length() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");
+        f.reply(QByteArray(100, '\x55'));
+        QStringList first64;
+        for (int i = 0; i < 64; ++i) first64 << "55";
+        QCOMPARE(lastLines(f, 1),
+                 QStringList{"校验错误，已丢弃: " + first64.join(' ') + " …(共 100 字节)"});
+    }
+
+    void while_the_scan_owns_the_link_no_notice_is_given() {
+        ConsoleFixture f;
+        frmMain& w = f.openReady("1");
+        w.SetPendingReply(Reply::LinkLent);
+        w.SendCommand("01 03 00 1E 00 01");
+        f.serial.arrive(hex("0103020005FFFF"));
+        f.clock.advance(3000);
+        QCOMPARE(notices(f), 0);
+
+        // A request's wait that the scan takes over ends without a notice.
+        w.SetPendingReply(Reply::StationAddress);
+        w.SendCommand("01 03 00 1E 00 01");
+        w.SetPendingReply(Reply::LinkLent);
+        f.clock.advance(3000);
+        QCOMPARE(notices(f), 0);
     }
 
     void the_station_byte_of_a_reply_is_not_compared() {
