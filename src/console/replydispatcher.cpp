@@ -60,6 +60,17 @@ void ReplyDispatcher::HandleReply() {
         if (waitExpired_) EndUnanswered();
         return;
     }
+    // An adapter that echoes the request: its copy is shown once, the rest
+    // is the reply. An echo alone leaves the request waiting.
+    const EchoSplit split = SplitAdapterEcho(lastRequest_, replyBytes_);
+    if (!split.echo.isEmpty()) {
+        monitor_.LogFrame(MonitorBox::Direction::Echoed, split.echo);
+        if (split.rest.isEmpty()) {
+            if (waitExpired_) EndUnanswered();
+            return;
+        }
+        replyBytes_ = split.rest;
+    }
     // Whatever comes next, this request has had its answer; ended before a
     // decode's modal box can let the wait run out.
     EndWait();

@@ -19,7 +19,8 @@ class Timer;
 // decodes it by PendingReply only when it answers the last request sent:
 // an exception reply, or one of another function or length, is logged with
 // a line that says so and decoded into nothing. Bytes that fail the CRC test
-// are logged as dropped, and a request without a reply is said to be so:
+// are logged as dropped, and a request without a reply is said to be so; an
+// adapter's echo of the request ahead of the reply is logged as such:
 // each request ends with at most one of 接收, 校验错误, 异常应答 and 无应答.
 class ReplyDispatcher : public QObject {
     Q_OBJECT

@@ -242,6 +242,53 @@ private slots:
         QCOMPARE(notices(f), 0);
     }
 
+    void an_adapter_echo_is_logged_once_and_the_rest_is_the_reply_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QByteArray>("moduleReply");  // empty: the module stays silent
+        QTest::addColumn<QStringList>("lines");
+        const QByteArray read = hex("0103001E0001E40C");
+        const QByteArray write =
+            hex("0106001E0005"
+                "29CF");  // station address 5
+        QTest::newRow("read, echo and reply")
+            << QByteArray("Command20") << Framed("0103020005")
+            << QStringList{"发送: ", BytesToHexText(read),  "回显: ", BytesToHexText(read),
+                           "接收: ", "01 03 02 00 05 78 47"};
+        QTest::newRow("read, echo alone")
+            << QByteArray("Command20") << QByteArray()
+            << QStringList{"发送: ", BytesToHexText(read), "回显: ", BytesToHexText(read), NoReply};
+        QTest::newRow("single write, adapter echo and module echo")
+            << QByteArray("Command21") << write
+            << QStringList{"发送: ", BytesToHexText(write), "回显: ", BytesToHexText(write),
+                           "接收: ", BytesToHexText(write)};
+    }
+    void an_adapter_echo_is_logged_once_and_the_rest_is_the_reply() {
+        QFETCH(QByteArray, button);
+        QFETCH(QByteArray, moduleReply);
+        QFETCH(QStringList, lines);
+        ConsoleFixture f;
+        f.openReady("1");
+        f.box("fhGPRSaddr")->setText("5");
+        f.serial.onWrite = [&](const QByteArray& frame) { f.serial.arrive(frame + moduleReply); };
+        f.click(button.constData());
+        f.clock.advance(3000);
+        QCOMPARE(lastLines(f, int(lines.size())), lines);
+        if (button == "Command20")
+            QCOMPARE(f.box("fhGPRSaddr")->text(), moduleReply.isEmpty() ? " " : "5");
+    }
+
+    void a_single_write_answered_by_its_echo_alone_is_answered() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.box("fhGPRSaddr")->setText("5");
+        f.click("Command21");
+        f.reply(hex("0106001E000529CF"));
+        QCOMPARE(lastLines(f, 2), (QStringList{"接收: ", "01 06 00 1E 00 05 29 CF"}));
+        QVERIFY(!f.monitorLines().contains(QStringLiteral("回显: ")));
+        f.clock.advance(3000);
+        QVERIFY(!f.monitorLines().contains(NoReply));
+    }
+
     void the_station_byte_of_a_reply_is_not_compared() {
         ConsoleFixture f;
         f.openReady("0");
