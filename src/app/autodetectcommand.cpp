@@ -7,6 +7,7 @@
 #include "console/modulesettingspanel.h"
 #include "console/portpanel.h"
 #include "console/replydispatcher.h"
+#include "platform/clock.h"
 #include "protocol/hextext.h"
 #include "protocol/requests.h"
 
@@ -82,6 +83,9 @@ void AutoDetectCommand::OnRecvData(const QByteArray& outData, bool& isContinue) 
 void AutoDetectCommand::OnAllOK() {
     window_.AppendMonitor(QStringLiteral("检测完成!"));
     ReleaseEngine();
+    // The engine leaves Timer1 at its own last wait; the window's reply
+    // handling needs its 300 ms back, or a reply in two parts is dropped.
+    window_.Timer1().setInterval(ReplyDispatcher::ReplyWaitMs);
     window_.portPanel().SetAutoDetectEnabled(true);
 }
 

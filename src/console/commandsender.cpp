@@ -1,6 +1,7 @@
 #include "console/commandsender.h"
 
 #include "console/monitorbox.h"
+#include "console/replydispatcher.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "protocol/hextext.h"
@@ -8,8 +9,9 @@
 
 namespace tq {
 
-CommandSender::CommandSender(cComm& oComm, MonitorBox& monitor, MessageSink& messages)
-    : oComm_(oComm), monitor_(monitor), messages_(messages) {}
+CommandSender::CommandSender(cComm& oComm, ReplyDispatcher& dispatcher, MonitorBox& monitor,
+                             MessageSink& messages)
+    : oComm_(oComm), dispatcher_(dispatcher), monitor_(monitor), messages_(messages) {}
 
 void CommandSender::SendCommand(const QString& text) {
     const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
@@ -23,8 +25,16 @@ void CommandSender::SendCommand(const QString& text) {
         messages_.show(QStringLiteral("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
         return;
     }
-    oComm_.SendData(frame);
+    // A late reply to an earlier request, still held, would otherwise be
+    // taken as the answer to this one.
+    oComm_.DiscardInput();
+    if (!oComm_.SendDataChecked(frame)) {
+        monitor_.LogFrame(MonitorBox::Direction::SendFailed, frame);
+        dispatcher_.RequestFailed();
+        return;
+    }
     monitor_.LogFrame(MonitorBox::Direction::Sent, frame);
+    dispatcher_.RequestSent(frame);
 }
 
 }  // namespace tq

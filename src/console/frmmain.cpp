@@ -34,6 +34,8 @@ frmMain::frmMain(const ConsoleServices& services, QWidget* parent)
     timer1_ = services_.clock.createTimer();
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(ReplyDispatcher::ReplyWaitMs);
+    noReplyTimer_ = services_.clock.createTimer();
+    noReplyTimer_->setObjectName(QStringLiteral("NoReplyTimer"));
     BuildWindow();
     Load();
 }
@@ -83,14 +85,20 @@ void frmMain::Load() {
     oComm_ = std::make_unique<cComm>(services_.serial, services_.clock);
     oComm_->InitObject(timerPCComm_.get());
 
-    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *txtMonitor_, this);
-    sender_ = std::make_unique<CommandSender>(*oComm_, *txtMonitor_, services_.messages);
+    dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *noReplyTimer_, *txtMonitor_, this);
+    sender_ =
+        std::make_unique<CommandSender>(*oComm_, *dispatcher_, *txtMonitor_, services_.messages);
     panelContext_ = std::make_unique<PanelContext>(
         PanelContext{*stationBox_, *sender_, *dispatcher_, services_.messages});
 
     portPanel_ = new PortPanel(*oComm_, services_.settings, services_.messages, this);
     portPanel_->setGeometry(16, 56, 254, 73);
     connect(portPanel_->Command1(), &QPushButton::clicked, this, &frmMain::AutoDetectPressed);
+    // A port just opened starts with nothing from before: neither what the
+    // driver still holds nor what was collected before an earlier close.
+    connect(portPanel_, &PortPanel::PortStateChanged, this, [this] {
+        if (oComm_->PortOpen()) oComm_->DiscardInput();
+    });
     moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
     channelTemperatures_ = new ChannelTemperaturePanel(*this, *panelContext_);
     channelConfig_ = new ChannelConfigPanel(*this, *panelContext_);

@@ -93,6 +93,7 @@ private:
     ConsoleServices services_;
     std::unique_ptr<Timer> timerPCComm_;
     std::unique_ptr<Timer> timer1_;
+    std::unique_ptr<Timer> noReplyTimer_;
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<CommandSender> sender_;
     std::unique_ptr<PanelContext> panelContext_;

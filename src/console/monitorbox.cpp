@@ -16,6 +16,19 @@ QString toParagraphs(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
+QString CaptionOf(MonitorBox::Direction direction) {
+    switch (direction) {
+        case MonitorBox::Direction::Sent:
+            return QStringLiteral("发送: ");
+        case MonitorBox::Direction::Received:
+            return QStringLiteral("接收: ");
+        case MonitorBox::Direction::SendFailed:
+            return QStringLiteral("发送失败: ");
+        case MonitorBox::Direction::Echoed:
+            return QStringLiteral("回显: ");
+    }
+    return {};
+}
 }  // namespace
 
 MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
@@ -38,9 +51,7 @@ void MonitorBox::AppendMonitor(const QString& text) {
 
 void MonitorBox::LogFrame(Direction direction, const QByteArray& frame) {
     if (!allowMonitor_) return;
-    AppendMonitor((direction == Direction::Sent ? QStringLiteral("发送: \r\n")
-                                                : QStringLiteral("接收: \r\n")) +
-                  BytesToHexText(frame));
+    AppendMonitor(CaptionOf(direction) + QStringLiteral("\r\n") + BytesToHexText(frame));
 }
 
 void MonitorBox::ClearToSpace() {

@@ -14,7 +14,12 @@ public:
     // console left running for days does not grow without bound.
     static constexpr int MaximumLines = 100000;
 
-    enum class Direction { Sent, Received };
+    enum class Direction {
+        Sent,        // "发送: "
+        Received,    // "接收: "
+        SendFailed,  // "发送失败: ": the write did not go out
+        Echoed,      // "回显: ": the adapter's copy of the request
+    };
 
     explicit MonitorBox(QWidget* parent = nullptr);
 
@@ -23,8 +28,8 @@ public:
     bool AllowMonitor() const { return allowMonitor_; }
     void SetAllowMonitor(bool allow) { allowMonitor_ = allow; }
 
-    // A frame sent ("发送: ") or received ("接收: "), as hex text on the next
-    // line; nothing while AllowMonitor is off.
+    // A frame with its direction's caption, as hex text on the next line;
+    // nothing while AllowMonitor is off.
     void LogFrame(Direction direction, const QByteArray& frame);
 
     // Appends the text and CR LF, and scrolls to the end.

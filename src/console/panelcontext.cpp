@@ -13,7 +13,9 @@ namespace tq {
 std::optional<QString> PanelContext::StationByteOrRefuse() const {
     std::optional<QString> station = this->station.StationByte();
     if (!station)
-        messages.show(QStringLiteral("地址必须是整数"), ApplicationTitle(), MessageIcon::Warning);
+        messages.show(this->station.HoldsWholeNumber() ? QStringLiteral("地址必须是0~255之间的整数")
+                                                       : QStringLiteral("地址必须是整数"),
+                      ApplicationTitle(), MessageIcon::Warning);
     return station;
 }
 

@@ -33,7 +33,7 @@ struct PanelContext {
     MessageSink& messages;
 
     // The station byte for a request, or a message and nothing when the
-    // station address box does not hold a whole number.
+    // station address box does not hold a whole number from 0 to 255.
     std::optional<QString> StationByteOrRefuse() const;
     // A message box with the application's title.
     void Tell(const QString& text) const;

@@ -3,15 +3,34 @@
 #include "console/monitorbox.h"
 #include "platform/clock.h"
 #include "protocol/hextext.h"
+#include "protocol/replycheck.h"
 #include "serial/ccomm.h"
 
 namespace tq {
 
-ReplyDispatcher::ReplyDispatcher(cComm& oComm, Timer& replyTimer, MonitorBox& monitor,
-                                 QObject* parent)
-    : QObject(parent), oComm_(oComm), timer1_(replyTimer), monitor_(monitor) {
+namespace {
+// A dropped burst is shown up to this many bytes.
+constexpr qsizetype DroppedShownBytes = 64;
+
+QString DroppedText(const QByteArray& bytes) {
+    QString text =
+        QStringLiteral("校验错误，已丢弃: ") + BytesToHexText(bytes.left(DroppedShownBytes));
+    if (bytes.size() > DroppedShownBytes)
+        text += QStringLiteral(" …(共 %1 字节)").arg(bytes.size());
+    return text;
+}
+}  // namespace
+
+ReplyDispatcher::ReplyDispatcher(cComm& oComm, Timer& replyTimer, Timer& noReplyTimer,
+                                 MonitorBox& monitor, QObject* parent)
+    : QObject(parent),
+      oComm_(oComm),
+      timer1_(replyTimer),
+      noReplyTimer_(noReplyTimer),
+      monitor_(monitor) {
     connect(&oComm_, &cComm::OnComm, this, &ReplyDispatcher::OnComm);
     connect(&timer1_, &Timer::tick, this, &ReplyDispatcher::OnReplyTimer);
+    connect(&noReplyTimer_, &Timer::tick, this, &ReplyDispatcher::OnNoReplyTimer);
 }
 
 bool ReplyDispatcher::RegisterDecode(qint32 code, Decode decode) {
@@ -34,19 +53,89 @@ void ReplyDispatcher::OnReplyTimer() {
 
 void ReplyDispatcher::HandleReply() {
     if (pendingReply_ == Reply::LinkLent) return;  // the bytes stay for whoever owns the link
+    // With nothing collected GetData still hands over one old byte.
+    const bool collected = oComm_.DataLen() > 0;
     replyBytes_ = oComm_.GetData();
-    if (replyBytes_.size() < 2) return;
-    if (!CheckFrameCrc(replyBytes_,
-                       static_cast<qint16>(qMin<qsizetype>(replyBytes_.size(), 32767))))
+    if (!collected) {
+        if (waitExpired_) EndUnanswered();
         return;
+    }
+    // An adapter that echoes the request: its copy is shown once, the rest
+    // is the reply. An echo alone leaves the request waiting.
+    const EchoSplit split = SplitAdapterEcho(lastRequest_, replyBytes_);
+    if (!split.echo.isEmpty()) {
+        monitor_.LogFrame(MonitorBox::Direction::Echoed, split.echo);
+        if (split.rest.isEmpty()) {
+            if (waitExpired_) EndUnanswered();
+            return;
+        }
+        replyBytes_ = split.rest;
+    }
+    // Whatever comes next, this request has had its answer; ended before a
+    // decode's modal box can let the wait run out.
+    EndWait();
+    if (replyBytes_.size() < 3 || !CheckFrameCrc(replyBytes_, static_cast<qint16>(qMin<qsizetype>(
+                                                                  replyBytes_.size(), 32767)))) {
+        if (monitor_.AllowMonitor()) monitor_.AppendMonitor(DroppedText(replyBytes_));
+        return;
+    }
     // A copy: a decode may show a modal box, during which another reply
     // could replace ReplyBytes.
-    const QByteArray frame = replyBytes_;
-    if (pendingReply_ != Reply::LogOnly) {
+    HandleFrame(QByteArray(replyBytes_));
+}
+
+void ReplyDispatcher::RequestSent(const QByteArray& frame) {
+    lastRequest_ = frame;
+    EndWait();
+    // While the scan owns the link (-1) nothing is awaited here.
+    if (pendingReply_ < 0) return;
+    awaiting_ = true;
+    noReplyTimer_.setInterval(NoReplyWaitMs(frame, oComm_.LineBaudRate()));
+    noReplyTimer_.start();
+}
+
+void ReplyDispatcher::RequestFailed() {
+    lastRequest_.clear();
+    EndWait();
+}
+
+void ReplyDispatcher::OnNoReplyTimer() {
+    noReplyTimer_.stop();
+    if (!awaiting_) return;
+    if (pendingReply_ == Reply::LinkLent) {
+        EndWait();
+        return;
+    }
+    // Bytes on their way to the reply timer: their handling decides.
+    if (timer1_.isActive() || oComm_.DataLen() > 0) {
+        waitExpired_ = true;
+        return;
+    }
+    EndUnanswered();
+}
+
+void ReplyDispatcher::EndWait() {
+    noReplyTimer_.stop();
+    awaiting_ = false;
+    waitExpired_ = false;
+}
+
+void ReplyDispatcher::EndUnanswered() {
+    EndWait();
+    if (monitor_.AllowMonitor()) monitor_.AppendMonitor(NoReplyText());
+}
+
+void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
+    // Before any request there is nothing a frame could answer: it is only logged.
+    const bool requested = !lastRequest_.isEmpty();
+    const ReplyCheck check = requested ? CheckReply(lastRequest_, frame) : ReplyCheck{};
+    if (requested && check.verdict == ReplyVerdict::Matches && pendingReply_ != Reply::LogOnly) {
         const auto it = decodes_.constFind(pendingReply_);
         if (it != decodes_.constEnd()) it.value()(frame);
     }
     monitor_.LogFrame(MonitorBox::Direction::Received, frame);
+    const QString why = ReplyCheckText(check);
+    if (!why.isEmpty() && monitor_.AllowMonitor()) monitor_.AppendMonitor(why);
 }
 
 }  // namespace tq

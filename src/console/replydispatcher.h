@@ -15,17 +15,27 @@ class Timer;
 
 // The receiving side of the main window. After the serial port object reports
 // the end of a burst it waits for the reply timer, fetches everything
-// collected, accepts it only as one frame with a correct CRC, decodes it by
-// PendingReply and logs it.
+// collected, accepts it only as one frame with a correct CRC, logs it, and
+// decodes it by PendingReply only when it answers the last request sent:
+// an exception reply, or one of another function or length, is logged with
+// a line that says so and decoded into nothing. Bytes that fail the CRC test
+// are logged as dropped, and a request without a reply is said to be so; an
+// adapter's echo of the request ahead of the reply is logged as such:
+// each request ends with at most one of 接收, 校验错误, 异常应答 and 无应答.
 class ReplyDispatcher : public QObject {
     Q_OBJECT
 public:
     // The wait after the end of a burst before the collected bytes are taken.
     static constexpr int ReplyWaitMs = 300;
+    // The line of a request that had no reply within NoReplyWaitMs.
+    static QString NoReplyText() {
+        return QStringLiteral("无应答 (请检查串口、波特率、校验、站地址)");
+    }
 
     using Decode = std::function<void(const QByteArray& frame)>;
 
-    ReplyDispatcher(cComm& oComm, Timer& replyTimer, MonitorBox& monitor,
+    // noReplyTimer measures each request's wait for its reply.
+    ReplyDispatcher(cComm& oComm, Timer& replyTimer, Timer& noReplyTimer, MonitorBox& monitor,
                     QObject* parent = nullptr);
 
     qint32 PendingReply() const { return pendingReply_; }
@@ -36,6 +46,14 @@ public:
     // refused (false), and its first decode stays.
     bool RegisterDecode(qint32 code, Decode decode);
 
+    // The request just written, CRC included: what the next reply must
+    // answer. With PendingReply 0 or above it waits NoReplyWaitMs for that
+    // reply and then logs NoReplyText; the next request ends the wait.
+    void RequestSent(const QByteArray& frame);
+    // The request's write failed: no reply is awaited, and none is decoded.
+    void RequestFailed();
+    const QByteArray& LastRequest() const { return lastRequest_; }
+
     // The frame being handled, replaced by each fetch.
     const QByteArray& ReplyBytes() const { return replyBytes_; }
 
@@ -43,12 +61,21 @@ private:
     void OnComm();
     void OnReplyTimer();
     void HandleReply();
+    void OnNoReplyTimer();
+    void EndWait();
+    void EndUnanswered();
+    // A frame with a correct CRC: logged, and decoded when it answers the request.
+    void HandleFrame(const QByteArray& frame);
 
     cComm& oComm_;
     Timer& timer1_;
+    Timer& noReplyTimer_;
+    bool awaiting_ = false;     // a request waits for its reply
+    bool waitExpired_ = false;  // ...and its time ran out while bytes were on their way
     MonitorBox& monitor_;
     qint32 pendingReply_ = 0;
     QByteArray replyBytes_;
+    QByteArray lastRequest_;
     QHash<qint32, Decode> decodes_;
 };
 

@@ -19,9 +19,13 @@ StationBox::StationBox(QWidget* parent) : QGroupBox(QStringLiteral("地址"), pa
 }
 
 std::optional<QString> StationBox::StationByte() const {
-    const std::optional<quint8> low = LowByteOfWholeNumber(slaveaddr_->text());
-    if (!low) return std::nullopt;
-    return TwoDigitHex(*low);
+    const std::optional<quint8> station = ByteOfWholeNumber(slaveaddr_->text());
+    if (!station) return std::nullopt;
+    return TwoDigitHex(*station);
+}
+
+bool StationBox::HoldsWholeNumber() const {
+    return ReadsAsWholeNumber(slaveaddr_->text());
 }
 
 }  // namespace tq

@@ -15,10 +15,13 @@ class StationBox : public QGroupBox {
 public:
     explicit StationBox(QWidget* parent = nullptr);
 
-    // The station byte's two hex digits, computed afresh from the box's text:
-    // the low byte of the whole number (0 -> "00", 254 -> "FE", 300 -> "2C",
-    // -1 -> "FF"). Nothing when the text is not a whole number.
+    // The station byte's two hex digits, computed afresh from the box's text
+    // (0 -> "00", 254 -> "FE"). Nothing when the text is not a whole number
+    // from 0 to 255: taking the low byte of 256 would address station 00,
+    // which every module on the line answers.
     std::optional<QString> StationByte() const;
+    // Whether the box holds a whole number at all, in range or not.
+    bool HoldsWholeNumber() const;
 
     QLineEdit* Slaveaddr() const { return slaveaddr_; }
 

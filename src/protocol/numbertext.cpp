@@ -75,6 +75,13 @@ std::optional<quint8> LowByteOfWholeNumber(const QString& text) {
     return static_cast<quint8>(low);
 }
 
+std::optional<quint8> ByteOfWholeNumber(const QString& text) {
+    if (!ReadsAsWholeNumber(text)) return std::nullopt;
+    const std::optional<qint64> value = ScaledRoundHalfEven(text, 0, 0, 255);
+    if (!value) return std::nullopt;
+    return static_cast<quint8>(*value);
+}
+
 std::optional<qint64> ScaledRoundHalfEven(const QString& text, int scale, qint64 min, qint64 max) {
     const std::optional<DecimalText> number = Parse(text);
     if (!number) return std::nullopt;

@@ -20,6 +20,10 @@ bool ReadsAsWholeNumber(const QString& text);
 // the text is not a whole number.
 std::optional<quint8> LowByteOfWholeNumber(const QString& text);
 
+// A whole number from 0 to 255 as a byte ("-0" and "007" count); nothing for
+// any other text, a whole number outside that range included.
+std::optional<quint8> ByteOfWholeNumber(const QString& text);
+
 // The number times 10^scale, rounded to the nearest integer with halves to the
 // even neighbour, computed on the decimal digits themselves (1.15 at scale 1
 // gives 12, -1.25 gives -12). Nothing when the text is not a number or the

@@ -144,4 +144,29 @@ void cComm::Poll() {
     }
 }
 
+bool cComm::SendDataChecked(const QByteArray& arrData) {
+    qint32 saved = 0;
+    library_.writeTimeout(portNumber_, saved);
+    library_.setWriteTimeout(portNumber_, SendWriteTimeoutMs(library_.baudRate(portNumber_)));
+    const int written =
+        library_.write(portNumber_, arrData.constData(), static_cast<int>(arrData.size()));
+    library_.setWriteTimeout(portNumber_, saved);
+    emit OnSend(arrData);
+    return written == arrData.size();
+}
+
+void cComm::DiscardInput() {
+    // Bounded: a line that never stops sending must not hold the caller.
+    constexpr int MaxReads = 64;
+    for (int i = 0; i < MaxReads; ++i) {
+        if (library_.read(portNumber_, readBuffer_.data(), ReadBufferSize) <= 0) break;
+    }
+    dataLen_ = 0;
+    idle_ = true;
+}
+
+qint32 cComm::LineBaudRate() const {
+    return Global::BaudRateOf(baudCode_);
+}
+
 }  // namespace tq

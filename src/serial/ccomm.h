@@ -51,6 +51,16 @@ public:
     // The device behind a port ("/dev/ttyUSB0"); empty when it has no name.
     QString PortDevice(qint32 port) const { return library_.deviceName(port); }
 
+    // As SendData; true when the library took every byte, false when the
+    // write failed (device gone, write time-out).
+    bool SendDataChecked(const QByteArray& arrData);
+    // Drops whatever the library still holds for the port and empties the
+    // collect buffer, with no burst left to report: stale bytes cannot then
+    // pose as the reply to what is sent next.
+    void DiscardInput();
+    // The rate, in baud, of the port's rate code (as last opened).
+    qint32 LineBaudRate() const;
+
 signals:
     void OnComm();
     void OnSend(const QByteArray& SendBytes);

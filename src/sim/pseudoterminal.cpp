@@ -1,6 +1,7 @@
 #include "sim/pseudoterminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,6 +86,21 @@ bool PseudoTerminal::holdSlaveOpen() {
         ::tcsetattr(slaveHoldFd_, TCSANOW, &tio);
     }
     return true;
+}
+
+bool PseudoTerminal::slaveOpenElsewhere() {
+    if (masterFd_ < 0 || slaveHoldFd_ < 0) return false;
+    ::close(slaveHoldFd_);
+    slaveHoldFd_ = -1;
+    pollfd master{masterFd_, POLLIN, 0};
+    const bool hungUp = ::poll(&master, 1, 0) > 0 && (master.revents & POLLHUP);
+    // The reopen clears the hang-up; the line keeps its settings.
+    slaveHoldFd_ = ::open(slavePath_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    return !hungUp;
+}
+
+bool PseudoTerminal::discardSlaveInput() {
+    return slaveHoldFd_ >= 0 && ::tcflush(slaveHoldFd_, TCIFLUSH) == 0;
 }
 
 }  // namespace tq

@@ -30,6 +30,13 @@ public:
     // survives the other end closing it (a real module does not hang up
     // when the PC closes its port).
     bool holdSlaveOpen();
+    // Drops what the master wrote and nobody on the slave side has read yet
+    // (needs the slave held open); true on success.
+    bool discardSlaveInput();
+    // Whether a program other than the hold has the slave open: the hold is
+    // closed for a moment, and the master then shows a hang-up exactly when
+    // no other slave descriptor is left. False without a hold.
+    bool slaveOpenElsewhere();
 
 private:
     int masterFd_ = -1;

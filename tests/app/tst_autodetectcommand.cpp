@@ -126,6 +126,25 @@ private slots:
         QVERIFY(f.messages.shown.isEmpty());
     }
 
+    void after_a_scan_a_reply_in_two_parts_200_ms_apart_is_still_one_reply() {
+        // No module answers, so the engine's last wait was its short re-arm.
+        ConsoleFixture f({5});
+        frmMain& w = f.open();
+        press(f);
+        runScan(f);
+        QCOMPARE(w.Timer1().interval(), ReplyDispatcher::ReplyWaitMs);
+
+        f.openPort();
+        f.setStation("1");
+        f.click("Command20");  // station-address read
+        const QByteArray reply = Framed("0103020005");
+        const quint32 t0 = f.clock.tickCount();
+        f.serial.arriveAt(t0 + 10, reply.left(3));
+        f.serial.arriveAt(t0 + 210, reply.mid(3));
+        f.clock.advance(1500);
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
+    }
+
     void the_pc_rate_is_selected_by_its_number_data() {
         QTest::addColumn<int>("baudCode");
         QTest::addColumn<QString>("rate");

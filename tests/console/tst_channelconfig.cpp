@@ -86,7 +86,7 @@ private slots:
         const struct {
             const char* box;
             const char* byte;
-        } stations[] = {{"0", "00"}, {"1", "01"}, {"254", "fe"}, {"300", "2c"}};
+        } stations[] = {{"0", "00"}, {"1", "01"}, {"254", "fe"}, {"255", "ff"}};
         for (const auto& s : stations) {
             for (const auto& b : buttons)
                 QTest::addRow("%s at %s", b.button, s.box)

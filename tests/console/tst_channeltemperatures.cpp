@@ -54,7 +54,7 @@ private slots:
         const struct {
             const char* box;
             const char* byte;
-        } stations[] = {{"1", "01"}, {"254", "fe"}, {"300", "2c"}};
+        } stations[] = {{"1", "01"}, {"254", "fe"}, {"255", "ff"}};
         for (const auto& b : buttons) {
             for (const auto& s : stations) {
                 QTest::addRow("%s at %s", b.button, s.box)
@@ -185,8 +185,9 @@ private slots:
         QTest::addColumn<bool>("highAtRequest");
         QTest::addColumn<bool>("highAtReply");
         QTest::addColumn<QString>("shown");
-        // Four data bytes 00 00 09 29: in tenths only the first two count.
-        QTest::newRow("ticked after the request") << false << true << "23.45";
+        // Four data bytes 00 00 09 29: in tenths only the first two count. A
+        // request in tenths asks for one register, so two are not its answer.
+        QTest::newRow("ticked after the request") << false << true << " ";
         QTest::newRow("unticked after the request") << true << false << "0.0";
     }
     void the_resolution_counts_as_the_reply_is_handled() {
@@ -222,32 +223,30 @@ private slots:
                  (QStringList{"23.45", "错误", "27.00", "-0.01", " ", " ", " ", " "}));
     }
 
-    void read_all_leaves_boxes_beyond_the_reply_as_cleared_data() {
+    void read_all_answered_short_or_by_an_exception_fills_nothing_data() {
         QTest::addColumn<bool>("high");
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QStringList>("shown");
-        // Byte positions count in the whole frame, so the CRC bytes decode like data where
-        // a channel's bytes reach them.
-        QTest::newRow("three pairs, the CRC as the fourth")
-            << false << QByteArray::fromHex("01030600eb010ef800269d")
-            << QStringList{"23.5", "27.0", "错误", "988.5", " ", " ", " ", " "};
-        QTest::newRow("two hundredths")
-            << true << QByteArray::fromHex("0103080000092900000a8ccf8d")
-            << QStringList{"23.45", "27.00", " ", " ", " ", " ", " ", " "};
-        QTest::newRow("exception reply, the CRC as the first")
-            << false << QByteArray::fromHex("018302c0f1")
-            << QStringList{"-1614.3", " ", " ", " ", " ", " ", " ", " "};
+        QTest::addColumn<QString>("why");
+        // Decoded by position, these would show CRC bytes as temperatures.
+        QTest::newRow("three registers of eight")
+            << false << QByteArray::fromHex("01030600eb010ef800269d") << "应答长度不符";
+        QTest::newRow("two hundredths of four")
+            << true << QByteArray::fromHex("0103080000092900000a8ccf8d") << "应答长度不符";
+        QTest::newRow("exception reply") << false << QByteArray::fromHex("018302c0f1")
+                                         << "异常应答: 功能码 03, 异常码 02 (非法数据地址)";
     }
-    void read_all_leaves_boxes_beyond_the_reply_as_cleared() {
+    void read_all_answered_short_or_by_an_exception_fills_nothing() {
         QFETCH(bool, high);
         QFETCH(QByteArray, reply);
-        QFETCH(QStringList, shown);
+        QFETCH(QString, why);
         Open o;
         o.tempHigh()->setChecked(high);
         o.f.click("Command45");
         o.f.reply(reply);
-        QCOMPARE(o.boxTexts(), shown);
-        QVERIFY(o.f.monitorLines().contains(BytesToHexText(reply)));
+        QCOMPARE(o.boxTexts(), QStringList(8, QStringLiteral(" ")));
+        const QStringList lines = o.f.monitorLines();
+        QCOMPARE(lines.mid(lines.size() - 4),
+                 (QStringList{"接收: ", BytesToHexText(reply), why, ""}));
     }
 
     void failed_replies_leave_the_box_as_the_request_left_it_data() {

@@ -390,12 +390,36 @@ private slots:
         QVERIFY(rig.monitorHas(Sent("01 03 00 1E 00 01 E4 0C")));
         QVERIFY2(!rig.monitorHas(QStringLiteral("接收: ")),
                  qPrintable(rig.describe(QStringLiteral("a reply was logged at 19200"))));
+        QVERIFY2(rig.monitorHas(QStringLiteral("无应答 (请检查串口、波特率、校验、站地址)")),
+                 qPrintable(rig.describe(QStringLiteral("no 无应答 line at 19200"))));
 
         // At the module's rate the same read is answered.
         STEP(rig.closePort());
         STEP(rig.openPort(QStringLiteral("9600")));
         STEP(rig.read("Command20", "fhGPRSaddr"));
         STEP(rig.expectShown("fhGPRSaddr", QStringLiteral("1"), QStringLiteral("read at 9600")));
+        QVERIFY(rig.messages.shown.isEmpty());
+    }
+
+    void behind_an_echoing_adapter_reads_and_writes_are_answered_and_the_echo_shown_once() {
+        Rig rig;
+        START_OR_SKIP(rig,
+                      {QStringLiteral("--echo"), QStringLiteral("--id"), QStringLiteral("4660")});
+        STEP(rig.openPort(QStringLiteral("9600")));
+        STEP(rig.typeStation(QStringLiteral("1")));
+
+        STEP(rig.read("Command29", "random_ID"));
+        STEP(
+            rig.expectShown("random_ID", QStringLiteral("4660"), QStringLiteral("ID behind echo")));
+        QCOMPARE(rig.monitorText().count(QStringLiteral("回显: \r\n01 03 00 21 00 01 D4 00")), 1);
+        QVERIFY(rig.monitorHas(Received("01 03 02 12 34 B5 33")));
+
+        // A single write: the adapter's copy, then the module's echo as the reply.
+        STEP(rig.type("fhGPRSaddr", QStringLiteral("1")));
+        STEP(rig.set("Command21", Received("01 06 00 1E 00 01 28 0C"), QStringLiteral("address")));
+        QCOMPARE(rig.monitorText().count(QStringLiteral("回显: \r\n01 06 00 1E 00 01 28 0C")), 1);
+        QVERIFY2(!rig.monitorHas(QStringLiteral("校验错误")),
+                 qPrintable(rig.describe(QStringLiteral("an echoed burst failed the CRC test"))));
         QVERIFY(rig.messages.shown.isEmpty());
     }
 

@@ -34,7 +34,7 @@ private slots:
         const struct {
             const char* box;
             const char* byte;
-        } stations[] = {{"0", "00"}, {"1", "01"}, {"254", "fe"}, {"300", "2c"}, {"-1", "ff"}};
+        } stations[] = {{"0", "00"}, {"1", "01"}, {"254", "fe"}, {"255", "ff"}, {"-0", "00"}};
         for (const auto& b : buttons)
             for (const auto& s : stations)
                 QTest::addRow("%s at %s", b.button, s.box)
@@ -270,6 +270,33 @@ private slots:
         QCOMPARE(o.f.messages.texts(), QStringList{"地址必须是整数"});
         QCOMPARE(o.f.box("random_ID")->text(), QStringLiteral("1234"));
         QCOMPARE(o.w->PendingReply(), 13);
+    }
+
+    void a_station_outside_0_to_255_is_refused_and_nothing_is_sent_data() {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("button");
+        // The low byte of each would be station 00 (or FF), which every module answers.
+        QTest::newRow("256, set address") << "256"
+                                          << "Command21";
+        QTest::newRow("65536, restart") << "65536"
+                                        << "Command38";
+        QTest::newRow("512, communication reset") << "512"
+                                                  << "Command12";
+        QTest::newRow("300, read") << "300"
+                                   << "Command20";
+        QTest::newRow("-1, read") << "-1"
+                                  << "Command20";
+    }
+    void a_station_outside_0_to_255_is_refused_and_nothing_is_sent() {
+        QFETCH(QString, station);
+        QFETCH(QString, button);
+        Open o(station);
+        o.f.box("fhGPRSaddr")->setText("5");
+        o.f.click(button.toLatin1().constData());
+        QVERIFY(o.f.serial.written().isEmpty());
+        QCOMPARE(o.f.messages.texts(), QStringList{"地址必须是0~255之间的整数"});
+        QCOMPARE(o.f.messages.shown[0].title, ApplicationTitle());
+        QCOMPARE(o.f.messages.shown[0].icon, MessageIcon::Warning);
     }
 
     void a_confirmed_reset_tells_before_its_monitor_line() {

@@ -51,8 +51,8 @@ private slots:
         QTest::newRow("mode RY1") << "Command9" << 0 << "1" << bytes("010303840001") << 29;
         QTest::newRow("mode RY4") << "Command9" << 3 << "1" << bytes("010303870001") << 29;
         QTest::newRow("source RY1") << "Command46" << 0 << "1" << bytes("010303980001") << 28;
-        QTest::newRow("source RY4 at 300")
-            << "Command46" << 3 << "300" << bytes("2c03039b0001") << 28;
+        QTest::newRow("source RY4 at 255")
+            << "Command46" << 3 << "255" << bytes("ff03039b0001") << 28;
         QTest::newRow("upper RY1") << "Command50" << 0 << "1" << bytes("010303ac0001") << 30;
         QTest::newRow("upper RY4") << "Command50" << 3 << "1" << bytes("010303af0001") << 30;
         QTest::newRow("lower RY2 at 254")

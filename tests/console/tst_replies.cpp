@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
     }
 
-    void wrong_crc_and_stray_bytes_leave_no_trace_data() {
+    void wrong_crc_and_stray_bytes_are_dropped_with_one_line_data() {
         QTest::addColumn<QByteArray>("junk");
         QTest::newRow("wrong crc") << hex("0103020005FFFF");
         QTest::newRow("swapped crc") << [] {
@@ -122,14 +122,15 @@ private slots:
         QTest::newRow("stray byte before a reply")
             << hex("00") + WithCrc(QByteArray::fromHex("0103020005"));
     }
-    void wrong_crc_and_stray_bytes_leave_no_trace() {
+    void wrong_crc_and_stray_bytes_are_dropped_with_one_line() {
         QFETCH(QByteArray, junk);
         Open o;
         o.f.click("Command20");
         const QString before = o.w->monitor().text();
         o.f.reply(junk);
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
-        QCOMPARE(o.w->monitor().text(), before);
+        QCOMPARE(o.w->monitor().text(),
+                 before + "校验错误，已丢弃: " + BytesToHexText(junk) + "\r\n");
         QCOMPARE(o.w->oComm().DataLen(), 0);  // gone, not left for later
 
         o.f.reply(Framed("0103020007"));
@@ -163,8 +164,11 @@ private slots:
             QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
             QVERIFY(o.f.monitorLines().contains(BytesToHexText(frame)));
         } else {
+            // Each part fails the CRC test on its own.
             QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
-            QCOMPARE(o.w->monitor().text(), before);
+            QCOMPARE(o.w->monitor().text(),
+                     before + "校验错误，已丢弃: " + BytesToHexText(frame.left(splitAt)) + "\r\n" +
+                         "校验错误，已丢弃: " + BytesToHexText(frame.mid(splitAt)) + "\r\n");
         }
     }
 

@@ -85,6 +85,31 @@ private slots:
         }
     }
 
+    void a_byte_is_a_whole_number_from_0_to_255_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");  // -1: nothing
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("minus zero") << "-0" << 0;
+        QTest::newRow("254") << "254" << 254;
+        QTest::newRow("255") << "255" << 255;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("spaces and plus") << " +12 " << 12;
+        QTest::newRow("256") << "256" << -1;
+        QTest::newRow("300") << "300" << -1;
+        QTest::newRow("65536") << "65536" << -1;
+        QTest::newRow("-1") << "-1" << -1;
+        QTest::newRow("twenty nines") << "99999999999999999999" << -1;
+        QTest::newRow("decimal") << "1.0" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void a_byte_is_a_whole_number_from_0_to_255() {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        const std::optional<quint8> byte = ByteOfWholeNumber(text);
+        QCOMPARE(byte.has_value(), expected >= 0);
+        if (byte) QCOMPARE(int(*byte), expected);
+    }
+
     void scaling_rounds_halves_to_even_on_the_decimal_digits_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("scale");

@@ -76,6 +76,8 @@ private slots:
     void open_of_a_port_that_refuses_this_user_says_so_and_leaves_it_closed();
     void collect_buffer_keeps_the_first_20480_bytes();
     void destruction_stops_the_timer_and_closes_the_port();
+    void a_checked_send_tells_whether_the_library_took_the_frame();
+    void discarding_input_empties_the_library_and_the_collect_buffer_without_a_report();
 };
 
 void tst_cComm::init_object_stops_the_timer_and_sets_fifty_milliseconds() {
@@ -586,6 +588,36 @@ void tst_cComm::destruction_stops_the_timer_and_closes_the_port() {
     QVERIFY(!rig.timer->isActive());
     QVERIFY(!rig.library.isOpen(2));
     QCOMPARE(rig.library.calls(), QStringList{"close(2)"});
+}
+
+void tst_cComm::a_checked_send_tells_whether_the_library_took_the_frame() {
+    Rig rig;
+    rig.library.addPort(1);
+    QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
+    QSignalSpy sent(rig.comm.get(), &cComm::OnSend);
+    const QByteArray frame = QByteArray::fromHex("0103001e0001e40c");
+    QVERIFY(rig.comm->SendDataChecked(frame));
+    rig.library.failOn(QStringLiteral("write"));
+    QVERIFY(!rig.comm->SendDataChecked(frame));
+    QCOMPARE(rig.library.written(), QList<QByteArray>{frame});
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(rig.library.currentWriteTimeout(), 100);  // restored after the failure too
+    QCOMPARE(rig.comm->LineBaudRate(), 9600);
+}
+
+void tst_cComm::discarding_input_empties_the_library_and_the_collect_buffer_without_a_report() {
+    Rig rig;
+    rig.library.addPort(1);
+    QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
+    rig.library.arrive(bytesCounting(10));
+    rig.clock.advance(50);                        // collected, its burst not yet reported
+    rig.library.arrive(bytesCounting(3000, 10));  // more than one read takes
+    QCOMPARE(rig.comm->DataLen(), 10);
+    rig.comm->DiscardInput();
+    QCOMPARE(rig.comm->DataLen(), 0);
+    rig.clock.advance(500);
+    QCOMPARE(rig.comm->DataLen(), 0);
+    QVERIFY(rig.onCommAt.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_cComm)

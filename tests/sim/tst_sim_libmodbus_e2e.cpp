@@ -4,8 +4,10 @@
 // Every wait is bounded: libmodbus gives up after a short response time-out,
 // and only the protocol's own times (the restart silence, the reset window)
 // are waited out.
+#include <fcntl.h>
 #include <modbus.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -86,6 +88,24 @@ bool WaitUntilAnswering(Master& master, int ms) {
     return false;
 }
 
+// A program that opens the line at 9600 8N1, sends a request, and closes the
+// port again `closeAfterMs` later without reading anything.
+bool AskAndLeave(const QString& path, const QByteArray& request, int closeAfterMs) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::tcsetattr(fd, TCSANOW, &tio);
+    const bool written = ::write(fd, request.constData(), request.size()) == request.size();
+    QTest::qWait(closeAfterMs);
+    ::close(fd);
+    return written;
+}
+
 }  // namespace
 
 #define START_SIM(sim, ...)            \
@@ -107,6 +127,8 @@ private slots:
     void delayed_and_split_replies_still_reach_the_master_e2e();
     void serves_a_serial_device_at_its_own_settings_e2e();
     void demo_module_answers_whatever_line_the_console_chose_e2e();
+    void a_reply_nobody_read_never_reaches_the_next_program_e2e_data();
+    void a_reply_nobody_read_never_reaches_the_next_program_e2e();
 };
 
 void TestSimLibmodbus::reads_module_settings_and_measurements_e2e() {
@@ -373,6 +395,45 @@ void TestSimLibmodbus::demo_module_answers_whatever_line_the_console_chose_e2e()
     QVERIFY(log.contains(QStringLiteral("RX 01 03 00 1E 00 01 E4 0C")));
     demo.stop();
     QVERIFY(!demo.isRunning());
+}
+
+void TestSimLibmodbus::a_reply_nobody_read_never_reaches_the_next_program_e2e_data() {
+    QTest::addColumn<int>("closeAfterMs");
+    // Closed once the reply is queued unread, or before the module has
+    // answered, so that the reply goes out while no program has the line open.
+    QTest::newRow("reply left unread") << 300;
+    QTest::newRow("reply sent after the close") << 0;
+}
+
+void TestSimLibmodbus::a_reply_nobody_read_never_reaches_the_next_program_e2e() {
+    QFETCH(int, closeAfterMs);
+    SimProcess sim;
+    START_SIM(sim, {});
+    // Six registers from 0x001E: a 17-byte reply that a one-register read
+    // taking it as its own would refuse ("Invalid data").
+    QVERIFY(AskAndLeave(sim.link(), QByteArray::fromHex("0103001E0006A5CE"), closeAfterMs));
+    QTest::qWait(300);
+
+    {
+        Master m(sim.link());
+        QVERIFY(m.ok());
+        const auto station = m.read(0x001E, 1);
+        QVERIFY2(station, qPrintable(Describe(m.error) + sim.log()));
+        QCOMPARE(station->at(0), quint16(1));
+    }
+
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (mbpoll.isEmpty()) return;
+    QVERIFY(AskAndLeave(sim.link(), QByteArray::fromHex("0103001E0006A5CE"), closeAfterMs));
+    QTest::qWait(300);
+    QProcess poll;
+    poll.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-r", "31",
+                        "-c", "1", "-1", QFileInfo(sim.link()).canonicalFilePath()});
+    QVERIFY(poll.waitForFinished(10000));
+    const QString output =
+        QString::fromLocal8Bit(poll.readAllStandardOutput() + poll.readAllStandardError());
+    QVERIFY2(poll.exitCode() == 0 && output.contains(QStringLiteral("[31]:")), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("Invalid data")), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestSimLibmodbus)

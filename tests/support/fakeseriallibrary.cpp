@@ -139,6 +139,8 @@ int FakeSerialLibrary::write(int port, const char* data, int length) {
     log(QStringLiteral("write(%1,%2)")
             .arg(port)
             .arg(QString::fromLatin1(frame.toHex(' ').toUpper())));
+    // A failed write puts nothing on the line.
+    if (const int r = result(QStringLiteral("write")); r != 0) return r;
     written_.append(frame);
     timeoutsAtWrite_.append(writeTimeout_);
     if (onWrite) onWrite(frame);

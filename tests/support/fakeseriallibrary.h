@@ -31,8 +31,8 @@ public:
     void denyPort(int port) { denied_.insert(port); }
     // The name that deviceName() gives for the port.
     void setDeviceName(int port, const QString& device) { deviceNames_[port] = device; }
-    // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts")
-    // returns this code instead of succeeding.
+    // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts",
+    // "write") returns this code instead of succeeding.
     void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
     void clearFailures() { failures_.clear(); }
     // Bytes that become readable at the given tick (absolute) on a port.
