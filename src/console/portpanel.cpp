@@ -5,6 +5,7 @@
 
 #include "console/controls.h"
 #include "console/fonts.h"
+#include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
 #include "protocol/baudrates.h"
@@ -58,6 +59,7 @@ PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& message
 
     connect(cmdOpenPort_, &QPushButton::clicked, this, &PortPanel::OpenPort);
     connect(cmdClosePort_, &QPushButton::clicked, this, &PortPanel::ClosePort);
+    connect(&oComm_, &cComm::OnLost, this, &PortPanel::PortLost);
 }
 
 void PortPanel::Load() {
@@ -134,6 +136,15 @@ void PortPanel::ClosePort() {
     SetButtonState();
     SetLineListsEnabled(true);
     emit PortStateChanged();
+}
+
+void PortPanel::PortLost() {
+    // The panel is closed before the box appears: while it is up, "打开" already tries again.
+    SetButtonState();
+    SetLineListsEnabled(true);
+    emit PortStateChanged();
+    messages_.show(QStringLiteral("串口连接已断开，请重新打开"), ApplicationTitle(),
+                   MessageIcon::Warning);
 }
 
 }  // namespace tq

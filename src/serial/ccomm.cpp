@@ -140,6 +140,15 @@ void cComm::Poll() {
         idle_ = true;
         emit OnComm();
     }
+    CheckLost();
+}
+
+void cComm::CheckLost() {
+    if (!portOpen_ || !library_.isLost(portNumber_)) return;
+    // Closed at once, so that the next tick finds no open port and the loss
+    // is reported only once.
+    CloseComm();
+    emit OnLost();
 }
 
 }  // namespace tq

@@ -43,10 +43,14 @@ public:
 signals:
     void OnComm();
     void OnSend(const QByteArray& SendBytes);
+    // The open port's device went away; the port has been closed.
+    void OnLost();
 
 private:
     bool SetupPort();
     void Poll();
+    // Closes a port whose device has gone away and reports it once.
+    void CheckLost();
 
     SerialLibrary& library_;
     const Clock& clock_;

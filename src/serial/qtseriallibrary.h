@@ -59,8 +59,6 @@ public:
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
 
     const PortMap& portMap() const { return map_; }
-    // True while the port is open but its device has gone away.
-    bool isLost(int port) const;
 
     int open(int port) override;
     int close(int port) override;
@@ -73,6 +71,7 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    bool isLost(int port) const override;
 
 private:
     struct Line {

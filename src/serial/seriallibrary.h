@@ -33,6 +33,10 @@ public:
     virtual int baudRate(int port) = 0;
     virtual int writeTimeout(int port, qint32& totalMs) = 0;
     virtual int setWriteTimeout(int port, qint32 totalMs) = 0;
+
+    // True while the port is open but its device has gone away (an unplugged
+    // adapter, a pseudo-terminal whose other end closed); close() ends it.
+    virtual bool isLost(int port) const = 0;
 };
 
 }  // namespace tq

@@ -23,6 +23,9 @@ public:
     // Set-up.
     void addPort(int port) { present_.insert(port); }
     void removePort(int port) { present_.remove(port); }
+    // The adapter is pulled: an open port stays open but is lost, and the
+    // port no longer opens until addPort() brings it back.
+    void unplug(int port) { present_.remove(port); }
     // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts")
     // returns this code instead of succeeding.
     void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
@@ -62,6 +65,9 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    bool isLost(int port) const override {
+        return open_.contains(port) && !present_.contains(port);
+    }
 
 private:
     struct Arrival {
