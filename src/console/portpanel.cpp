@@ -5,6 +5,7 @@
 
 #include "console/controls.h"
 #include "console/fonts.h"
+#include "console/portmessages.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
@@ -123,12 +124,18 @@ void PortPanel::OpenPort() {
     if (comboPort_->currentIndex() < 0 || comboPort_->currentText().isEmpty()) return;
     const int port = comboPort_->currentText().mid(PortPrefix.size()).toInt();
     const int baud = combt_->currentText().toInt();
-    oComm_.OpenComm(port, baud, stopBit_->currentIndex(), parity_->currentIndex());
+    const int result =
+        oComm_.OpenComm(port, baud, stopBit_->currentIndex(), parity_->currentIndex());
     SetButtonState();
     settings_.setValue(ConfigSection, ComPortKey, QString::number(comboPort_->currentIndex()));
     settings_.setValue(ConfigSection, BaudrateKey, QString::number(combt_->currentIndex()));
-    SetLineListsEnabled(false);
+    // A failed open leaves the panel closed, so that other line settings can be tried.
+    SetLineListsEnabled(!oComm_.PortOpen());
     emit PortStateChanged();
+    if (!oComm_.PortOpen())
+        messages_.show(OpenFailureText(comboPort_->currentText(), oComm_.DeviceName(port), result,
+                                       oComm_.OpenError()),
+                       ApplicationTitle(), MessageIcon::Warning);
 }
 
 void PortPanel::ClosePort() {

@@ -123,6 +123,14 @@ QByteArray cComm::GetData() {
     return result;
 }
 
+SerialLibrary::Error cComm::OpenError() const {
+    return library_.lastError(portNumber_);
+}
+
+QString cComm::DeviceName(qint32 port) const {
+    return library_.deviceName(port);
+}
+
 void cComm::Poll() {
     const int n = library_.read(portNumber_, readBuffer_.data(), ReadBufferSize);
     if (n > 0) {

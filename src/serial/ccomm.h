@@ -39,6 +39,11 @@ public:
     qint32 DataLen() const { return dataLen_; }
     bool PortOpen() const { return portOpen_; }
     qint32 PortNumber() const { return portNumber_; }
+    // Why the last OpenComm that returned OpenFailed failed, as the serial
+    // library tells it.
+    SerialLibrary::Error OpenError() const;
+    // The device that a port number stands for; empty when none.
+    QString DeviceName(qint32 port) const;
 
 signals:
     void OnComm();

@@ -1,12 +1,14 @@
 #include "serial/qtseriallibrary.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include "serial/global.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -66,6 +68,29 @@ bool settingMade(QSerialPort& serial, bool made) {
     return true;
 }
 
+// Why a device did not open. QSerialPort says "permission" both for a device
+// the user may not open and for one that another program holds (its lock
+// file, or exclusive use): the file's access rights tell the two apart.
+SerialLibrary::Error openErrorOf(const QSerialPort& serial, const QString& device) {
+    switch (serial.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return SerialLibrary::Error::NoDevice;
+        case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+            if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 &&
+                errno == EACCES)
+                return SerialLibrary::Error::PermissionDenied;
+#else
+            Q_UNUSED(device);
+#endif
+            return SerialLibrary::Error::Busy;
+        case QSerialPort::OpenError:  // open already in this program
+            return SerialLibrary::Error::Busy;
+        default:
+            return SerialLibrary::Error::Other;
+    }
+}
+
 }  // namespace
 
 std::optional<SerialLineSettings> lineSettingsOf(int baudCode, int lineControl) {
@@ -115,13 +140,25 @@ bool QtSerialLibrary::isLost(int port) const {
     return line && line->lost;
 }
 
+SerialLibrary::Error QtSerialLibrary::lastError(int port) const {
+    const auto it = errors_.find(port);
+    return it == errors_.end() ? Error::None : it->second;
+}
+
+int QtSerialLibrary::failed(int port, Error error, int result) {
+    errors_[port] = error;
+    return result;
+}
+
 int QtSerialLibrary::open(int port) {
-    if (find(port)) return AlreadyOpen;
+    if (find(port)) return failed(port, Error::Busy, AlreadyOpen);
+    errors_.erase(port);
     const QString device = map_.deviceFor(port);
-    if (device.isEmpty()) return NoSuchDevice;
+    if (device.isEmpty()) return failed(port, Error::NoDevice, NoSuchDevice);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
-    if (!serial->open(QIODevice::ReadWrite)) return OpenFailed;
+    if (!serial->open(QIODevice::ReadWrite))
+        return failed(port, openErrorOf(*serial, device), OpenFailed);
     QSerialPort* raw = serial.get();
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,
@@ -141,32 +178,40 @@ int QtSerialLibrary::ioctl(int port, int baudCode, int lineControl) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
     const std::optional<SerialLineSettings> settings = lineSettingsOf(baudCode, lineControl);
-    if (!settings) return BadParameter;
-    const bool set = serial->setBaudRate(settings->baudRate) &&
-                     settingMade(*serial, serial->setDataBits(settings->dataBits)) &&
+    if (!settings)
+        return failed(port,
+                      Global::BaudRateOf(baudCode) <= 0 ? Error::UnsupportedRate : Error::Other,
+                      BadParameter);
+    if (!serial->setBaudRate(settings->baudRate))
+        return failed(port, Error::UnsupportedRate, DeviceFailed);
+    const bool set = settingMade(*serial, serial->setDataBits(settings->dataBits)) &&
                      settingMade(*serial, serial->setParity(settings->parity)) &&
                      settingMade(*serial, serial->setStopBits(settings->stopBits));
-    return set ? Ok : DeviceFailed;
+    return set ? Ok : failed(port, Error::Other, DeviceFailed);
 }
 
 int QtSerialLibrary::flowCtrl(int port, int flow) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
     const std::optional<QSerialPort::FlowControl> control = flowControlOf(flow);
-    if (!control) return BadParameter;
-    return serial->setFlowControl(*control) ? Ok : DeviceFailed;
+    if (!control) return failed(port, Error::Other, BadParameter);
+    return serial->setFlowControl(*control) ? Ok : failed(port, Error::Other, DeviceFailed);
 }
 
 int QtSerialLibrary::setDtr(int port, int state) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
-    return settingMade(*serial, serial->setDataTerminalReady(state != 0)) ? Ok : DeviceFailed;
+    return settingMade(*serial, serial->setDataTerminalReady(state != 0))
+               ? Ok
+               : failed(port, Error::Other, DeviceFailed);
 }
 
 int QtSerialLibrary::setRts(int port, int state) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
-    return settingMade(*serial, serial->setRequestToSend(state != 0)) ? Ok : DeviceFailed;
+    return settingMade(*serial, serial->setRequestToSend(state != 0))
+               ? Ok
+               : failed(port, Error::Other, DeviceFailed);
 }
 
 bool QtSerialLibrary::pullArrived(QSerialPort& serial) {

@@ -72,6 +72,8 @@ public:
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
     bool isLost(int port) const override;
+    Error lastError(int port) const override;
+    QString deviceName(int port) const override { return map_.deviceFor(port); }
 
 private:
     struct Line {
@@ -90,8 +92,12 @@ private:
     // loop; true when the device has hung up.
     bool pullArrived(QSerialPort& serial);
 
+    // Records why an operation failed and passes its result on.
+    int failed(int port, Error error, int result);
+
     PortMap map_;
     std::map<int, std::unique_ptr<Line>> lines_;
+    std::map<int, Error> errors_;
 };
 
 }  // namespace tq

@@ -30,6 +30,10 @@ public:
     // returns this code instead of succeeding.
     void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
     void clearFailures() { failures_.clear(); }
+    // The reason lastError() gives while an operation fails by failOn().
+    void setFailureReason(Error error) { failureReason_ = error; }
+    // The device a port stands for; none unless set.
+    void setDeviceName(int port, const QString& device) { devices_[port] = device; }
     // Bytes that become readable at the given tick (absolute) on a port.
     void arriveAt(quint32 tick, const QByteArray& bytes, int port = -1);
     // Bytes readable at once.
@@ -65,6 +69,8 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    Error lastError(int port) const override;
+    QString deviceName(int port) const override { return devices_.value(port); }
     bool isLost(int port) const override {
         return open_.contains(port) && !present_.contains(port);
     }
@@ -92,6 +98,8 @@ private:
     int lastLineControl_ = -1;
     qint32 writeTimeout_ = 0;
     int lastOpened_ = -1;
+    Error failureReason_ = Error::Other;
+    QMap<int, QString> devices_;
 };
 
 }  // namespace tq::test
