@@ -75,8 +75,13 @@ void PortPanel::Load() {
                        MessageIcon::Information);
     } else {
         comboPort_->clear();
-        for (int i = 0; i < count; ++i)
-            comboPort_->addItem(PortPrefix + QString::number(ports.at(i)));
+        for (int i = 0; i < count; ++i) {
+            const QString name = PortPrefix + QString::number(ports.at(i));
+            comboPort_->addItem(name);
+            // Says which device the number stands for, e.g. "COM33 = /dev/ttyS0".
+            comboPort_->setItemData(
+                i, name + QStringLiteral(" = ") + oComm_.DeviceName(ports.at(i)), Qt::ToolTipRole);
+        }
         const int stored = StoredWholeNumber(settings_, ComPortKey, 0);
         comboPort_->setCurrentIndex(stored >= 0 && stored < comboPort_->count() ? stored : -1);
     }

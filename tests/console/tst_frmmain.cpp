@@ -87,7 +87,7 @@ private slots:
         for (const char* name : lineLists) QVERIFY(enabled(name));
 
         // A failed open leaves the panel closed, with the lists free (and says
-        // why: tst_portfaults).
+        // why: tst_portpanel).
         f.list("Combt")->setCurrentIndex(baudIndex);
         f.click("cmdOpenPort");
         QCOMPARE(f.window->oComm().PortOpen(), opens);

@@ -1,4 +1,4 @@
-// The port panel when the line fails: an open that fails, a device that goes away.
+// The port panel: what each port stands for, an open that fails, a device that goes away.
 #include <QtTest>
 
 #include "console/portmessages.h"
@@ -20,10 +20,24 @@ bool panelIsClosed(const ConsoleFixture& f) {
 
 }  // namespace
 
-class PortFaultsTest : public QObject {
+class PortPanelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void each_port_entry_names_its_device_in_its_tooltip() {
+        ConsoleFixture f({3, 33});
+        f.serial.setDeviceName(3, QStringLiteral("/dev/ttyUSB2"));
+        f.serial.setDeviceName(33, QStringLiteral("/dev/ttyS0"));
+        f.open();
+        QComboBox* ports = f.list("ComboPort");
+        QCOMPARE(ports->count(), 2);
+        QCOMPARE(ports->itemData(0, Qt::ToolTipRole).toString(),
+                 QStringLiteral("COM3 = /dev/ttyUSB2"));
+        QCOMPARE(ports->itemData(1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("COM33 = /dev/ttyS0"));
+        QVERIFY(ports->toolTip().isEmpty());  // the list itself keeps no tooltip
+    }
+
     void open_failure_text_names_port_device_and_reason_data() {
         QTest::addColumn<QString>("device");
         QTest::addColumn<int>("openResult");
@@ -165,5 +179,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PortFaultsTest)
-#include "tst_portfaults.moc"
+QTEST_MAIN(PortPanelTest)
+#include "tst_portpanel.moc"
