@@ -163,6 +163,8 @@ int QtSerialLibrary::open(int port) {
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,
         [this, port, raw](QSerialPort::SerialPortError error) { onError(port, raw, error); });
+    raw->setReadBufferSize(ReadHoldBytes);
+    QObject::connect(raw, &QSerialPort::readyRead, raw, [raw] { keepNewest(*raw); });
     auto line = std::make_unique<Line>();
     line->serial = std::move(serial);
     lines_[port] = std::move(line);
@@ -295,6 +297,14 @@ void QtSerialLibrary::onError(int port, QSerialPort* serial, QSerialPort::Serial
             if (current && current->serial.get() == serial) markLost(*current);
         },
         Qt::QueuedConnection);
+}
+
+void QtSerialLibrary::keepNewest(QSerialPort& serial) {
+    // A full buffer stops QSerialPort reading, and the newest bytes would
+    // wait in the driver behind the oldest: drop the older half, so that the
+    // next read from the driver brings in what came last.
+    const qint64 held = serial.bytesAvailable();
+    if (held >= ReadHoldBytes) serial.skip(held - ReadHoldBytes / 2);
 }
 
 void QtSerialLibrary::markLost(Line& line) {

@@ -50,6 +50,11 @@ public:
         DeviceFailed = -6,  // the device refused the setting
         DeviceLost = -7,    // the device went away while open
     };
+    // Received bytes the backend holds for a port, at most; under a flood it
+    // keeps the newest and drops the oldest. The longest reply is 21 bytes
+    // and the port object takes up to 1024 a tick, so this never drops a
+    // reply that is read in time.
+    static constexpr qint64 ReadHoldBytes = 4096;
     // The total write time-out of a port that nobody has set one for.
     static constexpr qint32 DefaultWriteTimeoutMs = 1000;
 
@@ -88,6 +93,8 @@ private:
     QSerialPort* live(int port) const;
     void onError(int port, QSerialPort* serial, QSerialPort::SerialPortError error);
     void markLost(Line& line);
+    // Drops the oldest bytes once the held bytes reach ReadHoldBytes.
+    static void keepNewest(QSerialPort& serial);
     // Brings in bytes that have arrived but not yet been read by the event
     // loop; true when the device has hung up.
     bool pullArrived(QSerialPort& serial);

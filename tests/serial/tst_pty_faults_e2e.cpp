@@ -1,5 +1,5 @@
-// The QSerialPort backend when a device cannot be opened, over
-// pseudo-terminals, in real time.
+// The QSerialPort backend when a device cannot be opened and under a flood,
+// over pseudo-terminals, in real time.
 #include <unistd.h>
 
 #include <QtTest>
@@ -71,6 +71,37 @@ private slots:
         QtSerialLibrary library(mapOf(pty.slavePath()));
         QVERIFY(library.open(Port) != 0);
         QCOMPARE(library.lastError(Port), Error::PermissionDenied);
+    }
+
+    void a_flood_leaves_at_most_4_kib_held_and_the_newest_bytes_last() {
+        PseudoTerminal pty;
+        OPEN_PTY_OR_SKIP(pty);
+        QtSerialLibrary library(mapOf(pty.slavePath()));
+        QCOMPARE(library.open(Port), 0);
+        QCOMPARE(library.ioctl(Port, 12, 0x03), 0);
+
+        // 1 MiB as fast as the line takes it, nothing read meanwhile; the
+        // event loop runs whenever the pseudo-terminal is full.
+        const QByteArray chunk(4096, '\x55');
+        qint64 sent = 0;
+        QDeadlineTimer deadline(20000);
+        while (sent < (1 << 20) && !deadline.hasExpired()) {
+            const int n = pty.write(chunk.constData(), static_cast<int>(chunk.size()));
+            if (n > 0)
+                sent += n;
+            else
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QVERIFY(sent >= (1 << 20));
+        const QByteArray last = QByteArray::fromHex("01030200011c44");
+        QCOMPARE(pty.write(last.constData(), static_cast<int>(last.size())), int(last.size()));
+        QTest::qWait(200);
+
+        QByteArray held(1 << 20, '\0');
+        const int n = library.read(Port, held.data(), static_cast<int>(held.size()));
+        QVERIFY2(n > 0 && n <= QtSerialLibrary::ReadHoldBytes, qPrintable(QString::number(n)));
+        QVERIFY(held.left(n).endsWith(last));
+        QCOMPARE(library.read(Port, held.data(), static_cast<int>(held.size())), 0);
     }
 
     void a_rate_without_code_is_reported_as_unsupported() {
