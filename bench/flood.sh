@@ -3,6 +3,8 @@
 # console's memory before and after, against the 10 MB it may grow, and the
 # time the next read takes to show its value, against a normal read.
 # Usage: bench/flood.sh [--seconds N]; builds in build/ (or $TQ_BUILD) first.
+# Use a build without sanitizers: AddressSanitizer keeps freed memory in
+# quarantine, which shows as growth here.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TQ_BUILD:-$root/build}"
