@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/commandline.h"
 #include "app/consolewindow.h"
 #include "app/desktopplatform.h"
 #include "console/fonts.h"
@@ -19,21 +20,15 @@
 #include "startup/module1.h"
 
 int main(int argc, char* argv[]) {
+    tq::AnswerHelpOrVersion(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(tq::ApplicationName());
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    tq::SetConsoleApplicationInfo();
     tq::InstallFontFallbacks();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Configuration and test console for TQ7420 temperature transmitter modules."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption demo(
-        QStringLiteral("demo"),
-        QStringLiteral("Start a simulated module on COM1 (the only port) instead of real ports."));
-    parser.addOption(demo);
+    tq::DescribeConsoleCommandLine(parser);
     parser.process(app);
+    const bool demo = parser.isSet(QLatin1String(tq::DemoOptionName));
 
     tq::SystemClock clock;
     tq::QSettingsStore settings(tq::ApplicationName());
@@ -44,7 +39,7 @@ int main(int argc, char* argv[]) {
     // with timestamps, goes to the terminal that started the console.
     std::unique_ptr<tq::DemoModule> demoModule;
     tq::PortMap portMap;
-    if (parser.isSet(demo)) {
+    if (demo) {
         demoModule = std::make_unique<tq::DemoModule>(clock);
         QString error;
         if (!demoModule->start(&error)) {

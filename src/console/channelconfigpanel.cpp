@@ -62,6 +62,7 @@ void ChannelConfigPanel::BuildControls(QWidget& window) {
     disconnect(model_->lineEdit(), SIGNAL(editingFinished()), model_, nullptr);
     model_->setCurrentIndex(-1);
     model_->setEditText(QStringLiteral("请先选择"));
+    FitListItems(model_);
 
     QGroupBox* offset = MakeGroup(&window, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
     auto* setOffset =

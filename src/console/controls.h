@@ -24,12 +24,19 @@ QGroupBox* MakeGroup(QWidget* parent, const QString& caption, QRect geometry,
                      bool blueCaption = false);
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                         const QFont& font = WindowFont());
-// A drop-down list without typing, starting without a selection.
+// A drop-down list without typing, starting without a selection; its items
+// are kept whole (FitListItems).
 QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items,
                     const QString& toolTip = {}, const QFont& font = SongTi(10.5));
 // A text box that shows its text centred.
 QLineEdit* MakeBox(QWidget* parent, const char* name, QRect geometry, const QString& toolTip = {},
                    const QFont& font = WindowFont());
+
+// Keeps every item of the list whole in its text field, also after the items
+// change: the list gets a narrow drop-down arrow and, while an item is still
+// wider than the field, a font half a point smaller, down to 9 pt. Position
+// and size stay as they are.
+void FitListItems(QComboBox* list);
 
 // The list selection of a decoded reply: the position becomes the selected
 // one; a position with no item, or none at all, changes nothing.

@@ -28,8 +28,10 @@ ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& co
 void ModuleSettingsPanel::BuildControls(QWidget& window) {
     auto* restart = MakeButton(&window, "Command38", QStringLiteral("重启模块"), {440, 80, 89, 41});
     restart->setToolTip(QStringLiteral("远程重启模块"));
+    // "复位通信参数" in two lines: at 9 pt it is one pixel too wide for one line
+    // of the 73-pixel button, which is high enough for two.
     auto* reset =
-        MakeButton(&window, "Command12", QStringLiteral("复位通信参数"), {536, 80, 73, 41});
+        MakeButton(&window, "Command12", QStringLiteral("复位\n通信参数"), {536, 80, 73, 41});
     reset->setFont(SongTi(9));
     reset->setToolTip(QStringLiteral(
         "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"));

@@ -5,6 +5,7 @@
 
 #include "console/controls.h"
 #include "console/fonts.h"
+#include "console/portmessages.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
@@ -59,6 +60,7 @@ PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& message
 
     connect(cmdOpenPort_, &QPushButton::clicked, this, &PortPanel::OpenPort);
     connect(cmdClosePort_, &QPushButton::clicked, this, &PortPanel::ClosePort);
+    connect(&oComm_, &cComm::OnLost, this, &PortPanel::PortLost);
 }
 
 void PortPanel::Load() {
@@ -73,8 +75,13 @@ void PortPanel::Load() {
                        MessageIcon::Information);
     } else {
         comboPort_->clear();
-        for (int i = 0; i < count; ++i)
-            comboPort_->addItem(PortPrefix + QString::number(ports.at(i)));
+        for (int i = 0; i < count; ++i) {
+            const QString name = PortPrefix + QString::number(ports.at(i));
+            comboPort_->addItem(name);
+            // Says which device the number stands for, e.g. "COM33 = /dev/ttyS0".
+            comboPort_->setItemData(
+                i, name + QStringLiteral(" = ") + oComm_.DeviceName(ports.at(i)), Qt::ToolTipRole);
+        }
         const int stored = StoredWholeNumber(settings_, ComPortKey, 0);
         comboPort_->setCurrentIndex(stored >= 0 && stored < comboPort_->count() ? stored : -1);
     }
@@ -122,21 +129,18 @@ void PortPanel::OpenPort() {
     if (comboPort_->currentIndex() < 0 || comboPort_->currentText().isEmpty()) return;
     const int port = comboPort_->currentText().mid(PortPrefix.size()).toInt();
     const int baud = combt_->currentText().toInt();
-    const int opened =
+    const int result =
         oComm_.OpenComm(port, baud, stopBit_->currentIndex(), parity_->currentIndex());
     SetButtonState();
     settings_.setValue(ConfigSection, ComPortKey, QString::number(comboPort_->currentIndex()));
     settings_.setValue(ConfigSection, BaudrateKey, QString::number(combt_->currentIndex()));
-    SetLineListsEnabled(false);
+    // A failed open leaves the panel closed, so that other line settings can be tried.
+    SetLineListsEnabled(!oComm_.PortOpen());
     emit PortStateChanged();
-    if (opened == cComm::NotPermitted) {
-        // Other failures stay silent, as they always have; this one the user
-        // can mend, so say how.
-        QString device = oComm_.PortDevice(port);
-        if (device.isEmpty()) device = PortPrefix + QString::number(port);
-        messages_.show(QStringLiteral("没有权限打开 %1：请把用户加入 dialout 组").arg(device),
+    if (!oComm_.PortOpen())
+        messages_.show(OpenFailureText(comboPort_->currentText(), oComm_.DeviceName(port), result,
+                                       oComm_.OpenError()),
                        ApplicationTitle(), MessageIcon::Warning);
-    }
 }
 
 void PortPanel::ClosePort() {
@@ -144,6 +148,15 @@ void PortPanel::ClosePort() {
     SetButtonState();
     SetLineListsEnabled(true);
     emit PortStateChanged();
+}
+
+void PortPanel::PortLost() {
+    // The panel is closed before the box appears: while it is up, "打开" already tries again.
+    SetButtonState();
+    SetLineListsEnabled(true);
+    emit PortStateChanged();
+    messages_.show(QStringLiteral("串口连接已断开，请重新打开"), ApplicationTitle(),
+                   MessageIcon::Warning);
 }
 
 }  // namespace tq

@@ -45,6 +45,8 @@ signals:
 private:
     void OpenPort();
     void ClosePort();
+    // The open port's device went away: back to the closed state, said once.
+    void PortLost();
     void SetLineListsEnabled(bool enabled);
 
     cComm& oComm_;

@@ -125,6 +125,14 @@ QByteArray cComm::GetData() {
     return result;
 }
 
+SerialLibrary::Error cComm::OpenError() const {
+    return library_.lastError(portNumber_);
+}
+
+QString cComm::DeviceName(qint32 port) const {
+    return library_.deviceName(port);
+}
+
 void cComm::Poll() {
     const int n = library_.read(portNumber_, readBuffer_.data(), ReadBufferSize);
     if (n > 0) {
@@ -142,6 +150,15 @@ void cComm::Poll() {
         idle_ = true;
         emit OnComm();
     }
+    CheckLost();
+}
+
+void cComm::CheckLost() {
+    if (!portOpen_ || !library_.isLost(portNumber_)) return;
+    // Closed at once, so that the next tick finds no open port and the loss
+    // is reported only once.
+    CloseComm();
+    emit OnLost();
 }
 
 bool cComm::SendDataChecked(const QByteArray& arrData) {

@@ -48,9 +48,6 @@ public:
     qint32 DataLen() const { return dataLen_; }
     bool PortOpen() const { return portOpen_; }
     qint32 PortNumber() const { return portNumber_; }
-    // The device behind a port ("/dev/ttyUSB0"); empty when it has no name.
-    QString PortDevice(qint32 port) const { return library_.deviceName(port); }
-
     // As SendData; true when the library took every byte, false when the
     // write failed (device gone, write time-out).
     bool SendDataChecked(const QByteArray& arrData);
@@ -60,14 +57,23 @@ public:
     void DiscardInput();
     // The rate, in baud, of the port's rate code (as last opened).
     qint32 LineBaudRate() const;
+    // Why the last OpenComm that returned OpenFailed failed, as the serial
+    // library tells it.
+    SerialLibrary::Error OpenError() const;
+    // The device that a port number stands for; empty when none.
+    QString DeviceName(qint32 port) const;
 
 signals:
     void OnComm();
     void OnSend(const QByteArray& SendBytes);
+    // The open port's device went away; the port has been closed.
+    void OnLost();
 
 private:
     bool SetupPort();
     void Poll();
+    // Closes a port whose device has gone away and reports it once.
+    void CheckLost();
 
     SerialLibrary& library_;
     const Clock& clock_;

@@ -1,6 +1,7 @@
 #include "serial/qtseriallibrary.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include "serial/global.h"
 
@@ -58,18 +59,6 @@ bool isVirtualLine(QSerialPort& serial) {
 #endif
 }
 
-// QSerialPort reports a device held by another program and a device that
-// this user may not open alike; only the second is a matter of permission.
-bool refusesThisUser(QSerialPort& serial, const QString& device) {
-    if (serial.error() != QSerialPort::PermissionError) return false;
-#ifdef Q_OS_UNIX
-    return ::access(device.toLocal8Bit().constData(), R_OK | W_OK) == -1 && errno == EACCES;
-#else
-    Q_UNUSED(device);
-    return false;
-#endif
-}
-
 // A setting that a pseudo-terminal refuses says nothing about whether the
 // line works: count it as made.
 bool settingMade(QSerialPort& serial, bool made) {
@@ -77,6 +66,29 @@ bool settingMade(QSerialPort& serial, bool made) {
     if (!isVirtualLine(serial)) return false;
     serial.clearError();
     return true;
+}
+
+// Why a device did not open. QSerialPort says "permission" both for a device
+// the user may not open and for one that another program holds (its lock
+// file, or exclusive use): the file's access rights tell the two apart.
+SerialLibrary::Error openErrorOf(const QSerialPort& serial, const QString& device) {
+    switch (serial.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return SerialLibrary::Error::NoDevice;
+        case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+            if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 &&
+                errno == EACCES)
+                return SerialLibrary::Error::PermissionDenied;
+#else
+            Q_UNUSED(device);
+#endif
+            return SerialLibrary::Error::Busy;
+        case QSerialPort::OpenError:  // open already in this program
+            return SerialLibrary::Error::Busy;
+        default:
+            return SerialLibrary::Error::Other;
+    }
 }
 
 }  // namespace
@@ -128,18 +140,33 @@ bool QtSerialLibrary::isLost(int port) const {
     return line && line->lost;
 }
 
+SerialLibrary::Error QtSerialLibrary::lastError(int port) const {
+    const auto it = errors_.find(port);
+    return it == errors_.end() ? Error::None : it->second;
+}
+
+int QtSerialLibrary::failed(int port, Error error, int result) {
+    errors_[port] = error;
+    return result;
+}
+
 int QtSerialLibrary::open(int port) {
-    if (find(port)) return AlreadyOpen;
+    if (find(port)) return failed(port, Error::Busy, AlreadyOpen);
+    errors_.erase(port);
     const QString device = map_.deviceFor(port);
-    if (device.isEmpty()) return NoSuchDevice;
+    if (device.isEmpty()) return failed(port, Error::NoDevice, NoSuchDevice);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
-    if (!serial->open(QIODevice::ReadWrite))
-        return refusesThisUser(*serial, device) ? NotPermitted : OpenFailed;
+    if (!serial->open(QIODevice::ReadWrite)) {
+        const Error error = openErrorOf(*serial, device);
+        return failed(port, error, error == Error::PermissionDenied ? NotPermitted : OpenFailed);
+    }
     QSerialPort* raw = serial.get();
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,
         [this, port, raw](QSerialPort::SerialPortError error) { onError(port, raw, error); });
+    raw->setReadBufferSize(ReadHoldBytes);
+    QObject::connect(raw, &QSerialPort::readyRead, raw, [raw] { keepNewest(*raw); });
     auto line = std::make_unique<Line>();
     line->serial = std::move(serial);
     lines_[port] = std::move(line);
@@ -155,32 +182,40 @@ int QtSerialLibrary::ioctl(int port, int baudCode, int lineControl) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
     const std::optional<SerialLineSettings> settings = lineSettingsOf(baudCode, lineControl);
-    if (!settings) return BadParameter;
-    const bool set = serial->setBaudRate(settings->baudRate) &&
-                     settingMade(*serial, serial->setDataBits(settings->dataBits)) &&
+    if (!settings)
+        return failed(port,
+                      Global::BaudRateOf(baudCode) <= 0 ? Error::UnsupportedRate : Error::Other,
+                      BadParameter);
+    if (!serial->setBaudRate(settings->baudRate))
+        return failed(port, Error::UnsupportedRate, DeviceFailed);
+    const bool set = settingMade(*serial, serial->setDataBits(settings->dataBits)) &&
                      settingMade(*serial, serial->setParity(settings->parity)) &&
                      settingMade(*serial, serial->setStopBits(settings->stopBits));
-    return set ? Ok : DeviceFailed;
+    return set ? Ok : failed(port, Error::Other, DeviceFailed);
 }
 
 int QtSerialLibrary::flowCtrl(int port, int flow) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
     const std::optional<QSerialPort::FlowControl> control = flowControlOf(flow);
-    if (!control) return BadParameter;
-    return serial->setFlowControl(*control) ? Ok : DeviceFailed;
+    if (!control) return failed(port, Error::Other, BadParameter);
+    return serial->setFlowControl(*control) ? Ok : failed(port, Error::Other, DeviceFailed);
 }
 
 int QtSerialLibrary::setDtr(int port, int state) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
-    return settingMade(*serial, serial->setDataTerminalReady(state != 0)) ? Ok : DeviceFailed;
+    return settingMade(*serial, serial->setDataTerminalReady(state != 0))
+               ? Ok
+               : failed(port, Error::Other, DeviceFailed);
 }
 
 int QtSerialLibrary::setRts(int port, int state) {
     QSerialPort* serial = live(port);
     if (!serial) return NotOpen;
-    return settingMade(*serial, serial->setRequestToSend(state != 0)) ? Ok : DeviceFailed;
+    return settingMade(*serial, serial->setRequestToSend(state != 0))
+               ? Ok
+               : failed(port, Error::Other, DeviceFailed);
 }
 
 bool QtSerialLibrary::pullArrived(QSerialPort& serial) {
@@ -276,6 +311,14 @@ void QtSerialLibrary::onError(int port, QSerialPort* serial, QSerialPort::Serial
             if (current && current->serial.get() == serial) markLost(*current);
         },
         Qt::QueuedConnection);
+}
+
+void QtSerialLibrary::keepNewest(QSerialPort& serial) {
+    // A full buffer stops QSerialPort reading, and the newest bytes would
+    // wait in the driver behind the oldest: drop the older half, so that the
+    // next read from the driver brings in what came last.
+    const qint64 held = serial.bytesAvailable();
+    if (held >= ReadHoldBytes) serial.skip(held - ReadHoldBytes / 2);
 }
 
 void QtSerialLibrary::markLost(Line& line) {

@@ -51,6 +51,11 @@ public:
         DeviceLost = -7,                  // the device went away while open
         NotPermitted = OpenNotPermitted,  // the device refuses this user
     };
+    // Received bytes the backend holds for a port, at most; under a flood it
+    // keeps the newest and drops the oldest. The longest reply is 21 bytes
+    // and the port object takes up to 1024 a tick, so this never drops a
+    // reply that is read in time.
+    static constexpr qint64 ReadHoldBytes = 4096;
     // The total write time-out of a port that nobody has set one for.
     static constexpr qint32 DefaultWriteTimeoutMs = 1000;
 
@@ -60,8 +65,6 @@ public:
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
 
     const PortMap& portMap() const { return map_; }
-    // True while the port is open but its device has gone away.
-    bool isLost(int port) const;
 
     int open(int port) override;
     int close(int port) override;
@@ -74,6 +77,8 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    bool isLost(int port) const override;
+    Error lastError(int port) const override;
     QString deviceName(int port) const override { return map_.deviceFor(port); }
     int setArrivalNotifier(int port, std::function<void()> notify) override;
 
@@ -91,12 +96,18 @@ private:
     QSerialPort* live(int port) const;
     void onError(int port, QSerialPort* serial, QSerialPort::SerialPortError error);
     void markLost(Line& line);
+    // Drops the oldest bytes once the held bytes reach ReadHoldBytes.
+    static void keepNewest(QSerialPort& serial);
     // Brings in bytes that have arrived but not yet been read by the event
     // loop; true when the device has hung up.
     bool pullArrived(QSerialPort& serial);
 
+    // Records why an operation failed and passes its result on.
+    int failed(int port, Error error, int result);
+
     PortMap map_;
     std::map<int, std::unique_ptr<Line>> lines_;
+    std::map<int, Error> errors_;
 };
 
 }  // namespace tq

@@ -40,11 +40,16 @@ public:
     virtual int baudRate(int port) = 0;
     virtual int writeTimeout(int port, qint32& totalMs) = 0;
     virtual int setWriteTimeout(int port, qint32 totalMs) = 0;
-    // The device behind the port, for messages; empty when it has no name.
-    virtual QString deviceName(int port) const {
-        Q_UNUSED(port);
-        return {};
-    }
+
+    // Why the last failing open or setting of a port failed. Kept across
+    // close(), which follows every failed open.
+    enum class Error { None, UnsupportedRate, NoDevice, PermissionDenied, Busy, Other };
+    virtual Error lastError(int port) const = 0;
+    // The device that port n stands for ("/dev/ttyUSB0"); empty when none.
+    virtual QString deviceName(int port) const = 0;
+    // True while the port is open but its device has gone away (an unplugged
+    // adapter, a pseudo-terminal whose other end closed); close() ends it.
+    virtual bool isLost(int port) const = 0;
 
     // Asks to be told when bytes may have arrived on an open port, so that a
     // reader can wait on the event loop instead of polling: `notify` is

@@ -68,14 +68,14 @@ private slots:
         QCOMPARE(f.serial.lastBaudCode(), 12);  // 9600 baud
     }
 
-    void port_panel_shows_closed_open_and_held_states_data() {
+    void port_panel_shows_closed_and_open_states_data() {
         QTest::addColumn<int>("baudIndex");
         QTest::addColumn<bool>("opens");
         QTest::newRow("9600 opens") << 5 << true;
         QTest::newRow("43000 has no rate code") << 8 << false;
         QTest::newRow("56000 has no rate code") << 9 << false;
     }
-    void port_panel_shows_closed_open_and_held_states() {
+    void port_panel_shows_closed_and_open_states() {
         QFETCH(int, baudIndex);
         QFETCH(bool, opens);
         ConsoleFixture f;
@@ -86,13 +86,16 @@ private slots:
         QVERIFY(enabled("ComboPort") && enabled("cmdOpenPort") && !enabled("cmdClosePort"));
         for (const char* name : lineLists) QVERIFY(enabled(name));
 
+        // A failed open leaves the panel closed, with the lists free (and says
+        // why: tst_portpanel).
         f.list("Combt")->setCurrentIndex(baudIndex);
         f.click("cmdOpenPort");
         QCOMPARE(f.window->oComm().PortOpen(), opens);
         QCOMPARE(enabled("ComboPort"), !opens);
         QCOMPARE(enabled("cmdOpenPort"), !opens);
         QCOMPARE(enabled("cmdClosePort"), opens);
-        for (const char* name : lineLists) QVERIFY2(!enabled(name), name);
+        for (const char* name : lineLists) QVERIFY2(enabled(name) == !opens, name);
+        QCOMPARE(f.messages.shown.size(), opens ? 0 : 1);
         QCOMPARE(f.settings.value("Config", "Baudrate", "-"), QString::number(baudIndex));
         QCOMPARE(f.settings.value("Config", "ComPort", "-"), QStringLiteral("0"));
 
@@ -195,16 +198,6 @@ private slots:
         QVERIFY(f.child<QWidget>("cmdOpenPort")->isEnabled());
         QVERIFY(!f.child<QWidget>("cmdClosePort")->isEnabled());
         QCOMPARE(f.settings.value("Config", "ComPort", "-"), QStringLiteral("1"));
-    }
-
-    void a_port_that_fails_to_open_for_another_reason_shows_no_message() {
-        ConsoleFixture f({1});
-        f.open();
-        f.serial.failOn(QStringLiteral("open"));
-        f.list("Combt")->setCurrentIndex(5);
-        f.click("cmdOpenPort");
-        QVERIFY(!f.window->oComm().PortOpen());
-        QVERIFY(f.messages.shown.isEmpty());
     }
 
     void clr_leaves_a_space_before_the_next_line() {

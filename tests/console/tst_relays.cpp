@@ -447,9 +447,11 @@ private slots:
         QTest::newRow("Command8") << "Command8"
                                   << "设置模式"
                                   << "" << QRect(8, 80, 73, 25) << 9.0;
+        // The two 65-pixel lists are set in 9 pt: four characters of 10.5 pt do
+        // not fit them (tst_textfit).
         QTest::newRow("relay_mode") << "relay_mode"
                                     << ""
-                                    << "" << QRect(88, 80, 65, 22) << 10.5;
+                                    << "" << QRect(88, 80, 65, 22) << 9.0;
         QTest::newRow("Command9") << "Command9"
                                   << "读取"
                                   << "" << QRect(160, 80, 57, 25) << 10.5;
@@ -458,7 +460,7 @@ private slots:
                                    << "" << QRect(8, 112, 73, 25) << 9.0;
         QTest::newRow("DACOUT_Type1") << "DACOUT_Type1"
                                       << ""
-                                      << "" << QRect(88, 112, 65, 22) << 10.5;
+                                      << "" << QRect(88, 112, 65, 22) << 9.0;
         QTest::newRow("Command46") << "Command46"
                                    << "读取"
                                    << "" << QRect(160, 112, 57, 25) << 10.5;

@@ -547,7 +547,7 @@ void tst_cComm::open_of_a_port_that_refuses_this_user_says_so_and_leaves_it_clos
     QCOMPARE(rig.library.calls(), (QStringList{"open(4)", "close(4)"}));
     QVERIFY(!rig.comm->PortOpen());
     QVERIFY(!rig.timer->isActive());
-    QCOMPARE(rig.comm->PortDevice(4), QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(rig.comm->DeviceName(4), QStringLiteral("/dev/ttyUSB3"));
 }
 
 void tst_cComm::collect_buffer_keeps_the_first_20480_bytes() {

@@ -118,7 +118,7 @@ private slots:
     void flow_control_reaches_the_device_data();
     void flow_control_reaches_the_device();
     void a_write_that_cannot_leave_stops_at_the_write_timeout();
-    void a_vanished_device_costs_nothing_and_close_then_open_recovers();
+    void a_vanished_device_is_reported_once_costs_nothing_and_open_recovers();
 };
 
 void tst_PtyE2e::frames_travel_both_ways_and_a_reply_arrives_as_one_burst() {
@@ -321,7 +321,7 @@ void tst_PtyE2e::a_write_that_cannot_leave_stops_at_the_write_timeout() {
     QVERIFY(drained.size() + next.size() <= written + 2);
 }
 
-void tst_PtyE2e::a_vanished_device_costs_nothing_and_close_then_open_recovers() {
+void tst_PtyE2e::a_vanished_device_is_reported_once_costs_nothing_and_open_recovers() {
     auto pty = std::make_unique<PseudoTerminal>();
     OPEN_PTY_OR_SKIP(*pty);
     PortFolder folder;
@@ -329,34 +329,31 @@ void tst_PtyE2e::a_vanished_device_costs_nothing_and_close_then_open_recovers() 
     Console console(folder.portMap());
     cComm& comm = *console.comm;
     QSignalSpy bursts(&comm, &cComm::OnComm);
+    QSignalSpy losses(&comm, &cComm::OnLost);
     QCOMPARE(comm.OpenComm(Port, 9600, 0, 0), 0);
     pty->write("\x11", 1);
     QTRY_COMPARE_WITH_TIMEOUT(bursts.count(), 1, WaitMs);
     QCOMPARE(comm.GetData(), QByteArray::fromHex("11"));
 
-    // The other end goes away while the port is open.
+    // The other end goes away while the port is open: the port object closes
+    // the port and says so once.
     pty.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(console.library.isLost(Port), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(losses.count(), 1, WaitMs);
+    QVERIFY(!comm.PortOpen());
+    QVERIFY(!console.library.isLost(Port));
     const double cpuBefore = processCpuMs();
     QTest::qWait(300);
     const double cpuUsed = processCpuMs() - cpuBefore;
     QVERIFY2(
         cpuUsed < 100,
         qPrintable(QStringLiteral("%1 ms of CPU in 300 ms with the device gone").arg(cpuUsed)));
-    // The program goes on: writes return, nothing is received, no burst.
-    QVERIFY(comm.PortOpen());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    comm.SendData(QByteArray::fromHex("0103001e0001e40c"));
-    QVERIFY(elapsed.elapsed() < 500);
-    QCOMPARE(comm.DataLen(), 0);
+    QCOMPARE(losses.count(), 1);
     QCOMPARE(bursts.count(), 1);
 
-    // The device is back at the same path: close and open again.
+    // The device is back at the same path: open again.
     PseudoTerminal again;
     OPEN_PTY_OR_SKIP(again);
     QVERIFY(folder.pointAt(again));
-    comm.CloseComm();
     QCOMPARE(comm.OpenComm(Port, 9600, 0, 0), 0);
     QVERIFY(!console.library.isLost(Port));
     comm.SendData(QByteArray::fromHex("0103001e0001e40c"));
@@ -364,6 +361,7 @@ void tst_PtyE2e::a_vanished_device_costs_nothing_and_close_then_open_recovers() 
     again.write("\x22\x33", 2);
     QTRY_COMPARE_WITH_TIMEOUT(bursts.count(), 2, WaitMs);
     QCOMPARE(comm.GetData(), QByteArray::fromHex("2233"));
+    QCOMPARE(losses.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_PtyE2e)

@@ -164,4 +164,13 @@ int FakeSerialLibrary::setWriteTimeout(int port, qint32 totalMs) {
     return 0;
 }
 
+SerialLibrary::Error FakeSerialLibrary::lastError(int port) const {
+    if (denied_.contains(port)) return Error::PermissionDenied;
+    if (!present_.contains(port)) return Error::NoDevice;
+    for (const char* operation : {"open", "ioctl", "flowCtrl", "setDtr", "setRts"}) {
+        if (result(QLatin1String(operation)) != 0) return failureReason_;
+    }
+    return Error::None;
+}
+
 }  // namespace tq::test

@@ -27,14 +27,19 @@ public:
     void addPort(int port) { present_.insert(port); }
     void removePort(int port) { present_.remove(port); }
     // A port whose device is there but refuses this user: open() answers
-    // OpenNotPermitted.
+    // OpenNotPermitted and lastError() PermissionDenied.
     void denyPort(int port) { denied_.insert(port); }
-    // The name that deviceName() gives for the port.
-    void setDeviceName(int port, const QString& device) { deviceNames_[port] = device; }
+    // The adapter is pulled: an open port stays open but is lost, and the
+    // port no longer opens until addPort() brings it back.
+    void unplug(int port) { present_.remove(port); }
     // The named operation ("open", "ioctl", "flowCtrl", "setDtr", "setRts",
     // "write") returns this code instead of succeeding.
     void failOn(const QString& operation, int result = -1) { failures_[operation] = result; }
     void clearFailures() { failures_.clear(); }
+    // The reason lastError() gives while an operation fails by failOn().
+    void setFailureReason(Error error) { failureReason_ = error; }
+    // The device a port stands for; none unless set.
+    void setDeviceName(int port, const QString& device) { devices_[port] = device; }
     // Bytes that become readable at the given tick (absolute) on a port.
     void arriveAt(quint32 tick, const QByteArray& bytes, int port = -1);
     // Bytes readable at once.
@@ -70,7 +75,11 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
-    QString deviceName(int port) const override { return deviceNames_.value(port); }
+    Error lastError(int port) const override;
+    QString deviceName(int port) const override { return devices_.value(port); }
+    bool isLost(int port) const override {
+        return open_.contains(port) && !present_.contains(port);
+    }
     // Notices come on a timer of the clock, at the tick each arrival falls
     // due (at least 1 ms after it was queued), never inside another call.
     int setArrivalNotifier(int port, std::function<void()> notify) override;
@@ -91,7 +100,6 @@ private:
     std::unique_ptr<Timer> noticeTimer_;  // created with the first notifier
     QSet<int> present_;
     QSet<int> denied_;
-    QMap<int, QString> deviceNames_;
     QSet<int> open_;
     QMap<QString, int> failures_;
     QList<Arrival> pending_;
@@ -104,6 +112,8 @@ private:
     int lastLineControl_ = -1;
     qint32 writeTimeout_ = 0;
     int lastOpened_ = -1;
+    Error failureReason_ = Error::Other;
+    QMap<int, QString> devices_;
 };
 
 }  // namespace tq::test

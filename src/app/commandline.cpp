@@ -1,0 +1,72 @@
+#include "app/commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstring>
+
+#include "platform/appinfo.h"
+#include "platform/qsettingsstore.h"
+#include "serial/portmap.h"
+
+namespace tq {
+
+namespace {
+
+// The words QCommandLineParser's help and version options answer to.
+bool AsksForHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        for (const char* word : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], word) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void SetConsoleApplicationInfo() {
+    QCoreApplication::setApplicationName(ApplicationName());
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+}
+
+void DescribeConsoleCommandLine(QCommandLineParser& parser) {
+    const QString settingsFile = QSettingsStore(ApplicationName()).fileName();
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Configuration and test console for TQ7420 temperature transmitter modules.\n"
+            "\n"
+            "Ports: COMn stands for a device given by the port map. The environment\n"
+            "variable %1, when set, is the whole map, for example\n"
+            "  %1='COM3=/dev/ttyUSB0;COM12=/tmp/vcom12'\n"
+            "Otherwise COM1-16 are /dev/ttyUSB0-15, COM17-32 /dev/ttyACM0-15 and\n"
+            "COM33-64 /dev/ttyS0-31, and entries COMn=DEVICE in the section [%2] of\n"
+            "the settings file override single numbers (an empty value removes one).\n"
+            "\n"
+            "Settings file: %3\n"
+            "(the chosen port and PC baud rate, and the [%2] section)")
+            .arg(QLatin1String(PortMap::EnvironmentVariable),
+                 QLatin1String(PortMap::SettingsSection), settingsFile));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QLatin1String(DemoOptionName),
+        QStringLiteral("Start a simulated module on COM1 (the only port) instead of real ports.")));
+}
+
+void AnswerHelpOrVersion(int argc, char* argv[]) {
+    if (!AsksForHelpOrVersion(argc, argv)) return;
+    // Only a core application: no platform plugin, no display.
+    QCoreApplication core(argc, argv);
+    SetConsoleApplicationInfo();
+    QCommandLineParser parser;
+    DescribeConsoleCommandLine(parser);
+    // Options of Qt's window system (-platform, -style) are unknown here:
+    // they do not stop the answer.
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    parser.showHelp(0);
+}
+
+}  // namespace tq

@@ -1,0 +1,23 @@
+#pragma once
+
+class QCommandLineParser;
+
+namespace tq {
+
+// The console's only option of its own: a simulated module on COM1.
+inline constexpr const char* DemoOptionName = "demo";
+
+// The application's name and version, which the settings and --version use.
+void SetConsoleApplicationInfo();
+
+// The console's command line: the description that --help prints (the port
+// map variable, the settings file's path), --help, --version and --demo.
+// Needs an application object for the settings file's path.
+void DescribeConsoleCommandLine(QCommandLineParser& parser);
+
+// --help and --version are answered before any window system is touched, so
+// that they work without a display: when argv asks for one of them, prints
+// the answer on stdout and ends the program; otherwise returns.
+void AnswerHelpOrVersion(int argc, char* argv[]);
+
+}  // namespace tq

@@ -1,0 +1,40 @@
+#include "console/portmessages.h"
+
+#include "serial/ccomm.h"
+
+namespace tq {
+
+namespace {
+
+QString ReasonText(SerialLibrary::Error error) {
+    switch (error) {
+        case SerialLibrary::Error::UnsupportedRate:
+            return QStringLiteral("不支持该波特率");
+        case SerialLibrary::Error::NoDevice:
+            return QStringLiteral("设备不存在");
+        case SerialLibrary::Error::PermissionDenied:
+            return QStringLiteral("没有权限");
+        case SerialLibrary::Error::Busy:
+            return QStringLiteral("设备被占用");
+        case SerialLibrary::Error::None:
+        case SerialLibrary::Error::Other:
+            break;
+    }
+    return QStringLiteral("未知错误");
+}
+
+}  // namespace
+
+QString OpenFailureText(const QString& portName, const QString& device, int openResult,
+                        SerialLibrary::Error error) {
+    if (openResult == cComm::RateNotInTable) error = SerialLibrary::Error::UnsupportedRate;
+    if (openResult == cComm::AlreadyOpen) error = SerialLibrary::Error::Busy;
+    if (error == SerialLibrary::Error::PermissionDenied)
+        return QStringLiteral("没有权限打开 %1：请把用户加入 dialout 组")
+            .arg(device.isEmpty() ? portName : device);
+    const QString port =
+        device.isEmpty() ? portName : QStringLiteral("%1 (%2)").arg(portName, device);
+    return QStringLiteral("无法打开 %1：%2").arg(port, ReasonText(error));
+}
+
+}  // namespace tq

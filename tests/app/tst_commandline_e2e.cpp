@@ -1,0 +1,80 @@
+// The console program's --help and --version, run as a user runs them on a
+// machine without a display.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class CommandLineE2eTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QString out;
+        QString err;
+    };
+    // The program with no display and no platform chosen; its settings live
+    // under `configHome`.
+    static Run run(const QStringList& arguments, const QString& configHome) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TQ7420_CONSOLE_PATH), arguments);
+        Run r;
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            return r;
+        }
+        r.exitCode = process.exitCode();
+        r.status = process.exitStatus();
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+
+private slots:
+    void help_lists_the_port_map_the_settings_file_and_the_demo_without_a_display_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("after the demo option") << QStringList{"--demo", "--help"};
+        QTest::newRow("with an option of the window system")
+            << QStringList{"-platform", "xcb", "--help"};
+    }
+    void help_lists_the_port_map_the_settings_file_and_the_demo_without_a_display() {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir config;
+        const Run r = run(arguments, config.path());
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QLatin1String("Usage: ")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QLatin1String("TQ7420_PORTS")));
+        QVERIFY(
+            r.out.contains(config.filePath(QStringLiteral("tq7420-console/tq7420-console.ini"))));
+        QVERIFY(r.out.contains(QLatin1String("--demo")));
+        QVERIFY(r.out.contains(QLatin1String("--version")));
+        // Nothing was written: asking for help leaves no settings behind.
+        QVERIFY(QDir(config.path()).isEmpty());
+    }
+
+    void version_prints_name_and_version_without_a_display_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("--version") << "--version";
+        QTest::newRow("-v") << "-v";
+    }
+    void version_prints_name_and_version_without_a_display() {
+        QFETCH(QString, argument);
+        QTemporaryDir config;
+        const Run r = run({argument}, config.path());
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("tq7420-console 1.0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineE2eTest)
+#include "tst_commandline_e2e.moc"
