@@ -141,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The window's state that decides a decode: the hidden 0.01度 box and the model.
     rig.tempHigh->setChecked(flags & 2);
     rig.model->setCurrentIndex(((flags >> 2) & 3) - 1);
+    // What the fake library and the sink record would otherwise grow with every input.
+    rig.serial.clearCalls();
     rig.window->monitor().ClearToSpace();
     rig.messages.shown.clear();
     rig.window->SetPendingReply(code);
@@ -149,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rig.serial.arrive(frame);
     rig.clock.advance(500);
     const QMap<QString, QString> after = Snapshot(*rig.window);
+    // The events the widgets posted (repaints, layout), as the program's event loop would.
+    QCoreApplication::processEvents();
 
     const QString what = QStringLiteral("code %1, frame %2").arg(code).arg(BytesToHexText(frame));
     Require(before.keys() == after.keys(), "a decode adds and removes no controls", what);
