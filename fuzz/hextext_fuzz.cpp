@@ -25,11 +25,12 @@ quint16 ReferenceCrc(const QByteArray& bytes, qsizetype count) {
     }();
     quint16 crc = 0xFFFF;
     for (qsizetype i = 0; i < count; ++i)
-        crc = static_cast<quint16>((crc >> 8) ^ table[(crc ^ static_cast<quint8>(bytes[i])) & 0xFF]);
+        crc =
+            static_cast<quint16>((crc >> 8) ^ table[(crc ^ static_cast<quint8>(bytes[i])) & 0xFF]);
     return crc;
 }
 
-const QString kDelimiters[] = {QStringLiteral(" "), QStringLiteral(""), QStringLiteral(","),
+const QString kDelimiters[] = {QStringLiteral(" "),  QStringLiteral(""),  QStringLiteral(","),
                                QStringLiteral("  "), QStringLiteral("0"), QStringLiteral(" -")};
 
 void CheckCrc(const QByteArray& bytes, qint16 count) {
@@ -39,10 +40,10 @@ void CheckCrc(const QByteArray& bytes, qint16 count) {
     const quint16 expected = ReferenceCrc(bytes, std::clamp<qsizetype>(count, 0, bytes.size()));
     Require(low == (expected & 0xFF) && high == (expected >> 8), "CRC matches the reference");
 
-    const bool framed = count >= 3 && count <= bytes.size() &&
-                        ReferenceCrc(bytes, count - 2) ==
-                            (static_cast<quint8>(bytes[count - 2]) |
-                             (static_cast<quint8>(bytes[count - 1]) << 8));
+    const bool framed =
+        count >= 3 && count <= bytes.size() &&
+        ReferenceCrc(bytes, count - 2) ==
+            (static_cast<quint8>(bytes[count - 2]) | (static_cast<quint8>(bytes[count - 1]) << 8));
     Require(CheckFrameCrc(bytes, count) == framed, "frame check matches the reference");
 }
 
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every character is a hex digit, a space or part of the delimiter.
         for (QChar c : text) {
             const char16_t u = c.unicode();
-            const bool hexDigit = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') ||
-                                  (u >= u'a' && u <= u'f');
+            const bool hexDigit =
+                (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
             Require(hexDigit || u == u' ' || delimiter.contains(c),
                     "only hex digits, spaces and delimiters convert", text);
         }

@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(OffsetByte(word) == (TenthsWord(word) & 0xFF), "the offset byte is the low byte");
     const QString two = TwoDigitHex(longValue);
     bool ok = false;
-    Require(two.size() == 2 && two == two.toUpper() && two.toUInt(&ok, 16) == quint8(longValue) && ok,
-            "two upper-case hex digits of the low byte", two);
+    Require(
+        two.size() == 2 && two == two.toUpper() && two.toUInt(&ok, 16) == quint8(longValue) && ok,
+        "two upper-case hex digits of the low byte", two);
     return 0;
 }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QStringList pieces;
     for (int port : map.ports()) {
-        Require(port >= PortMap::LowestPort && port <= PortMap::HighestPort, "ports in range", text);
+        Require(port >= PortMap::LowestPort && port <= PortMap::HighestPort, "ports in range",
+                text);
         const QString device = map.deviceFor(port);
         Require(!device.isEmpty() && device == device.trimmed(), "devices trimmed and present",
                 text);

@@ -165,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const bool good =
-        frame.size() >= 3 && CheckFrameCrc(frame, static_cast<qint16>(qMin<qsizetype>(frame.size(), 32767)));
+        frame.size() >= 3 &&
+        CheckFrameCrc(frame, static_cast<qint16>(qMin<qsizetype>(frame.size(), 32767)));
     const bool logged = rig.window->monitor().text().contains(QStringLiteral("接收: "));
     Require(logged == good, "a frame is logged exactly when its CRC is right", what);
     if (good)
@@ -175,8 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!rig.window->Timer1().isActive(), "the reply timer is stopped", what);
 
     for (const auto& shown : rig.messages.shown)
-        Require(code == ModuleSettingsPanel::CommResetReply &&
-                    shown.text == QStringLiteral("复位成功"),
-                "only the communication reset tells of its reply", what + QStringLiteral(": ") + shown.text);
+        Require(
+            code == ModuleSettingsPanel::CommResetReply && shown.text == QStringLiteral("复位成功"),
+            "only the communication reset tells of its reply",
+            what + QStringLiteral(": ") + shown.text);
     return 0;
 }

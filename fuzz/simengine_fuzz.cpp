@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.model = kModels[setupChoice & 3];
     setup.settings = ModuleSettings::Defaults(setup.model);
     setup.hardwareId = 0x1234;
-    for (int c = 0; c < ChannelCount; ++c) setup.openSensor[c] = (setupChoice >> 2) & (1 << (c % 6));
+    for (int c = 0; c < ChannelCount; ++c)
+        setup.openSensor[c] = (setupChoice >> 2) & (1 << (c % 6));
     Module module(clock, setup);
     QByteArray line;
     SlaveEngine engine(

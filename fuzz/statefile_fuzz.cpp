@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         Require(loaded.problem.isEmpty(), "a loaded file has no problem", loaded.problem);
-        Require(SettingsProblem(loaded.settings, model).isEmpty(),
-                "loaded settings suit the model", SettingsProblem(loaded.settings, model));
+        Require(SettingsProblem(loaded.settings, model).isEmpty(), "loaded settings suit the model",
+                SettingsProblem(loaded.settings, model));
 
         const QString copy = Folder().filePath(QStringLiteral("copy.json"));
         QString error;
