@@ -7,8 +7,8 @@
 #   build-fuzz/corpus/NAME/    inputs NAME found worth keeping, reused next run
 #   build-fuzz/logs/NAME.log   libFuzzer's output
 #
-# A finding replays with the ordinary build too:
-#   build/bin/fuzz_NAME FOLDER_WITH_THE_INPUT
+# A finding replays with full stacks in the fuzz build (build-fuzz/bin/fuzz_NAME
+# FILE) and with the ordinary build (build/bin/fuzz_NAME FOLDER_WITH_THE_FILE).
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -33,6 +33,11 @@ cmake --build "$fuzz_build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targ
 export QT_QPA_PLATFORM=offscreen
 # The window's target lays out text: the font libraries' one-time caches are not leaks.
 export LSAN_OPTIONS="suppressions=$TQ_ROOT/fuzz/lsan.supp:print_suppressions=0"
+# AddressSanitizer keeps each allocation's call stack; at its default depth the
+# store of distinct stacks grows for as long as the fuzzer finds new paths (by
+# some 400 bytes a run, past libFuzzer's 2 GB limit within ten minutes). Two
+# frames keep it flat; a finding replayed without this shows the full stacks.
+export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 mkdir -p "$fuzz_build/logs"
 report=()
