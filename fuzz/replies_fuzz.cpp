@@ -65,6 +65,7 @@ QList<QPair<qint32, Targets>> CodesAndTargets() {
         codes.append({T::Channel1Reply + c, {QStringLiteral("PT_T%1").arg(c + 1)}});
         codes.append({T::Channel5Reply + c, {QStringLiteral("PT_T%1").arg(c + 5)}});
     }
+    codes.append({ReplyDispatcher::LinkLent, Targets{}});
     return codes;
 }
 
@@ -164,15 +165,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     QLatin1Char('\''));
     }
 
-    const bool good =
-        frame.size() >= 3 &&
-        CheckFrameCrc(frame, static_cast<qint16>(qMin<qsizetype>(frame.size(), 32767)));
-    const bool logged = rig.window->monitor().text().contains(QStringLiteral("接收: "));
-    Require(logged == good, "a frame is logged exactly when its CRC is right", what);
-    if (good)
-        Require(rig.window->monitor().text().contains(BytesToHexText(frame)),
-                "the frame is logged as received", what);
-    Require(rig.window->oComm().DataLen() == 0, "nothing stays behind for the next reply", what);
+    if (code == ReplyDispatcher::LinkLent) {
+        // The bytes stay for whoever borrowed the link, unlogged; they go before the next input.
+        Require(rig.window->oComm().DataLen() == frame.size(), "a lent link keeps the bytes", what);
+        Require(!rig.window->monitor().text().contains(QStringLiteral("接收: ")),
+                "a lent link logs nothing", what);
+        rig.window->oComm().GetData();
+    } else {
+        const bool good =
+            frame.size() >= 3 && CheckFrameCrc(frame, static_cast<qint16>(frame.size()));
+        const bool logged = rig.window->monitor().text().contains(QStringLiteral("接收: "));
+        Require(logged == good, "a frame is logged exactly when its CRC is right", what);
+        if (good)
+            Require(rig.window->monitor().text().contains(BytesToHexText(frame)),
+                    "the frame is logged as received", what);
+        Require(rig.window->oComm().DataLen() == 0, "nothing stays behind for the next reply",
+                what);
+    }
     Require(!rig.window->Timer1().isActive(), "the reply timer is stopped", what);
 
     for (const auto& shown : rig.messages.shown)
