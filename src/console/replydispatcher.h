@@ -48,6 +48,7 @@ private:
     Timer& timer1_;
     MonitorBox& monitor_;
     qint32 pendingReply_ = 0;
+    bool extended_ = false;  // the reply timer runs with a network port's longer wait
     QByteArray replyBytes_;
     QHash<qint32, Decode> decodes_;
 };

@@ -39,6 +39,10 @@ public:
     qint32 DataLen() const { return dataLen_; }
     bool PortOpen() const { return portOpen_; }
     qint32 PortNumber() const { return portNumber_; }
+    // A port behind a device server: listed without opening, never scanned.
+    bool IsNetworkPort(qint32 ComPort) const { return library_.isNetwork(ComPort); }
+    // What every reply wait on the open port allows on top; 0 while closed.
+    qint32 ExtraLatencyMs() const { return portOpen_ ? library_.extraLatencyMs(portNumber_) : 0; }
 
 signals:
     void OnComm();

@@ -117,11 +117,19 @@ bool QtSerialLibrary::isLost(int port) const {
 
 int QtSerialLibrary::open(int port) {
     if (find(port)) return AlreadyOpen;
+    failures_.erase(port);
     const QString device = map_.deviceFor(port);
-    if (device.isEmpty()) return NoSuchDevice;
+    if (device.isEmpty()) {
+        failures_[port] =
+            QStringLiteral("%1 has no device in the port map").arg(map_.portName(port));
+        return NoSuchDevice;
+    }
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
-    if (!serial->open(QIODevice::ReadWrite)) return OpenFailed;
+    if (!serial->open(QIODevice::ReadWrite)) {
+        failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
+        return OpenFailed;
+    }
     QSerialPort* raw = serial.get();
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,
@@ -130,6 +138,11 @@ int QtSerialLibrary::open(int port) {
     line->serial = std::move(serial);
     lines_[port] = std::move(line);
     return Ok;
+}
+
+QString QtSerialLibrary::openFailure(int port) const {
+    const auto it = failures_.find(port);
+    return it == failures_.end() ? QString() : it->second;
 }
 
 int QtSerialLibrary::close(int port) {

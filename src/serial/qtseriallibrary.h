@@ -60,7 +60,8 @@ public:
 
     const PortMap& portMap() const { return map_; }
     // True while the port is open but its device has gone away.
-    bool isLost(int port) const;
+    bool isLost(int port) const override;
+    QString openFailure(int port) const override;
 
     int open(int port) override;
     int close(int port) override;
@@ -93,6 +94,7 @@ private:
 
     PortMap map_;
     std::map<int, std::unique_ptr<Line>> lines_;
+    std::map<int, QString> failures_;
 };
 
 }  // namespace tq

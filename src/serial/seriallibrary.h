@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace tq {
@@ -33,6 +34,23 @@ public:
     virtual int baudRate(int port) = 0;
     virtual int writeTimeout(int port, qint32& totalMs) = 0;
     virtual int setWriteTimeout(int port, qint32 totalMs) = 0;
+
+    // What a backend may tell beyond the calls above; the defaults are those
+    // of a plain local port.
+    //
+    // True while the port is open but its device has gone away (an adapter
+    // unplugged, a device server's connection lost): reads find nothing,
+    // writes go nowhere, and close() followed by open() tries afresh.
+    virtual bool isLost(int /*port*/) const { return false; }
+    // A port behind a device server. It is listed without being opened and
+    // never probed by a scan: a device server may throw its current client
+    // off when another connects.
+    virtual bool isNetwork(int /*port*/) const { return false; }
+    // Milliseconds that every wait for a reply on the port allows on top.
+    virtual int extraLatencyMs(int /*port*/) const { return 0; }
+    // Why the latest open of the port failed, naming the device or the host
+    // and port; empty after an open that worked.
+    virtual QString openFailure(int /*port*/) const { return {}; }
 };
 
 }  // namespace tq

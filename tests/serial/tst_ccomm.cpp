@@ -72,6 +72,8 @@ private slots:
     void close_keeps_the_timer_running_and_closes_even_when_not_open();
     void enumeration_lists_openable_ports_and_closes_every_number();
     void enumeration_with_no_ports_returns_zero();
+    void enumeration_lists_network_ports_without_opening_them();
+    void extra_latency_is_the_open_ports_and_none_while_closed();
     void collect_buffer_keeps_the_first_20480_bytes();
     void destruction_stops_the_timer_and_closes_the_port();
 };
@@ -524,6 +526,32 @@ void tst_cComm::enumeration_with_no_ports_returns_zero() {
     QList<int> ports;
     QCOMPARE(rig.comm->GetComPortList(ports), 0);
     QVERIFY(ports.isEmpty());
+}
+
+void tst_cComm::enumeration_lists_network_ports_without_opening_them() {
+    Rig rig;
+    rig.library.addPort(1);
+    rig.library.addNetworkPort(7, 200);
+    QList<int> ports;
+    QCOMPARE(rig.comm->GetComPortList(ports), 2);
+    QCOMPARE(ports, (QList<int>{1, 7}));
+    QVERIFY(!rig.library.callsNamed(QStringLiteral("open")).contains(QStringLiteral("open(7)")));
+    QVERIFY(!rig.library.callsNamed(QStringLiteral("close")).contains(QStringLiteral("close(7)")));
+    QVERIFY(rig.comm->IsNetworkPort(7));
+    QVERIFY(!rig.comm->IsNetworkPort(1));
+}
+
+void tst_cComm::extra_latency_is_the_open_ports_and_none_while_closed() {
+    Rig rig;
+    rig.library.addPort(1);
+    rig.library.addNetworkPort(7, 200);
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 0);
+    QCOMPARE(rig.comm->OpenComm(7, 9600, 0, 0), int(cComm::Opened));
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 200);
+    rig.comm->CloseComm();
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 0);
+    QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), int(cComm::Opened));
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 0);
 }
 
 void tst_cComm::collect_buffer_keeps_the_first_20480_bytes() {

@@ -36,6 +36,11 @@ public:
     // Called for every write with the frame; may call arrive()/arriveAt().
     std::function<void(const QByteArray& frame)> onWrite;
     void setActualBaud(int baud) { actualBaud_ = baud; }
+    // The port stands behind a device server, with this extra reply wait.
+    void addNetworkPort(int port, int extraLatencyMs) {
+        present_.insert(port);
+        network_.insert(port, extraLatencyMs);
+    }
 
     // Observation.
     QStringList calls() const { return calls_; }
@@ -62,6 +67,8 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    bool isNetwork(int port) const override { return network_.contains(port); }
+    int extraLatencyMs(int port) const override { return network_.value(port, 0); }
 
 private:
     struct Arrival {
@@ -74,6 +81,7 @@ private:
 
     const Clock& clock_;
     QSet<int> present_;
+    QMap<int, int> network_;
     QSet<int> open_;
     QMap<QString, int> failures_;
     QList<Arrival> pending_;
