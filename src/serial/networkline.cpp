@@ -5,12 +5,13 @@ namespace tq {
 namespace {
 
 // The Telnet options of a client of RFC 2217: binary both ways and the
-// COM-PORT-OPTION on this side; suppress-go-ahead is taken when offered, as
-// device servers offer it. Everything else (echo above all, which would send
-// our frames back to us) is refused.
+// COM-PORT-OPTION on this side; suppress-go-ahead both ways when asked, as
+// device servers ask for it. Everything else (echo above all, which would
+// send our frames back to us) is refused.
 TelnetCodec ClientCodec() {
-    return TelnetCodec({TelnetCodec::TransmitBinary, TelnetCodec::ComPortOption},
-                       {TelnetCodec::TransmitBinary, TelnetCodec::SuppressGoAhead});
+    return TelnetCodec(
+        {TelnetCodec::TransmitBinary, TelnetCodec::ComPortOption, TelnetCodec::SuppressGoAhead},
+        {TelnetCodec::TransmitBinary, TelnetCodec::SuppressGoAhead});
 }
 
 int AnswerBit(quint8 command) {
