@@ -18,6 +18,8 @@ fi
 # bare X server when no display is present, clang-format for the format check.
 TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
   libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth clang-format)
+# ser2net: a real device server for the network tests (test-only).
+TQ_PACKAGES+=(ser2net)
 
 tq_missing_packages() {
   local missing=()
