@@ -13,8 +13,8 @@
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "platform/systemclock.h"
-#include "serial/portmap.h"
 #include "serial/compositeseriallibrary.h"
+#include "serial/portmap.h"
 #include "sim/demomodule.h"
 #include "startup/module1.h"
 

@@ -34,8 +34,8 @@ public:
             *why = QStringLiteral("no temporary folder: ") + dir_.errorString();
             return false;
         }
-        const bool device =
-            extra.contains(QStringLiteral("--device")) || extra.contains(QStringLiteral("--listen"));
+        const bool device = extra.contains(QStringLiteral("--device")) ||
+                            extra.contains(QStringLiteral("--listen"));
         process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
         process_.setArguments(device ? extra
                                      : QStringList{QStringLiteral("--link"), link_} + extra);
