@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.21)
 set(TQ_ALLOWED_EDGES
   "platform:"
   "protocol:"
-  "serial:platform"
+  "serial:protocol,platform"
   "autodetect:serial,protocol,platform"
   "sim:protocol,platform"
   "transaction:serial,protocol,platform"

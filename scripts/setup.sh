@@ -23,6 +23,8 @@ TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
 # The Debian package (CPack computes its dependencies with dpkg-shlibdeps and
 # file) and the checks of the package and its desktop entry and metadata.
 TQ_PACKAGES+=(dpkg-dev file desktop-file-utils appstream lintian)
+# ser2net: a real device server for the network tests (test-only).
+TQ_PACKAGES+=(ser2net)
 
 tq_missing_packages() {
   local missing=()

@@ -14,8 +14,8 @@
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "platform/systemclock.h"
+#include "serial/compositeseriallibrary.h"
 #include "serial/portmap.h"
-#include "serial/qtseriallibrary.h"
 #include "sim/demomodule.h"
 #include "startup/module1.h"
 
@@ -51,9 +51,10 @@ int main(int argc, char* argv[]) {
     } else {
         portMap = tq::PortMap::fromEnvironmentOrSettings(settings);
     }
-    tq::QtSerialLibrary serial(portMap);
+    // Device paths and device servers alike (tcp://, rfc2217:// entries).
+    const std::unique_ptr<tq::SerialLibrary> serial = tq::MakeSerialLibrary(portMap, clock);
 
-    const tq::ConsoleServices services{serial, clock, settings, messages};
+    const tq::ConsoleServices services{*serial, clock, settings, messages};
     QPointer<tq::frmMain> mainWindow;
     tq::Module1::Main(
         clock, shell,

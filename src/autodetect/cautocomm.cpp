@@ -105,6 +105,9 @@ void cAutoComm::NextAttempt() {
     } else {
         baudIndex_ = -1;
         ++comPort_;
+        // A device server may throw its current client off when another
+        // connects: a port behind one is never opened by the scan.
+        while (comPort_ <= LastPort && oComm_->IsNetworkPort(comPort_)) ++comPort_;
         if (comPort_ > LastPort) {
             emit AllOK();
             return;

@@ -14,7 +14,8 @@ namespace tq {
 class cComm;
 class Timer;
 
-// The auto-detect engine: walks COM1 to COM16 and, on each port, a fixed list
+// The auto-detect engine: walks COM1 to COM16 (leaving out ports behind a
+// device server, which it never opens) and, on each port, a fixed list
 // of baud rates; at each it opens the port, sends the owner's probe and waits
 // for any burst of bytes. It borrows the owner's serial port object and a
 // timer, and is driven only by the timer's ticks and the port object's OnComm.

@@ -16,6 +16,8 @@ QString ReasonText(SerialLibrary::Error error) {
             return QStringLiteral("没有权限");
         case SerialLibrary::Error::Busy:
             return QStringLiteral("设备被占用");
+        case SerialLibrary::Error::Unreachable:
+            return QStringLiteral("无法连接");
         case SerialLibrary::Error::None:
         case SerialLibrary::Error::Other:
             break;

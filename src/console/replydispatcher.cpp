@@ -41,6 +41,12 @@ bool ReplyDispatcher::RegisterDecode(qint32 code, Decode decode) {
 
 void ReplyDispatcher::OnComm() {
     if (pendingReply_ == Reply::LinkLent) return;
+    // A port behind a device server allows for the network on top; the
+    // interval is left alone otherwise.
+    if (const int wait = ReplyWaitMs + oComm_.ExtraLatencyMs(); wait != ReplyWaitMs || extended_) {
+        timer1_.setInterval(wait);
+        extended_ = wait != ReplyWaitMs;
+    }
     // Restarted at every burst's end, so the wait runs from the latest one.
     timer1_.stop();
     timer1_.start();

@@ -74,6 +74,7 @@ private:
     bool waitExpired_ = false;  // ...and its time ran out while bytes were on their way
     MonitorBox& monitor_;
     qint32 pendingReply_ = 0;
+    bool extended_ = false;  // the reply timer runs with a network port's longer wait
     QByteArray replyBytes_;
     QByteArray lastRequest_;
     QHash<qint32, Decode> decodes_;

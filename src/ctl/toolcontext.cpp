@@ -5,6 +5,7 @@
 
 #include "ctl/exitcodes.h"
 #include "protocol/numbertext.h"
+#include "serial/compositeseriallibrary.h"
 #include "serial/global.h"
 
 namespace tq::ctl {
@@ -144,7 +145,7 @@ std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) 
 
 ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,
                                   bool quiet) {
-    if (!library_) library_ = std::make_unique<QtSerialLibrary>(ports.map);
+    if (!library_) library_ = MakeSerialLibrary(ports.map, clock_);
     links_.push_back(std::make_unique<ModuleLink>(*library_, clock_, ports.ports.at(which),
                                                   ports.labels.at(which)));
     ModuleLink* link = links_.back().get();

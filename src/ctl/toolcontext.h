@@ -63,7 +63,7 @@ private:
     QTextStream& out_;
     QTextStream& err_;
     SystemClock clock_;
-    std::unique_ptr<QtSerialLibrary> library_;
+    std::unique_ptr<SerialLibrary> library_;
     std::vector<std::unique_ptr<ModuleLink>> links_;
 };
 

@@ -54,6 +54,11 @@ void cComm::InitObject(Timer* oFrmTimer) {
 int cComm::GetComPortList(QList<int>& outComPortList) {
     outComPortList.clear();
     for (int port = 1; port <= HighestPortNumber; ++port) {
+        // Connecting to a device server could throw its current client off.
+        if (library_.isNetwork(port)) {
+            outComPortList.append(port);
+            continue;
+        }
         const int opened = library_.open(port);
         if (opened == 0 || opened == SerialLibrary::OpenNotPermitted) outComPortList.append(port);
         library_.close(port);

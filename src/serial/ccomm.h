@@ -62,6 +62,10 @@ public:
     SerialLibrary::Error OpenError() const;
     // The device that a port number stands for; empty when none.
     QString DeviceName(qint32 port) const;
+    // A port behind a device server: listed without opening, never scanned.
+    bool IsNetworkPort(qint32 ComPort) const { return library_.isNetwork(ComPort); }
+    // What every reply wait on the open port allows on top; 0 while closed.
+    qint32 ExtraLatencyMs() const { return portOpen_ ? library_.extraLatencyMs(portNumber_) : 0; }
 
 signals:
     void OnComm();

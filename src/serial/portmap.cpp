@@ -1,6 +1,7 @@
 #include "serial/portmap.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace tq {
 
@@ -82,10 +83,63 @@ PortMap PortMap::fromEnvironmentOrSettings(const SettingsStore& settings) {
 
 void PortMap::setDevice(int port, const QString& device) {
     if (port < LowestPort || port > HighestPort) return;
-    if (device.isEmpty())
+    warnings_.remove(port);
+    QString problem;
+    if (!networkEndpointOf(device, &problem) && !problem.isEmpty()) {
+        warnings_.insert(
+            port, QStringLiteral("%1=%2 is left out: %3").arg(portName(port), device, problem));
         devices_.remove(port);
-    else
+    } else if (device.isEmpty()) {
+        devices_.remove(port);
+    } else {
         devices_.insert(port, device);
+    }
+}
+
+std::optional<NetworkEndpoint> PortMap::networkFor(int port) const {
+    const auto it = devices_.constFind(port);
+    return it == devices_.constEnd() ? std::nullopt : networkEndpointOf(*it);
+}
+
+std::optional<NetworkEndpoint> PortMap::networkEndpointOf(const QString& value, QString* problem) {
+    QString ignored;
+    if (!problem) problem = &ignored;
+    problem->clear();
+    const qsizetype schemeEnd = value.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0) return std::nullopt;  // a device path
+    const QString scheme = value.left(schemeEnd).trimmed().toLower();
+    NetworkEndpoint endpoint;
+    if (scheme == QLatin1String("tcp")) {
+        endpoint.kind = NetworkEndpoint::Kind::RawTcp;
+    } else if (scheme == QLatin1String("rfc2217")) {
+        endpoint.kind = NetworkEndpoint::Kind::Rfc2217;
+    } else {
+        *problem = QStringLiteral("only tcp://HOST:PORT and rfc2217://HOST:PORT are known");
+        return std::nullopt;
+    }
+    const QUrl url(value.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        *problem = QStringLiteral("no host, or a host that does not read");
+        return std::nullopt;
+    }
+    if (url.port() < 1) {
+        *problem = QStringLiteral("the port must be a number in 1..65535");
+        return std::nullopt;
+    }
+    if (!url.userInfo().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/")) ||
+        url.hasQuery() || url.hasFragment()) {
+        *problem = QStringLiteral("nothing may follow HOST:PORT");
+        return std::nullopt;
+    }
+    endpoint.host = url.host();
+    endpoint.port = static_cast<quint16>(url.port());
+    return endpoint;
+}
+
+QString NetworkEndpoint::hostAndPort() const {
+    const QString shownHost =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shownHost + QLatin1Char(':') + QString::number(port);
 }
 
 }  // namespace tq

@@ -3,10 +3,26 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 #include "platform/settingsstore.h"
 
 namespace tq {
+
+// A port reached through a serial device server: raw TCP carrying the line's
+// bytes as they are (the line settings are the server's own), or Telnet with
+// the COM-PORT-OPTION of RFC 2217, through which the PC sets the line.
+struct NetworkEndpoint {
+    enum class Kind { RawTcp, Rfc2217 };
+    Kind kind = Kind::RawTcp;
+    QString host;
+    quint16 port = 0;
+
+    // "HOST:PORT", an IPv6 address in brackets, for messages.
+    QString hostAndPort() const;
+    bool operator==(const NetworkEndpoint&) const = default;
+};
 
 // Which device stands behind each port number: port n is "COM" followed by n.
 // On Windows that is the device COMn itself. Elsewhere the map comes from the
@@ -15,6 +31,12 @@ namespace tq {
 // (COM1-16 -> /dev/ttyUSB0-15, COM17-32 -> /dev/ttyACM0-15, COM33-64 ->
 // /dev/ttyS0-31), each overridden by the setting "Ports"/"COMn" when present
 // (an empty value removes that port).
+//
+// A value "tcp://HOST:PORT" or "rfc2217://HOST:PORT" names a network port
+// instead of a device. A value that is written as an address ("SCHEME://...")
+// but is not one of these two, complete with a port in 1..65535 and nothing
+// after it, is left out of the map with a warning rather than taken for a
+// device path: a typing error must not open whatever the text happens to name.
 class PortMap {
 public:
     // Port numbers the map can hold; the console lists no others.
@@ -39,7 +61,8 @@ public:
     // The port number of a name such as "COM3" or "com3"; 0 when it is none.
     static int portNumberOf(const QString& name);
 
-    // An empty device removes the port.
+    // An empty device removes the port; an address that does not read
+    // removes it too, with a warning.
     void setDevice(int port, const QString& device);
     // Empty when the port has no device.
     QString deviceFor(int port) const { return devices_.value(port); }
@@ -47,10 +70,22 @@ public:
     QList<int> ports() const { return devices_.keys(); }
     bool isEmpty() const { return devices_.isEmpty(); }
 
+    // The device server behind a port, none for a device path.
+    std::optional<NetworkEndpoint> networkFor(int port) const;
+    bool isNetwork(int port) const { return networkFor(port).has_value(); }
+    // One line for each value left out, naming the port and the value.
+    QStringList warnings() const { return warnings_.values(); }
+
+    // The endpoint of a value; none for a device path and for an address
+    // that does not read, which `problem` then describes.
+    static std::optional<NetworkEndpoint> networkEndpointOf(const QString& value,
+                                                            QString* problem = nullptr);
+
     bool operator==(const PortMap& other) const = default;
 
 private:
     QMap<int, QString> devices_;
+    QMap<int, QString> warnings_;  // by port, so that it stays bounded
 };
 
 }  // namespace tq

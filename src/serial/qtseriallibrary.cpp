@@ -153,11 +153,17 @@ int QtSerialLibrary::failed(int port, Error error, int result) {
 int QtSerialLibrary::open(int port) {
     if (find(port)) return failed(port, Error::Busy, AlreadyOpen);
     errors_.erase(port);
+    failures_.erase(port);
     const QString device = map_.deviceFor(port);
-    if (device.isEmpty()) return failed(port, Error::NoDevice, NoSuchDevice);
+    if (device.isEmpty()) {
+        failures_[port] =
+            QStringLiteral("%1 has no device in the port map").arg(map_.portName(port));
+        return failed(port, Error::NoDevice, NoSuchDevice);
+    }
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
     if (!serial->open(QIODevice::ReadWrite)) {
+        failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
         return failed(port, error, error == Error::PermissionDenied ? NotPermitted : OpenFailed);
     }
@@ -171,6 +177,11 @@ int QtSerialLibrary::open(int port) {
     line->serial = std::move(serial);
     lines_[port] = std::move(line);
     return Ok;
+}
+
+QString QtSerialLibrary::openFailure(int port) const {
+    const auto it = failures_.find(port);
+    return it == failures_.end() ? QString() : it->second;
 }
 
 int QtSerialLibrary::close(int port) {

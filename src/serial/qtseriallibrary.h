@@ -65,6 +65,7 @@ public:
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
 
     const PortMap& portMap() const { return map_; }
+    QString openFailure(int port) const override;
 
     int open(int port) override;
     int close(int port) override;
@@ -108,6 +109,7 @@ private:
     PortMap map_;
     std::map<int, std::unique_ptr<Line>> lines_;
     std::map<int, Error> errors_;
+    std::map<int, QString> failures_;
 };
 
 }  // namespace tq

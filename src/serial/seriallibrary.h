@@ -43,7 +43,15 @@ public:
 
     // Why the last failing open or setting of a port failed. Kept across
     // close(), which follows every failed open.
-    enum class Error { None, UnsupportedRate, NoDevice, PermissionDenied, Busy, Other };
+    enum class Error {
+        None,
+        UnsupportedRate,
+        NoDevice,
+        PermissionDenied,
+        Busy,
+        Unreachable,
+        Other
+    };
     virtual Error lastError(int port) const = 0;
     // The device that port n stands for ("/dev/ttyUSB0"); empty when none.
     virtual QString deviceName(int port) const = 0;
@@ -62,6 +70,19 @@ public:
         Q_UNUSED(notify);
         return 0;
     }
+
+    // What a backend may tell beyond the calls above; the defaults are those
+    // of a plain local port.
+    //
+    // A port behind a device server. It is listed without being opened and
+    // never probed by a scan: a device server may throw its current client
+    // off when another connects.
+    virtual bool isNetwork(int /*port*/) const { return false; }
+    // Milliseconds that every wait for a reply on the port allows on top.
+    virtual int extraLatencyMs(int /*port*/) const { return 0; }
+    // Why the latest open of the port failed, in words naming the device or
+    // the host and port; empty after an open that worked.
+    virtual QString openFailure(int /*port*/) const { return {}; }
 };
 
 }  // namespace tq

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/appinfo.h"
+#include "sim/tcpline.h"
 
 namespace tq::sim {
 
@@ -27,6 +28,12 @@ register 0x0025 restarts it: silent for about a second, then on again. The
 communication-reset key %2 to register 0x0109 is accepted only within
 2 seconds of power-on and brings back station 1, 9600 8N1; later it is
 answered with exception 04.
+
+With --listen [HOST:]PORT it serves the module over TCP instead, as a
+device server would (ser2net, an Ethernet-to-serial box): one client at a
+time, at whatever line settings the client uses. A client that negotiates
+Telnet gets RFC 2217 (its line settings are answered and taken); any other
+gets the raw bytes.
 
 Every request and reply is logged as hex text with a timestamp.)";
 
@@ -104,6 +111,13 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         QStringLiteral("Serves a real serial port instead of a pseudo-terminal, at the module's "
                        "own line settings (a second PC on a null-modem cable)."),
         QStringLiteral("PATH"));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Serves the module over TCP at [HOST:]PORT instead of a pseudo-terminal "
+                       "(HOST 127.0.0.1 when left out; PORT 0 takes a free port, printed at "
+                       "start). One client at a time; raw TCP, or Telnet with RFC 2217 when the "
+                       "client negotiates it."),
+        QStringLiteral("[HOST:]PORT"));
     const QCommandLineOption garbage(
         QStringLiteral("garbage-on-mismatch"),
         QStringLiteral("When the port's line settings do not match the module's, answer each "
@@ -139,8 +153,8 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
                        "module's own memory would. A damaged file is reported and the defaults "
                        "are used; it is replaced at the next change of a setting."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, version, model, id, openSensor, room, link, device, garbage, anyLine,
-                       drop, delay, split, twice, echo, pace, state});
+    parser.addOptions({help, version, model, id, openSensor, room, link, device, listen, garbage,
+                       anyLine, drop, delay, split, twice, echo, pace, state});
 
     const auto fail = [&](const QString& why) {
         result.exitNow = true;
@@ -201,6 +215,17 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
     o.linkPath = parser.value(link);
     if (!o.devicePath.isEmpty() && parser.isSet(link))
         return fail(QStringLiteral("--link and --device exclude each other"));
+    if (parser.isSet(listen)) {
+        const auto address = ParseListenAddress(parser.value(listen));
+        if (!address)
+            return fail(
+                QStringLiteral("--listen must be [HOST:]PORT, HOST an IP address, PORT "
+                               "0..65535"));
+        if (parser.isSet(link) || parser.isSet(device))
+            return fail(QStringLiteral("--listen excludes --link and --device"));
+        o.listenHost = address->first.toString();
+        o.listenPort = address->second;
+    }
     if (o.linkPath.isEmpty()) o.linkPath = SimOptions::DefaultLinkPath();
     return result;
 }

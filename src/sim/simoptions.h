@@ -19,6 +19,9 @@ struct SimOptions {
     double roomCelsius = 23.0;
     QString linkPath;    // where the pty is linked; empty for the default
     QString devicePath;  // a real serial port instead of a pty
+    // A TCP port to serve instead of a pty (-1: none; 0: a free one).
+    QString listenHost;
+    int listenPort = -1;
     bool garbageOnMismatch = false;
     bool lineCheck = true;
     FaultOptions faults;

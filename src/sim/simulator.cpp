@@ -10,6 +10,7 @@
 #include "sim/ptyline.h"
 #include "sim/slaveengine.h"
 #include "sim/statefile.h"
+#include "sim/tcpline.h"
 
 namespace tq::sim {
 
@@ -21,11 +22,19 @@ Simulator::~Simulator() {
     // The engine refers to the module; the lines call into the engine.
     pty_.reset();
     device_.reset();
+    tcp_.reset();
     engine_.reset();
     module_.reset();
 }
 
 QString Simulator::linePath() const {
+    if (tcp_) {
+        const QHostAddress address = tcp_->address();
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                                 : address.toString();
+        return QStringLiteral("tcp://%1:%2").arg(host).arg(tcp_->port());
+    }
     return options_.devicePath.isEmpty() ? options_.linkPath : options_.devicePath;
 }
 
@@ -42,9 +51,12 @@ bool Simulator::start(QString* error) {
                 pty_->write(bytes);
             else if (device_)
                 device_->write(bytes);
+            else if (tcp_)
+                tcp_->write(bytes);
         },
         options_.faults);
     engine_->setLogSink(log_);
+    if (options_.listenPort >= 0) return openTcp(error);
     return options_.devicePath.isEmpty() ? openPty(error) : openDevice(error);
 }
 
@@ -144,6 +156,17 @@ bool Simulator::openDevice(QString* error) {
             Qt::QueuedConnection);
     });
     log_(QStringLiteral("line at %1").arg(options_.devicePath));
+    return true;
+}
+
+bool Simulator::openTcp(QString* error) {
+    tcp_ = std::make_unique<TcpLine>();
+    tcp_->setLogSink(log_);
+    if (!tcp_->listen(QHostAddress(options_.listenHost), static_cast<quint16>(options_.listenPort),
+                      error))
+        return false;
+    tcp_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
+    log_(QStringLiteral("line at %1 (one client at a time, any line settings)").arg(linePath()));
     return true;
 }
 

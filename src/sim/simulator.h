@@ -15,9 +15,11 @@ class Module;
 class PtyLine;
 class SlaveEngine;
 class StateFile;
+class TcpLine;
 
 // The stand-alone simulator: a module and its slave engine on a pty (linked
-// at a path, with the line check) or on a real serial port, its settings
+// at a path, with the line check), on a real serial port or on a TCP port
+// (as behind a device server), its settings
 // kept in a state file, everything logged through `log`.
 class Simulator : public QObject {
     Q_OBJECT
@@ -29,7 +31,8 @@ public:
 
     // Builds the module and opens the line; false with the reason otherwise.
     bool start(QString* error);
-    // The path to open as the serial port: the link, or the device.
+    // The path to open as the serial port: the link, the device, or the
+    // port-map value of the TCP port ("tcp://HOST:PORT").
     QString linePath() const;
     QString ptyPath() const;
 
@@ -37,6 +40,7 @@ private:
     void loadModule();
     bool openPty(QString* error);
     bool openDevice(QString* error);
+    bool openTcp(QString* error);
     void saveSettings();
     void removeLink();
 
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<SlaveEngine> engine_;
     std::unique_ptr<PtyLine> pty_;
     std::unique_ptr<DeviceLine> device_;
+    std::unique_ptr<TcpLine> tcp_;
     bool linked_ = false;
 };
 

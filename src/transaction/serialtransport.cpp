@@ -91,4 +91,8 @@ bool SerialTransport::write(const QByteArray& frame) {
     return library_.write(port_, frame.constData(), static_cast<int>(frame.size())) == frame.size();
 }
 
+int SerialTransport::extraLatencyMs() const {
+    return library_.extraLatencyMs(port_);
+}
+
 }  // namespace tq

@@ -27,6 +27,7 @@ public:
     bool isOpen() const override { return open_; }
     QByteArray takeArrived() override;
     bool write(const QByteArray& frame) override;
+    int extraLatencyMs() const override;
 
 private:
     SerialLibrary& library_;

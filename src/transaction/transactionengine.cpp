@@ -64,10 +64,11 @@ void TransactionEngine::attempt() {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }
-    const int timeout =
-        options_.firstByteTimeoutMs > 0
-            ? options_.firstByteTimeoutMs
-            : LineTiming::FirstByteTimeoutMs(request_.size(), ExpectedReplyLength(request_), baud_);
+    const int timeout = (options_.firstByteTimeoutMs > 0
+                             ? options_.firstByteTimeoutMs
+                             : LineTiming::FirstByteTimeoutMs(
+                                   request_.size(), ExpectedReplyLength(request_), baud_)) +
+                        transport_.extraLatencyMs();
     firstByteTimer_->setInterval(timeout);
     firstByteTimer_->start();
 }

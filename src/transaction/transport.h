@@ -18,6 +18,9 @@ public:
     virtual QByteArray takeArrived() = 0;
     // False when the frame did not leave whole.
     virtual bool write(const QByteArray& frame) = 0;
+    // Milliseconds that every wait for a reply allows on top (a device
+    // server's network); 0 for a local line.
+    virtual int extraLatencyMs() const { return 0; }
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.

@@ -112,6 +112,20 @@ private slots:
         QCOMPARE(engine.ComPort(), 0);
     }
 
+    void a_port_behind_a_device_server_is_never_opened_or_probed() {
+        Rig rig({1});
+        rig.serial.addNetworkPort(2, 200);
+        rig.serial.addPort(3);
+        rig.moduleOn(3, 12, QByteArray::fromHex("01030c0001"));
+        rig.onRecv = [](const QByteArray&, bool& isContinue) { isContinue = false; };
+        rig.start();
+        rig.runToEnd();
+        QVERIFY(!rig.serial.calls().contains(QStringLiteral("open(2)")));
+        for (const QString& event : rig.events)
+            QVERIFY2(!event.startsWith(QStringLiteral("StartDetect(2,")), qPrintable(event));
+        QVERIFY(rig.events.contains(QStringLiteral("EndDetect(3,9600,true)")));
+    }
+
     void rates_to_try_are_the_module_rates_without_43000() {
         QList<qint32> expected;
         for (int rate : BaudRates)

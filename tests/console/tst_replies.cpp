@@ -109,6 +109,29 @@ private slots:
         QCOMPARE(o.f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
     }
 
+    void a_reply_on_a_network_port_waits_its_extra_latency_and_a_local_port_does_not() {
+        ConsoleFixture f({2});
+        f.serial.addNetworkPort(1, 200);
+        frmMain& w = f.open();
+        const auto replyShownAfter = [&](int waitMs) {
+            f.click("Command20");
+            f.serial.arrive(Framed("0103020005"));
+            f.clock.advance(200);  // the burst has ended: the reply timer runs
+            f.clock.advance(waitMs - 1);
+            const bool early = f.box("fhGPRSaddr")->text() == QStringLiteral("5");
+            f.clock.advance(1);
+            return !early && f.box("fhGPRSaddr")->text() == QStringLiteral("5");
+        };
+        f.openPort();  // COM1, the network port
+        QCOMPARE(w.oComm().PortNumber(), 1);
+        QVERIFY(replyShownAfter(300 + 200));
+        f.click("cmdClosePort");
+        f.list("ComboPort")->setCurrentIndex(1);  // COM2
+        f.click("cmdOpenPort");
+        QCOMPARE(w.oComm().PortNumber(), 2);
+        QVERIFY(replyShownAfter(300));
+    }
+
     void wrong_crc_and_stray_bytes_are_dropped_with_one_line_data() {
         QTest::addColumn<QByteArray>("junk");
         QTest::newRow("wrong crc") << hex("0103020005FFFF");

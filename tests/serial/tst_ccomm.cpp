@@ -74,6 +74,8 @@ private slots:
     void enumeration_with_no_ports_returns_zero();
     void enumeration_lists_a_port_that_refuses_this_user();
     void open_of_a_port_that_refuses_this_user_says_so_and_leaves_it_closed();
+    void enumeration_lists_network_ports_without_opening_them();
+    void extra_latency_is_the_open_ports_and_none_while_closed();
     void collect_buffer_keeps_the_first_20480_bytes();
     void destruction_stops_the_timer_and_closes_the_port();
     void a_checked_send_tells_whether_the_library_took_the_frame();
@@ -548,6 +550,32 @@ void tst_cComm::open_of_a_port_that_refuses_this_user_says_so_and_leaves_it_clos
     QVERIFY(!rig.comm->PortOpen());
     QVERIFY(!rig.timer->isActive());
     QCOMPARE(rig.comm->DeviceName(4), QStringLiteral("/dev/ttyUSB3"));
+}
+
+void tst_cComm::enumeration_lists_network_ports_without_opening_them() {
+    Rig rig;
+    rig.library.addPort(1);
+    rig.library.addNetworkPort(7, 200);
+    QList<int> ports;
+    QCOMPARE(rig.comm->GetComPortList(ports), 2);
+    QCOMPARE(ports, (QList<int>{1, 7}));
+    QVERIFY(!rig.library.callsNamed(QStringLiteral("open")).contains(QStringLiteral("open(7)")));
+    QVERIFY(!rig.library.callsNamed(QStringLiteral("close")).contains(QStringLiteral("close(7)")));
+    QVERIFY(rig.comm->IsNetworkPort(7));
+    QVERIFY(!rig.comm->IsNetworkPort(1));
+}
+
+void tst_cComm::extra_latency_is_the_open_ports_and_none_while_closed() {
+    Rig rig;
+    rig.library.addPort(1);
+    rig.library.addNetworkPort(7, 200);
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 0);
+    QCOMPARE(rig.comm->OpenComm(7, 9600, 0, 0), int(cComm::Opened));
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 200);
+    rig.comm->CloseComm();
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 0);
+    QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), int(cComm::Opened));
+    QCOMPARE(rig.comm->ExtraLatencyMs(), 0);
 }
 
 void tst_cComm::collect_buffer_keeps_the_first_20480_bytes() {

@@ -42,6 +42,10 @@ private slots:
     void map_text_gives_the_listed_devices();
     void port_names_are_com_followed_by_the_number();
     void a_port_without_device_has_an_empty_device();
+    void network_values_name_a_device_server_data();
+    void network_values_name_a_device_server();
+    void an_address_that_does_not_read_is_left_out_with_a_warning_data();
+    void an_address_that_does_not_read_is_left_out_with_a_warning();
 #ifndef Q_OS_WIN
     void defaults_cover_usb_acm_and_onboard_ports_data();
     void defaults_cover_usb_acm_and_onboard_ports();
@@ -104,6 +108,72 @@ void tst_PortMap::a_port_without_device_has_an_empty_device() {
     QVERIFY(map.deviceFor(0).isEmpty());
     QVERIFY(PortMap().deviceFor(1).isEmpty());
     QVERIFY(PortMap().ports().isEmpty());
+}
+
+void tst_PortMap::network_values_name_a_device_server_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("rfc2217");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("raw TCP by address")
+        << "tcp://10.0.0.5:4001" << false << "10.0.0.5" << 4001 << "10.0.0.5:4001";
+    QTest::newRow("RFC 2217 by name")
+        << "rfc2217://gw-line2:2217" << true << "gw-line2" << 2217 << "gw-line2:2217";
+    QTest::newRow("scheme in any case, a slash at the end")
+        << "TCP://127.0.0.1:47011/" << false << "127.0.0.1" << 47011 << "127.0.0.1:47011";
+    QTest::newRow("IPv6 in brackets")
+        << "rfc2217://[::1]:2217" << true << "::1" << 2217 << "[::1]:2217";
+}
+
+void tst_PortMap::network_values_name_a_device_server() {
+    QFETCH(QString, value);
+    QFETCH(bool, rfc2217);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, shown);
+    const PortMap map = PortMap::fromText(QStringLiteral("COM3=/dev/ttyUSB0;COM7=") + value);
+    QCOMPARE(map.ports(), (QList<int>{3, 7}));
+    QCOMPARE(map.deviceFor(7), value);
+    QVERIFY(!map.isNetwork(3));
+    QVERIFY(map.isNetwork(7));
+    const std::optional<tq::NetworkEndpoint> endpoint = map.networkFor(7);
+    QVERIFY(endpoint);
+    QCOMPARE(endpoint->kind == tq::NetworkEndpoint::Kind::Rfc2217, rfc2217);
+    QCOMPARE(endpoint->host, host);
+    QCOMPARE(endpoint->port, port);
+    QCOMPARE(endpoint->hostAndPort(), shown);
+    QVERIFY(map.warnings().isEmpty());
+}
+
+void tst_PortMap::an_address_that_does_not_read_is_left_out_with_a_warning_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("no port") << "tcp://10.0.0.5"
+                             << "port";
+    QTest::newRow("port 0") << "tcp://10.0.0.5:0"
+                            << "port";
+    QTest::newRow("port above 65535") << "tcp://10.0.0.5:65536"
+                                      << "host";
+    QTest::newRow("no host") << "rfc2217://:2217"
+                             << "host";
+    QTest::newRow("an unknown scheme") << "udp://10.0.0.5:4001"
+                                       << "only tcp";
+    QTest::newRow("a path after the port") << "tcp://10.0.0.5:4001/line2"
+                                           << "nothing may follow";
+    QTest::newRow("a user") << "tcp://me@10.0.0.5:4001"
+                            << "nothing may follow";
+}
+
+void tst_PortMap::an_address_that_does_not_read_is_left_out_with_a_warning() {
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    const PortMap map = PortMap::fromText(QStringLiteral("COM3=/dev/ttyUSB0;COM7=") + value);
+    QCOMPARE(map.ports(), QList<int>{3});
+    QCOMPARE(map.warnings().size(), 1);
+    QVERIFY2(map.warnings().first().startsWith(QStringLiteral("COM7=") + value),
+             qPrintable(map.warnings().first()));
+    QVERIFY2(map.warnings().first().contains(problem), qPrintable(map.warnings().first()));
 }
 
 #ifndef Q_OS_WIN

@@ -73,6 +73,12 @@ void TestSimOptions::reads_every_option() {
     QCOMPARE(o.faults.splitMs, 15);
     QVERIFY(o.faults.twice && o.faults.echo && o.faults.pace);
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
+    QCOMPARE(o.listenPort, -1);
+
+    const ParsedOptions listening = Parse({"--listen", "4001"});
+    QVERIFY2(!listening.exitNow, qPrintable(listening.output));
+    QCOMPARE(listening.options.listenHost, QStringLiteral("127.0.0.1"));
+    QCOMPARE(listening.options.listenPort, 4001);
 }
 
 void TestSimOptions::refuses_bad_values_data() {
@@ -86,6 +92,10 @@ void TestSimOptions::refuses_bad_values_data() {
     QTest::newRow("unknown option") << QStringList{"--fast"};
     QTest::newRow("stray argument") << QStringList{"now"};
     QTest::newRow("link and device") << QStringList{"--link", "/tmp/a", "--device", "/dev/ttyS0"};
+    QTest::newRow("listen and link") << QStringList{"--listen", "4001", "--link", "/tmp/a"};
+    QTest::newRow("listen and device") << QStringList{"--listen", "4001", "--device", "/dev/ttyS0"};
+    QTest::newRow("listen on a name") << QStringList{"--listen", "gw:4001"};
+    QTest::newRow("listen port 65536") << QStringList{"--listen", "65536"};
 }
 
 void TestSimOptions::refuses_bad_values() {
@@ -100,9 +110,10 @@ void TestSimOptions::help_names_every_option() {
     const ParsedOptions p = Parse({"--help"});
     QVERIFY(p.exitNow);
     QCOMPARE(p.exitCode, 0);
-    for (const char* option : {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
-                               "--garbage-on-mismatch", "--any-line", "--drop", "--delay",
-                               "--split", "--twice", "--echo", "--pace", "--state", "--help"})
+    for (const char* option :
+         {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
+          "--garbage-on-mismatch", "--any-line", "--drop", "--delay", "--split", "--twice",
+          "--echo", "--pace", "--state", "--listen", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 

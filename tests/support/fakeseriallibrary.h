@@ -49,6 +49,11 @@ public:
     // Called for every write with the frame; may call arrive()/arriveAt().
     std::function<void(const QByteArray& frame)> onWrite;
     void setActualBaud(int baud) { actualBaud_ = baud; }
+    // The port stands behind a device server, with this extra reply wait.
+    void addNetworkPort(int port, int extraLatencyMs) {
+        present_.insert(port);
+        network_.insert(port, extraLatencyMs);
+    }
 
     // Observation.
     QStringList calls() const { return calls_; }
@@ -83,6 +88,8 @@ public:
     // Notices come on a timer of the clock, at the tick each arrival falls
     // due (at least 1 ms after it was queued), never inside another call.
     int setArrivalNotifier(int port, std::function<void()> notify) override;
+    bool isNetwork(int port) const override { return network_.contains(port); }
+    int extraLatencyMs(int port) const override { return network_.value(port, 0); }
 
 private:
     struct Arrival {
@@ -100,6 +107,7 @@ private:
     std::unique_ptr<Timer> noticeTimer_;  // created with the first notifier
     QSet<int> present_;
     QSet<int> denied_;
+    QMap<int, int> network_;
     QSet<int> open_;
     QMap<QString, int> failures_;
     QList<Arrival> pending_;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,8 @@ public:
             *why = QStringLiteral("no temporary folder: ") + dir_.errorString();
             return false;
         }
-        const bool device = extra.contains(QStringLiteral("--device"));
+        const bool device = extra.contains(QStringLiteral("--device")) ||
+                            extra.contains(QStringLiteral("--listen"));
         process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
         process_.setArguments(device ? extra
                                      : QStringList{QStringLiteral("--link"), link_} + extra);
@@ -69,6 +71,12 @@ public:
         return read(QStringLiteral("sim.log")) + read(QStringLiteral("sim.err"));
     }
     const QString& link() const { return link_; }
+    // Where the line is, as the simulator printed it: the link, the device,
+    // or "tcp://HOST:PORT" under --listen.
+    QString lineAddress() const {
+        static const QRegularExpression at(QStringLiteral("line at (\\S+)"));
+        return at.match(log()).captured(1);
+    }
     // A path in the process's temporary folder.
     QString path(const QString& name) const { return dir_.filePath(name); }
     int exitCode() const { return process_.exitCode(); }

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tq::test {
+
+// ser2net (Debian's package) as a child process serving one serial device on
+// two free ports of 127.0.0.1: raw TCP, and Telnet with RFC 2217. Its
+// configuration and its log are files in a temporary folder of its own.
+class Ser2NetProcess {
+public:
+    static constexpr int StartMs = 5000;
+
+    ~Ser2NetProcess() { stop(); }
+
+    static QString program() {
+        return QStandardPaths::findExecutable(
+            QStringLiteral("ser2net"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"),
+             QStringLiteral("/usr/bin")});
+    }
+
+    // A port of 127.0.0.1 that nobody listens on at this moment.
+    static quint16 freePort() {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+
+    // Serves `device` (resolved to its real path: ser2net wants the
+    // pseudo-terminal itself, not a link to it) with the line settings in
+    // ser2net's notation ("9600n81") on each port, and waits until both listen.
+    bool start(const QString& device, const QString& rawLine, const QString& rfc2217Line,
+               QString* why) {
+        if (program().isEmpty()) {
+            *why = QStringLiteral("ser2net is not installed (scripts/setup.sh installs it)");
+            return false;
+        }
+        const QString real = QFileInfo(device).canonicalFilePath();
+        rawPort_ = freePort();
+        rfc2217Port_ = freePort();
+        QFile config(dir_.filePath(QStringLiteral("ser2net.yaml")));
+        if (real.isEmpty() || rawPort_ == 0 || rfc2217Port_ == 0 ||
+            !config.open(QIODevice::WriteOnly)) {
+            *why = QStringLiteral("no device, no free port or no configuration file");
+            return false;
+        }
+        config.write(QStringLiteral("connection: &raw\n"
+                                    "  accepter: tcp,127.0.0.1,%1\n"
+                                    "  connector: serialdev,%3,%4,local\n"
+                                    "connection: &rfc2217\n"
+                                    "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
+                                    "  connector: serialdev,%3,%5,local\n")
+                         .arg(rawPort_)
+                         .arg(rfc2217Port_)
+                         .arg(real, rawLine, rfc2217Line)
+                         .toUtf8());
+        config.close();
+        process_.setProgram(program());
+        process_.setArguments(
+            {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
+        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("ser2net.log")));
+        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("ser2net.err")));
+        process_.start();
+        if (!process_.waitForStarted(StartMs)) {
+            *why = QStringLiteral("ser2net did not start: ") + process_.errorString();
+            return false;
+        }
+        // Listening shows as a port that cannot be bound again; connecting to
+        // find out would open the device.
+        QDeadlineTimer deadline(StartMs);
+        while (!(listening(rawPort_) && listening(rfc2217Port_)) && !deadline.hasExpired() &&
+               process_.state() == QProcess::Running)
+            QTest::qWait(20);
+        if (listening(rawPort_) && listening(rfc2217Port_)) return true;
+        *why = QStringLiteral("ser2net did not listen:\n") + log();
+        return false;
+    }
+
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();  // this child only, by its own id
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    QString rawUrl() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(rawPort_); }
+    QString rfc2217Url() const {
+        return QStringLiteral("rfc2217://127.0.0.1:%1").arg(rfc2217Port_);
+    }
+
+    QString log() const {
+        return read(QStringLiteral("ser2net.log")) + read(QStringLiteral("ser2net.err"));
+    }
+
+private:
+    static bool listening(quint16 port) {
+        QTcpServer probe;
+        return !probe.listen(QHostAddress::LocalHost, port);
+    }
+    QString read(const QString& name) const {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 rawPort_ = 0;
+    quint16 rfc2217Port_ = 0;
+};
+
+}  // namespace tq::test
