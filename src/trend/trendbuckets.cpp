@@ -65,10 +65,14 @@ TrendBuckets::Change TrendBuckets::add(qint64 t, std::optional<double> value) {
     return change;
 }
 
+int TrendBuckets::pointsIn(int index) const {
+    const Bucket& b = buckets_[index];
+    return !b.hasReading() ? 0 : (b.lowAt == b.highAt) ? 1 : 2;
+}
+
 int TrendBuckets::pointCount() const {
     int n = 0;
-    for (const Bucket& b : buckets_)
-        if (b.hasReading()) n += (b.lowAt == b.highAt) ? 1 : 2;
+    for (int i = 0; i < bucketCount(); ++i) n += pointsIn(i);
     return n;
 }
 

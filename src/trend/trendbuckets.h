@@ -37,6 +37,8 @@ public:
     int roundsPerBucket() const { return roundsPerBucket_; }
     qint64 rounds() const { return rounds_; }
     int pointCount() const;
+    // Points that bucket `index` draws: 0 for a gap, 1 or 2.
+    int pointsIn(int index) const;
     // The lowest and highest reading of every bucket; nothing when none.
     std::optional<std::pair<double, double>> range() const;
 

@@ -97,11 +97,21 @@ void TrendChart::addGap(qint64 elapsedMs) {
 
 void TrendChart::add(int channel, qint64 elapsedMs, std::optional<double> value) {
     Channel& ch = channels_[channel];
+    const int before = ch.buckets.bucketCount();
     if (ch.buckets.add(elapsedMs, value) == TrendBuckets::Change::Merged) {
         redrawChannel(channel);
         fitValues();
     } else {
-        drawPiece(channel, (ch.buckets.bucketCount() - 1) / PieceBuckets);
+        const int newest = ch.buckets.bucketCount() - 1;
+        if (ch.pieceStarts.isEmpty()) {
+            ch.pieceStarts << 0;
+        } else if (newest >= before) {
+            // A new bucket: it begins a new piece when the last one is full.
+            int points = 0;
+            for (int b = ch.pieceStarts.last(); b < newest; ++b) points += ch.buckets.pointsIn(b);
+            if (points >= PiecePoints) ch.pieceStarts << newest;
+        }
+        drawPiece(channel, static_cast<int>(ch.pieceStarts.size()) - 1);
     }
     if (value && ch.visible) takeValue(*value);
 }
@@ -125,9 +135,10 @@ void TrendChart::dropSeries(QLineSeries* series) {
 void TrendChart::drawPiece(int channel, int piece) {
     Channel& ch = channels_[channel];
     while (ch.pieces.size() <= piece) ch.pieces << QList<QLineSeries*>{};
-    const int from = piece * PieceBuckets;
-    const QList<QList<QPointF>> lines =
-        ch.buckets.runs(from, std::min(from + PieceBuckets, ch.buckets.bucketCount()));
+    const int from = ch.pieceStarts[piece];
+    const int to =
+        piece + 1 < ch.pieceStarts.size() ? ch.pieceStarts[piece + 1] : ch.buckets.bucketCount();
+    const QList<QList<QPointF>> lines = ch.buckets.runs(from, to);
     QList<QLineSeries*>& series = ch.pieces[piece];
     while (series.size() < lines.size()) series << newSeries(channel);
     while (series.size() > lines.size()) dropSeries(series.takeLast());
@@ -142,7 +153,16 @@ void TrendChart::drawPiece(int channel, int piece) {
 
 void TrendChart::redrawChannel(int channel) {
     Channel& ch = channels_[channel];
-    const int pieces = (ch.buckets.bucketCount() + PieceBuckets - 1) / PieceBuckets;
+    ch.pieceStarts.clear();
+    int points = 0;
+    for (int b = 0; b < ch.buckets.bucketCount(); ++b) {
+        if (ch.pieceStarts.isEmpty() || points >= PiecePoints) {
+            ch.pieceStarts << b;
+            points = 0;
+        }
+        points += ch.buckets.pointsIn(b);
+    }
+    const int pieces = static_cast<int>(ch.pieceStarts.size());
     while (ch.pieces.size() > pieces)
         for (QLineSeries* s : ch.pieces.takeLast()) dropSeries(s);
     for (int p = 0; p < pieces; ++p) drawPiece(channel, p);
@@ -187,6 +207,16 @@ void TrendChart::setValueAxis(double low, double high) {
     if (shown_ == std::make_pair(low, high)) return;
     shown_ = {low, high};
     valueAxis_->setRange(low, high);
+    // Ticks at round numbers: 1, 2 or 5 times a power of ten, about six of them.
+    const double rough = (high - low) / 6;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double step = rough <= power       ? power
+                        : rough <= 2 * power ? 2 * power
+                        : rough <= 5 * power ? 5 * power
+                                             : 10 * power;
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
+    valueAxis_->setTickAnchor(0);
+    valueAxis_->setTickInterval(step);
 }
 
 void TrendChart::setChannelVisible(int channel, bool visible) {

@@ -21,8 +21,9 @@ namespace tq {
 // a cost per round that does not grow with the run.
 //
 // Qt Charts works out the geometry of a whole series at every change of it,
-// so each channel is drawn as pieces of at most PieceBuckets buckets, one
-// series each: a round changes only the newest piece. A gap ends a piece
+// so each channel is drawn as pieces of about PiecePoints points, one series
+// each: a round changes only the newest piece, whose size is the same after
+// a minute as after a day. A gap ends a piece
 // too (a series cannot skip); one legend entry per channel names it. The
 // time axis reaches ahead by a quarter of the run and moves on when the
 // newest point gets there, so that every piece is not redrawn every round.
@@ -30,7 +31,7 @@ class TrendChart : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxPointsPerChannel = 2000;
-    static constexpr int PieceBuckets = 50;
+    static constexpr int PiecePoints = 20;
     static QColor ChannelColor(int channel);
 
     explicit TrendChart(QObject* parent = nullptr);
@@ -69,9 +70,10 @@ private:
     struct Channel {
         // Room left for the first point of each piece, which repeats the
         // last of the piece before it.
-        TrendBuckets buckets{MaxPointsPerChannel - 2 * (MaxPointsPerChannel / 2 / PieceBuckets)};
+        TrendBuckets buckets{MaxPointsPerChannel - MaxPointsPerChannel / PiecePoints};
         QLineSeries* legend = nullptr;      // no points, only the legend entry
-        QList<QList<QLineSeries*>> pieces;  // per piece of buckets, one series a line
+        QList<int> pieceStarts;             // the first bucket of each piece
+        QList<QList<QLineSeries*>> pieces;  // per piece, one series a line
         bool visible = true;
         bool sensorError = false;
     };
