@@ -40,6 +40,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
       messages_(messages),
       poller_(link, clock, info.baud, info.station),
       wallClock_([] { return QDateTime::currentDateTime(); }) {
+    setWindowFlag(Qt::Window);  // a window of its own also when the main window is its parent
     setWindowTitle(QStringLiteral("温度曲线 — %1 地址 %2").arg(info_.port).arg(info_.station));
     chooseFile_ = [this](const QString& caption, const QString& name, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, name, filter);
