@@ -14,8 +14,9 @@ set(TQ_ALLOWED_EDGES
   "transaction:serial,protocol,platform"
   "ctl:transaction,serial,protocol,platform"
   "console:transaction,serial,protocol,platform"
+  "trend:transaction,serial,protocol,platform"
   "startup:console,platform"
-  "app:startup,console,autodetect,sim,transaction,serial,protocol,platform"
+  "app:startup,console,trend,autodetect,sim,transaction,serial,protocol,platform"
 )
 
 if(NOT SOURCE_DIR)

@@ -22,6 +22,9 @@ TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
   mbpoll)
 # The Debian package (CPack computes its dependencies with dpkg-shlibdeps and
 # file) and the checks of the package and its desktop entry and metadata.
+# Qt Charts for the temperature trend window (its CMake package needs
+# Qt6OpenGL, which qt6-charts-dev does not pull in).
+TQ_PACKAGES+=(qt6-charts-dev libqt6charts6 libqt6opengl6-dev)
 TQ_PACKAGES+=(dpkg-dev file desktop-file-utils appstream lintian)
 # ser2net: a real device server for the network tests (test-only).
 TQ_PACKAGES+=(ser2net)

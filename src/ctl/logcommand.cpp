@@ -1,6 +1,5 @@
 // log: temperatures with timestamps, one line per round and port.
 #include <QDateTime>
-#include <QFile>
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
@@ -10,6 +9,7 @@
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
+#include "transaction/temperaturecsv.h"
 
 namespace tq::ctl {
 
@@ -34,18 +34,6 @@ std::optional<QList<int>> ChannelList(const QString& text) {
     }
     std::sort(channels.begin(), channels.end());
     return channels;
-}
-
-// One round's readings of one port: a text per channel, empty when missing.
-struct Round {
-    QStringList cells = QStringList(ChannelCount);
-    QString note;
-};
-
-QString CsvCell(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))) return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
 }
 
 }  // namespace
@@ -80,18 +68,11 @@ int RunLog(ToolContext& ctx) {
     const auto ports = ctx.choosePorts(true, false);
     if (!ports) return ctx.lastExit;
 
-    QFile csv;
+    TemperatureCsvFile csv;
     if (ctx.args().has(QStringLiteral("csv"))) {
-        csv.setFileName(ctx.args().value(QStringLiteral("csv")));
-        const bool fresh = !csv.exists() || csv.size() == 0;
-        if (!csv.open(QIODevice::Append | QIODevice::Text))
-            return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(csv.fileName()));
-        if (fresh) {
-            QString header = QStringLiteral("time,port,station");
-            for (int c = 1; c <= ChannelCount; ++c) header += QStringLiteral(",ch%1").arg(c);
-            csv.write((header + QStringLiteral(",note\n")).toUtf8());
-            csv.flush();
-        }
+        const QString path = ctx.args().value(QStringLiteral("csv"));
+        if (!csv.open(path))
+            return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(path));
     }
     QList<ModuleLink*> links;
     for (int i = 0; i < ports->ports.size(); ++i) {
@@ -112,7 +93,10 @@ int RunLog(ToolContext& ctx) {
         for (ModuleLink* link : links) {
             ModuleClient client(*link, ctx.station, ctx.transactions);
             const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-            Round r;
+            TemperatureRow r;
+            r.time = time;
+            r.port = link->label();
+            r.station = ctx.station;
             if (wantsLow) {
                 const TransactionResult result = client.send(
                     ReadBlockRequest(TwoDigitHex(ctx.station), RegisterId::ChannelTemperature),
@@ -147,13 +131,7 @@ int RunLog(ToolContext& ctx) {
             if (!r.note.isEmpty()) line += QStringLiteral(" (") + r.note + QLatin1Char(')');
             ctx.out() << line << "\n";
             ctx.out().flush();
-            if (csv.isOpen()) {
-                QStringList row{time, CsvCell(link->label()), QString::number(ctx.station)};
-                for (const QString& cell : r.cells) row << CsvCell(cell);
-                row << CsvCell(r.note);
-                csv.write((row.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
-                csv.flush();
-            }
+            csv.write(r);
         }
         if (count >= 0 && round + 1 >= count) break;
         const int spent = static_cast<int>(elapsedTicks(roundStart, ctx.clock().tickCount()));

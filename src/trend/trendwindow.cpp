@@ -1,0 +1,292 @@
+#include "trend/trendwindow.h"
+
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/appinfo.h"
+#include "protocol/decoders.h"
+
+namespace tq {
+
+namespace {
+
+QString LostDeviceText() {
+    return QStringLiteral("串口连接已断开，请重新打开");
+}
+
+QString ValueText(const TrendRound& round, int c) {
+    if (round.sensorError[c]) return SensorErrorText();
+    if (round.cells[c].isEmpty()) return QStringLiteral("—");
+    return round.cells[c] + QStringLiteral(" ℃");
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& clock,
+                         MessageSink& messages, QWidget* parent)
+    : QWidget(parent),
+      link_(link),
+      info_(info),
+      messages_(messages),
+      poller_(link, clock, info.baud, info.station),
+      wallClock_([] { return QDateTime::currentDateTime(); }) {
+    setWindowFlag(Qt::Window);  // a window of its own also when the main window is its parent
+    setWindowTitle(QStringLiteral("温度曲线 — %1 地址 %2").arg(info_.port).arg(info_.station));
+    chooseFile_ = [this](const QString& caption, const QString& name, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, caption, name, filter);
+    };
+
+    startButton_ = new QPushButton(QStringLiteral("开始"));
+    startButton_->setObjectName(QStringLiteral("startButton"));
+    intervalBox_ = new QDoubleSpinBox;
+    intervalBox_->setObjectName(QStringLiteral("intervalBox"));
+    intervalBox_->setDecimals(1);
+    intervalBox_->setSingleStep(0.5);
+    intervalBox_->setRange(TrendPoller::MinimumIntervalMs(info_.baud, false) / 1000.0, 3600.0);
+    intervalBox_->setSuffix(QStringLiteral(" s"));
+    intervalBox_->setValue(poller_.intervalMs() / 1000.0);
+    hiresBox_ = new QCheckBox(QStringLiteral("0.01度"));
+    hiresBox_->setObjectName(QStringLiteral("hiresBox"));
+    hiresBox_->setToolTip(QStringLiteral("CH1–CH4 以 0.01 度读取"));
+    limitsBox_ = new QComboBox;
+    limitsBox_->setObjectName(QStringLiteral("limitsBox"));
+    limitsBox_->addItem(QStringLiteral("限值线：无"));
+    for (int r = 1; r <= RelayCount; ++r)
+        limitsBox_->addItem(QStringLiteral("继电器%1 限值").arg(r));
+    csvButton_ = new QPushButton(QStringLiteral("记录CSV…"));
+    csvButton_->setObjectName(QStringLiteral("csvButton"));
+    csvButton_->setCheckable(true);
+    pictureButton_ = new QPushButton(QStringLiteral("保存图片…"));
+    pictureButton_->setObjectName(QStringLiteral("pictureButton"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(startButton_);
+    bar->addWidget(new QLabel(QStringLiteral("间隔")));
+    bar->addWidget(intervalBox_);
+    bar->addWidget(hiresBox_);
+    bar->addWidget(limitsBox_);
+    bar->addStretch();
+    bar->addWidget(csvButton_);
+    bar->addWidget(pictureButton_);
+
+    view_ = new QChartView(chart_.chart());
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setMinimumSize(640, 360);
+
+    auto* side = new QGridLayout;
+    side->addWidget(new QLabel(QStringLiteral("最新值")), 0, 0, 1, 2);
+    for (int c = 0; c < ChannelCount; ++c) {
+        auto* box = new QCheckBox(QStringLiteral("CH%1").arg(c + 1));
+        box->setObjectName(QStringLiteral("channelBox%1").arg(c + 1));
+        box->setChecked(true);
+        const QColor color = TrendChart::ChannelColor(c);
+        box->setStyleSheet(
+            QStringLiteral("QCheckBox { color: %1; font-weight: bold; }").arg(color.name()));
+        auto* value = new QLabel(QStringLiteral("—"));
+        value->setObjectName(QStringLiteral("valueLabel%1").arg(c + 1));
+        value->setMinimumWidth(90);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        side->addWidget(box, c + 1, 0);
+        side->addWidget(value, c + 1, 1);
+        channelBoxes_[c] = box;
+        valueLabels_[c] = value;
+        connect(box, &QCheckBox::toggled, this,
+                [this, c](bool on) { chart_.setChannelVisible(c, on); });
+    }
+    side->setRowStretch(ChannelCount + 1, 1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(view_, 1);
+    middle->addLayout(side);
+
+    statusLine_ = new QLabel;
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addLayout(middle, 1);
+    layout->addWidget(statusLine_);
+
+    connect(startButton_, &QPushButton::clicked, this, &TrendWindow::onStartClicked);
+    connect(intervalBox_, &QDoubleSpinBox::valueChanged, this, &TrendWindow::onIntervalChanged);
+    connect(hiresBox_, &QCheckBox::toggled, this, &TrendWindow::onHighResolutionToggled);
+    connect(limitsBox_, &QComboBox::currentIndexChanged, this, &TrendWindow::onLimitsChosen);
+    connect(csvButton_, &QPushButton::clicked, this, &TrendWindow::onCsvClicked);
+    connect(pictureButton_, &QPushButton::clicked, this, &TrendWindow::onPictureClicked);
+
+    connect(&poller_, &TrendPoller::roundDone, this, &TrendWindow::onRound);
+    connect(&poller_, &TrendPoller::countersChanged, this, &TrendWindow::updateStatus);
+    connect(&poller_, &TrendPoller::runningChanged, this, &TrendWindow::onRunningChanged);
+    connect(&poller_, &TrendPoller::deviceLost, this, &TrendWindow::onDeviceLost);
+    connect(&poller_, &TrendPoller::relayLimitsRead, this,
+            [this](int relay, double upper, double lower) {
+                chart_.setLimits(QStringLiteral("继电器%1").arg(relay + 1), upper, lower);
+            });
+    connect(&poller_, &TrendPoller::relayLimitsFailed, this,
+            [this](int relay, const QString& reason) {
+                statusLine_->setToolTip(
+                    QStringLiteral("继电器%1 限值未读到：%2").arg(relay + 1).arg(reason));
+            });
+    connect(&poller_, &TrendPoller::stopped, this, [this] {
+        if (returned_) return;
+        returned_ = true;
+        emit linkReturned();
+    });
+    updateStatus();
+}
+
+TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::onStartClicked() {
+    if (poller_.isRunning()) {
+        poller_.pause();
+        return;
+    }
+    if (!link_.isOpen()) {
+        messages_.show(LostDeviceText(), ApplicationTitle(), MessageIcon::Warning);
+        return;
+    }
+    if (!originSet_) {
+        originSet_ = true;
+        origin_ = wallClock_();
+        chart_.setOrigin(origin_);
+    }
+    lost_ = false;
+    poller_.start();
+}
+
+void TrendWindow::onRunningChanged(bool running) {
+    startButton_->setText(running ? QStringLiteral("暂停") : QStringLiteral("开始"));
+    // No line across a pause: the next round begins a new stretch.
+    if (!running && hadRounds_) chart_.addGap(lastElapsed_ + 1);
+    updateStatus();
+}
+
+void TrendWindow::onRound(const TrendRound& round) {
+    hadRounds_ = true;
+    lastElapsed_ = round.elapsedMs;
+    chart_.addRound(round.elapsedMs, round.values);
+    for (int c = 0; c < ChannelCount; ++c) {
+        if (!round.lost || !round.cells[c].isEmpty()) {
+            chart_.setSensorError(c, round.sensorError[c]);
+        }
+        valueLabels_[c]->setText(ValueText(round, c));
+    }
+    if (csv_.isOpen()) {
+        TemperatureRow row;
+        row.time = origin_.addMSecs(round.elapsedMs).toString(Qt::ISODateWithMs);
+        row.port = info_.port;
+        row.station = poller_.station();
+        row.cells = round.cells;
+        row.note = round.note;
+        csv_.write(row);
+    }
+}
+
+void TrendWindow::onDeviceLost() {
+    lost_ = true;
+    updateStatus();
+    messages_.show(LostDeviceText(), ApplicationTitle(), MessageIcon::Warning);
+}
+
+void TrendWindow::onLimitsChosen(int index) {
+    if (index <= 0) {
+        chart_.clearLimits();
+        return;
+    }
+    poller_.readRelayLimits(index - 1);
+}
+
+void TrendWindow::onCsvClicked(bool checked) {
+    if (!checked) {
+        stopLog();
+        return;
+    }
+    const QString path = chooseFile_(QStringLiteral("记录到CSV文件"), QStringLiteral("trend.csv"),
+                                     QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty() || !startLog(path)) csvButton_->setChecked(false);
+}
+
+bool TrendWindow::startLog(const QString& path) {
+    QString error;
+    if (!csv_.open(path, &error)) {
+        messages_.show(QStringLiteral("无法写入 %1").arg(path), ApplicationTitle(),
+                       MessageIcon::Warning);
+        csvButton_->setChecked(false);
+        return false;
+    }
+    if (!originSet_) {
+        originSet_ = true;
+        origin_ = wallClock_();
+        chart_.setOrigin(origin_);
+    }
+    csvButton_->setChecked(true);
+    updateStatus();
+    return true;
+}
+
+void TrendWindow::stopLog() {
+    csv_.close();
+    csvButton_->setChecked(false);
+    updateStatus();
+}
+
+void TrendWindow::onPictureClicked() {
+    const QString path = chooseFile_(QStringLiteral("保存图片"), QStringLiteral("trend.png"),
+                                     QStringLiteral("PNG (*.png)"));
+    if (!path.isEmpty()) savePicture(path);
+}
+
+bool TrendWindow::savePicture(const QString& path) {
+    if (view_->grab().save(path, "PNG")) return true;
+    messages_.show(QStringLiteral("无法保存 %1").arg(path), ApplicationTitle(),
+                   MessageIcon::Warning);
+    return false;
+}
+
+void TrendWindow::onIntervalChanged(double seconds) {
+    poller_.setIntervalMs(static_cast<int>(std::lround(seconds * 1000.0)));
+}
+
+void TrendWindow::onHighResolutionToggled(bool on) {
+    poller_.setHighResolution(on);
+    intervalBox_->setMinimum(TrendPoller::MinimumIntervalMs(info_.baud, on) / 1000.0);
+    poller_.setIntervalMs(static_cast<int>(std::lround(intervalBox_->value() * 1000.0)));
+}
+
+QString TrendWindow::statusText() const {
+    const TrendCounters& n = poller_.counters();
+    QString state = lost_                 ? QStringLiteral("串口连接已断开")
+                    : poller_.isRunning() ? QStringLiteral("运行中")
+                                          : QStringLiteral("已暂停");
+    QString text = QStringLiteral("%1　发送 %2　应答 %3　丢失 %4")
+                       .arg(state)
+                       .arg(n.sent)
+                       .arg(n.answered)
+                       .arg(n.lost);
+    if (csv_.isOpen())
+        text += QStringLiteral("　记录到 %1").arg(QFileInfo(csv_.fileName()).fileName());
+    return text;
+}
+
+void TrendWindow::updateStatus() {
+    statusLine_->setText(statusText());
+}
+
+void TrendWindow::closeEvent(QCloseEvent* event) {
+    stopLog();
+    poller_.stop();
+    event->accept();
+}
+
+}  // namespace tq

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "protocol/registermap.h"
+#include "transaction/temperaturecsv.h"
+#include "transaction/transport.h"
+#include "trend/trendchart.h"
+#include "trend/trendpoller.h"
+
+class QCheckBox;
+class QChartView;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+namespace tq {
+
+// What the trend needs to know of the link it borrows.
+struct TrendLinkInfo {
+    QString port;  // as the log names it: "COM3"
+    qint32 baud = 9600;
+    int station = 1;
+};
+
+// "温度曲线": the eight temperatures of one module as a live chart, read
+// over a link lent by the main window.
+//
+// The window polls until it is paused or closed. The main window sends a
+// request of its own between two rounds through poller().yieldLink() and
+// poller().endYield(). Closing the window stops polling; linkReturned()
+// follows once no transaction of the trend is left on the link (at once, or
+// when the one in flight has ended) and the link is its owner's again. The
+// link must live until then.
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Asks for a file name to save to; empty when the user cancels.
+    using FileChooser =
+        std::function<QString(const QString& caption, const QString& name, const QString& filter)>;
+
+    TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& clock, MessageSink& messages,
+                QWidget* parent = nullptr);
+    ~TrendWindow() override;
+
+    TrendPoller& poller() { return poller_; }
+    TrendChart& chart() { return chart_; }
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // Where the time of elapsed 0 comes from (the CSV's times and the axis).
+    void setWallClock(std::function<QDateTime()> now) { wallClock_ = std::move(now); }
+
+    // Logs every round to a CSV file from now on; false (and a message) when
+    // the file cannot be written.
+    bool startLog(const QString& path);
+    void stopLog();
+    bool isLogging() const { return csv_.isOpen(); }
+    bool savePicture(const QString& path);
+
+    // The status line's text.
+    QString statusText() const;
+
+signals:
+    void linkReturned();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void onStartClicked();
+    void onRound(const TrendRound& round);
+    void onRunningChanged(bool running);
+    void onDeviceLost();
+    void onLimitsChosen(int index);
+    void onCsvClicked(bool checked);
+    void onPictureClicked();
+    void onIntervalChanged(double seconds);
+    void onHighResolutionToggled(bool on);
+    void updateStatus();
+
+    Transport& link_;
+    TrendLinkInfo info_;
+    MessageSink& messages_;
+    TrendPoller poller_;
+    TrendChart chart_;
+    TemperatureCsvFile csv_;
+    FileChooser chooseFile_;
+    std::function<QDateTime()> wallClock_;
+    QDateTime origin_;
+    bool originSet_ = false;
+    qint64 lastElapsed_ = 0;
+    bool hadRounds_ = false;
+    bool lost_ = false;
+    bool returned_ = false;
+
+    QPushButton* startButton_;
+    QDoubleSpinBox* intervalBox_;
+    QCheckBox* hiresBox_;
+    QComboBox* limitsBox_;
+    QPushButton* csvButton_;
+    QPushButton* pictureButton_;
+    QChartView* view_;
+    std::array<QCheckBox*, ChannelCount> channelBoxes_{};
+    std::array<QLabel*, ChannelCount> valueLabels_{};
+    QLabel* statusLine_;
+};
+
+}  // namespace tq

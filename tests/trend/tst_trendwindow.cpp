@@ -1,0 +1,442 @@
+// The trend window and its polling over the fake serial library, on virtual time.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <array>
+
+#include "protocol/hextext.h"
+#include "support/fakeseriallibrary.h"
+#include "support/recordingplatform.h"
+#include "support/virtualclock.h"
+#include "transaction/serialtransport.h"
+#include "trend/trendwindow.h"
+
+using namespace tq;
+using tq::test::FakeSerialLibrary;
+using tq::test::RecordingMessageSink;
+using tq::test::VirtualClock;
+
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// Station 1: the eight tenths, CH1-CH4 in hundredths, relay 2's limits.
+const QByteArray kReadTenths = Hex("010300280008c404");
+const QByteArray kReadHundredths = Hex("010302a80008c454");
+const QByteArray kReadUpper2 = Hex("010303ad000115af");
+const QByteArray kReadLower2 = Hex("010303c10001d5b2");
+const QByteArray kOtherRequest = Hex("0103001e0001e40c");  // the main window's station read
+const QByteArray kOtherReply = Hex("01030200057847");
+
+// A module behind the fake port: answers 20 ms after each request from the
+// values it holds; `silentRounds` leaves replies out.
+struct Module {
+    std::array<qint16, 8> tenths{215, 220, 225, 230, 235, 240, 245, 250};
+    std::array<qint32, 4> hundredths{2153, 2201, 2249, 2300};
+    qint16 upper = 300;
+    qint16 lower = 185;
+    int silent = 0;  // requests left unanswered
+
+    QByteArray answer(const QByteArray& request) const {
+        QByteArray reply = request.left(2);
+        const int address = (quint8(request[2]) << 8) | quint8(request[3]);
+        const auto word = [&reply](quint16 w) {
+            reply.append(char(w >> 8));
+            reply.append(char(w & 0xff));
+        };
+        if (address == 0x0028) {
+            reply.append(char(16));
+            for (qint16 t : tenths) word(quint16(t));
+        } else if (address == 0x02a8) {
+            reply.append(char(16));
+            for (qint32 h : hundredths) {
+                word(quint16(quint32(h) >> 16));
+                word(quint16(h & 0xffff));
+            }
+        } else if (address == 0x03ad) {
+            reply.append(char(2));
+            word(quint16(upper));
+        } else if (address == 0x03c1) {
+            reply.append(char(2));
+            word(quint16(lower));
+        } else if (address == 0x001e) {
+            return kOtherReply;
+        } else {
+            return {};
+        }
+        return WithCrc(reply);
+    }
+};
+
+const QDateTime kOrigin(QDate(2024, 5, 1), QTime(8, 0, 0));
+
+struct Rig {
+    Rig() : serial(clock), transport(serial, 1) {
+        serial.addPort(1);
+        transport.open(LineSettings{});
+        serial.onWrite = [this](const QByteArray& frame) {
+            if (module.silent > 0) {
+                --module.silent;
+                return;
+            }
+            const QByteArray reply = module.answer(frame);
+            if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + 20, reply);
+        };
+        window = std::make_unique<TrendWindow>(transport, TrendLinkInfo{"COM1", 9600, 1}, clock,
+                                               messages);
+        window->setWallClock([] { return kOrigin; });
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found) qFatal("no child named %s", name);
+        return found;
+    }
+    void click(const char* name) const {
+        QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton);
+    }
+    QString label(const char* name) const { return child<QLabel>(name)->text(); }
+    // The times (ms) of channel `c`'s drawn points, lines apart by "|".
+    QString drawnTimes(int c) const {
+        QStringList lines;
+        for (const auto& line : window->chart().drawnLines(c)) {
+            QStringList times;
+            for (const QPointF& p : line) times << QString::number(qint64(p.x()));
+            lines << times.join(QLatin1Char(' '));
+        }
+        return lines.join(QStringLiteral(" | "));
+    }
+    int reads() const { return serial.written().count(kReadTenths); }
+
+    VirtualClock clock;
+    FakeSerialLibrary serial;
+    SerialTransport transport;
+    Module module;
+    RecordingMessageSink messages;
+    std::unique_ptr<TrendWindow> window;
+};
+
+QStringList CsvLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A link whose writes always fail, with the port still reported open.
+class RefusingTransport final : public Transport {
+public:
+    bool isOpen() const override { return true; }
+    QByteArray takeArrived() override { return {}; }
+    bool write(const QByteArray&) override {
+        ++writes;
+        return false;
+    }
+    int writes = 0;
+};
+
+}  // namespace
+
+class TrendWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void points_appear_at_the_interval_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("times");
+        QTest::newRow("the default second") << 1.0 << "0 1000 2000 3000 4000";
+        QTest::newRow("two and a half seconds") << 2.5 << "0 2500";
+    }
+    void points_appear_at_the_interval() {
+        QFETCH(double, seconds);
+        QFETCH(QString, times);
+        Rig rig;
+        rig.child<QDoubleSpinBox>("intervalBox")->setValue(seconds);
+        rig.click("startButton");
+        rig.clock.advance(4500);
+        QCOMPARE(rig.drawnTimes(0), times);
+        QCOMPARE(rig.drawnTimes(7), times);
+        QCOMPARE(rig.serial.written().first(), kReadTenths);
+        QCOMPARE(rig.window->chart().drawnLines(2).first().first().y(), 22.5);
+        QCOMPARE(rig.label("valueLabel1"), QStringLiteral("21.5 ℃"));
+        QCOMPARE(rig.label("valueLabel8"), QStringLiteral("25.0 ℃"));
+        QCOMPARE(rig.child<QPushButton>("startButton")->text(), QStringLiteral("暂停"));
+    }
+
+    void the_interval_never_goes_below_one_round_on_the_line_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<bool>("hires");
+        QTest::addColumn<int>("minimumMs");
+        // Request 8 and reply 21 characters of 11 bits, plus 200 ms for the
+        // module, rounded up to tenths of a second; twice with hundredths.
+        QTest::newRow("9600") << 9600 << false << 300;
+        QTest::newRow("9600 with hundredths") << 9600 << true << 500;
+        QTest::newRow("1200") << 1200 << false << 500;
+        QTest::newRow("300") << 300 << false << 1300;
+        QTest::newRow("115200") << 115200 << false << 300;
+    }
+    void the_interval_never_goes_below_one_round_on_the_line() {
+        QFETCH(int, baud);
+        QFETCH(bool, hires);
+        QFETCH(int, minimumMs);
+        QCOMPARE(TrendPoller::MinimumIntervalMs(baud, hires), minimumMs);
+        Rig rig;
+        rig.child<QCheckBox>("hiresBox")->setChecked(hires);
+        rig.child<QDoubleSpinBox>("intervalBox")->setValue(0.1);
+        if (baud == 9600) QCOMPARE(rig.window->poller().intervalMs(), minimumMs);
+    }
+
+    void a_sensor_error_is_a_gap_in_its_line_and_named_in_the_legend() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        rig.module.tenths[2] = -2048;
+        rig.clock.advance(1000);
+        QCOMPARE(rig.window->chart().legendText(2), QStringLiteral("CH3 传感器错误"));
+        QCOMPARE(rig.label("valueLabel3"), QStringLiteral("错误"));
+        rig.module.tenths[2] = 226;
+        rig.clock.advance(2000);
+        QCOMPARE(rig.drawnTimes(2), QStringLiteral("0 1000 | 3000 4000"));
+        QCOMPARE(rig.drawnTimes(1), QStringLiteral("0 1000 2000 3000 4000"));
+        QCOMPARE(rig.window->chart().legendText(2), QStringLiteral("CH3"));
+    }
+
+    void a_lost_reply_leaves_a_gap_and_counts_as_lost() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        rig.module.silent = 1;
+        rig.clock.advance(3000);
+        QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 1000 | 3000 4000"));
+        QCOMPARE(rig.drawnTimes(5), QStringLiteral("0 1000 | 3000 4000"));
+        QVERIFY(rig.window->statusText().contains(QStringLiteral("发送 5　应答 4　丢失 1")));
+        QCOMPARE(rig.label("statusLine"), rig.window->statusText());
+        QCOMPARE(rig.label("valueLabel1"), QStringLiteral("21.5 ℃"));
+    }
+
+    void the_csv_rows_match_the_points() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trend.csv"));
+        Rig rig;
+        rig.window->setFileChooser(
+            [&](const QString&, const QString&, const QString&) { return path; });
+        rig.click("csvButton");
+        QVERIFY(rig.window->isLogging());
+        rig.click("startButton");
+        rig.clock.advance(500);
+        rig.module.silent = 1;
+        rig.module.tenths[7] = -2048;
+        rig.clock.advance(2000);
+        const QStringList lines = CsvLines(path);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0],
+                 QStringLiteral("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note"));
+        QCOMPARE(lines[1], QStringLiteral("2024-05-01T08:00:00.000,COM1,1,21.5,22.0,22.5,23.0,"
+                                          "23.5,24.0,24.5,25.0,"));
+        QVERIFY(lines[2].startsWith(QStringLiteral("2024-05-01T08:00:01.000,COM1,1,,,,,,,,,")));
+        QVERIFY(lines[2].size() > QStringLiteral("2024-05-01T08:00:01.000,COM1,1,,,,,,,,,").size());
+        QCOMPARE(lines[3], QStringLiteral("2024-05-01T08:00:02.000,COM1,1,21.5,22.0,22.5,23.0,"
+                                          "23.5,24.0,24.5,错误,"));
+        QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 | 2000"));
+        QCOMPARE(rig.drawnTimes(7), QStringLiteral("0"));
+        rig.click("csvButton");
+        QVERIFY(!rig.window->isLogging());
+        rig.clock.advance(1000);
+        QCOMPARE(CsvLines(path).size(), 4);
+    }
+
+    void hundredths_box_reads_ch1_to_ch4_in_hundredths() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hires.csv"));
+        Rig rig;
+        rig.child<QCheckBox>("hiresBox")->setChecked(true);
+        QVERIFY(rig.window->startLog(path));
+        rig.click("startButton");
+        rig.clock.advance(500);
+        QCOMPARE(rig.serial.written(), (QList<QByteArray>{kReadTenths, kReadHundredths}));
+        QCOMPARE(rig.label("valueLabel2"), QStringLiteral("22.01 ℃"));
+        QCOMPARE(rig.label("valueLabel5"), QStringLiteral("23.5 ℃"));
+        QCOMPARE(rig.window->chart().drawnLines(0).first().first().y(), 21.53);
+        QCOMPARE(CsvLines(path).value(1), QStringLiteral("2024-05-01T08:00:00.000,COM1,1,21.53,"
+                                                         "22.01,22.49,23.00,23.5,24.0,24.5,25.0,"));
+        rig.module.hundredths[3] = -20480;
+        rig.clock.advance(1000);
+        QCOMPARE(rig.label("valueLabel4"), QStringLiteral("错误"));
+        QCOMPARE(rig.window->chart().legendText(3), QStringLiteral("CH4 传感器错误"));
+    }
+
+    void pause_holds_the_polls_and_resume_starts_a_new_stretch() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        QCOMPARE(rig.reads(), 2);
+        rig.click("startButton");
+        QCOMPARE(rig.child<QPushButton>("startButton")->text(), QStringLiteral("开始"));
+        rig.clock.advance(5000);
+        QCOMPARE(rig.reads(), 2);
+        QVERIFY(rig.window->statusText().startsWith(QStringLiteral("已暂停")));
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        QCOMPARE(rig.reads(), 4);
+        QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 1000 | 6500 7500"));
+    }
+
+    void a_yield_waits_for_the_round_in_flight_and_leaves_the_link_alone() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(1005);  // the second round is on the line
+        TrendPoller& poller = rig.window->poller();
+        bool idle = false;
+        poller.yieldLink([&] {
+            idle = true;
+            rig.transport.write(kOtherRequest);  // the main window's button
+        });
+        QVERIFY(!idle);
+        rig.clock.advance(30);
+        QVERIFY(idle);
+        QVERIFY(poller.isYielded());
+        rig.clock.advance(3000);
+        // The main window's reply is still there for it, and no round went out.
+        QCOMPARE(rig.transport.takeArrived(), kOtherReply);
+        QCOMPARE(rig.reads(), 2);
+        QCOMPARE(rig.serial.written().last(), kOtherRequest);
+        poller.endYield();  // the round that fell due goes at once
+        QCOMPARE(rig.reads(), 3);
+        rig.clock.advance(1030);
+        QCOMPARE(rig.reads(), 4);
+        QCOMPARE(poller.counters().lost, 0);
+        QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 1000 4035 5035"));
+    }
+
+    void a_yield_while_idle_is_granted_at_once_and_yields_nest() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(500);
+        TrendPoller& poller = rig.window->poller();
+        int granted = 0;
+        poller.yieldLink([&] { ++granted; });
+        poller.yieldLink([&] { ++granted; });
+        QCOMPARE(granted, 2);
+        rig.clock.advance(2000);
+        poller.endYield();
+        QCOMPARE(rig.reads(), 1);
+        poller.endYield();
+        QCOMPARE(rig.reads(), 2);
+    }
+
+    void closing_the_window_stops_polling_and_returns_the_link_after_the_round_in_flight() {
+        Rig rig;
+        QSignalSpy returned(rig.window.get(), &TrendWindow::linkReturned);
+        rig.window->show();
+        rig.click("startButton");
+        rig.clock.advance(1005);
+        rig.window->close();
+        QCOMPARE(returned.count(), 0);  // a reply is on its way
+        rig.clock.advance(30);
+        QCOMPARE(returned.count(), 1);
+        rig.clock.advance(5000);
+        QCOMPARE(rig.reads(), 2);
+        QCOMPARE(returned.count(), 1);
+    }
+
+    void closing_an_idle_window_returns_the_link_at_once() {
+        Rig rig;
+        QSignalSpy returned(rig.window.get(), &TrendWindow::linkReturned);
+        rig.window->show();
+        rig.window->close();
+        QCOMPARE(returned.count(), 1);
+        QVERIFY(rig.serial.written().isEmpty());
+    }
+
+    void a_closed_port_stops_polling_with_the_lost_device_message() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        rig.transport.close();
+        rig.clock.advance(3000);
+        QCOMPARE(rig.messages.texts(), QStringList{QStringLiteral("串口连接已断开，请重新打开")});
+        QVERIFY(!rig.window->poller().isRunning());
+        QCOMPARE(rig.child<QPushButton>("startButton")->text(), QStringLiteral("开始"));
+        QVERIFY(rig.window->statusText().startsWith(QStringLiteral("串口连接已断开")));
+    }
+
+    void writes_that_keep_failing_count_as_a_lost_device() {
+        VirtualClock clock;
+        RefusingTransport link;
+        RecordingMessageSink messages;
+        TrendWindow window(link, TrendLinkInfo{"COM2", 9600, 1}, clock, messages);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("startButton")),
+                          Qt::LeftButton);
+        clock.advance(10'000);
+        QCOMPARE(link.writes, TrendPoller::FailedWritesForLostDevice);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("串口连接已断开，请重新打开")});
+        QCOMPARE(window.poller().counters().sent, 0);
+    }
+
+    void a_relays_limits_are_read_once_and_drawn_across_the_chart() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(500);
+        rig.child<QComboBox>("limitsBox")->setCurrentIndex(2);
+        rig.clock.advance(2000);
+        const QList<QByteArray> written = rig.serial.written();
+        QCOMPARE(written.count(kReadUpper2), 1);
+        QCOMPARE(written.count(kReadLower2), 1);
+        QCOMPARE(written.indexOf(kReadUpper2) + 1, written.indexOf(kReadLower2));
+        QVERIFY(rig.window->chart().hasLimits());
+        const auto range = rig.window->chart().valueRange();
+        QVERIFY(range.first <= 18.5 && range.second >= 30.0);
+        rig.child<QComboBox>("limitsBox")->setCurrentIndex(0);
+        QVERIFY(!rig.window->chart().hasLimits());
+    }
+
+    void channels_switch_off_and_on() {
+        Rig rig;
+        rig.module.tenths[7] = 400;
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        QCOMPARE(rig.window->chart().valueRange(), std::make_pair(20.0, 41.0));
+        rig.child<QCheckBox>("channelBox8")->setChecked(false);
+        QVERIFY(!rig.window->chart().isChannelVisible(7));
+        QCOMPARE(rig.window->chart().valueRange(), std::make_pair(20.0, 26.0));
+        rig.child<QCheckBox>("channelBox8")->setChecked(true);
+        QVERIFY(rig.window->chart().isChannelVisible(7));
+        QCOMPARE(rig.window->chart().valueRange(), std::make_pair(20.0, 41.0));
+    }
+
+    void the_picture_is_saved_as_png() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trend.png"));
+        Rig rig;
+        rig.window->resize(900, 500);
+        rig.window->show();
+        rig.click("startButton");
+        rig.clock.advance(3500);
+        rig.window->setFileChooser(
+            [&](const QString&, const QString&, const QString&) { return path; });
+        rig.click("pictureButton");
+        QImage picture(path, "PNG");
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() > 300);
+    }
+
+    void a_long_run_keeps_the_chart_within_its_bound() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(4500 * 1000);
+        for (int c = 0; c < 8; ++c)
+            QVERIFY(rig.window->chart().drawnPointCount(c) <= TrendChart::MaxPointsPerChannel);
+        QCOMPARE(rig.window->chart().buckets(0).rounds(), 4500);  // the last reply is on its way
+        QVERIFY(rig.window->chart().timeRange().second >= 4500 * 1000);
+    }
+};
+
+QTEST_MAIN(TrendWindowTest)
+#include "tst_trendwindow.moc"
