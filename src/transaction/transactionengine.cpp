@@ -68,7 +68,7 @@ void TransactionEngine::attempt() {
         options_.firstByteTimeoutMs > 0
             ? options_.firstByteTimeoutMs
             : LineTiming::FirstByteTimeoutMs(request_.size(), ExpectedReplyLength(request_), baud_);
-    firstByteTimer_->setInterval(timeout);
+    firstByteTimer_->setInterval(timeout + transport_.deliveryDelayMs());
     firstByteTimer_->start();
 }
 
@@ -80,7 +80,8 @@ void TransactionEngine::onArrived() {
     firstByteTimer_->stop();
     if (framed == ReplyFramer::State::Partial) {
         state_ = State::Receiving;
-        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_));
+        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_) +
+                               transport_.deliveryDelayMs());
         gapTimer_->start();  // afresh at every arrival
         return;
     }

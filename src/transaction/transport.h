@@ -18,6 +18,9 @@ public:
     virtual QByteArray takeArrived() = 0;
     // False when the frame did not leave whole.
     virtual bool write(const QByteArray& frame) = 0;
+    // How long bytes may wait before they are handed over: a transport that
+    // passes them on only at its own ticks delays each arrival by up to one.
+    virtual int deliveryDelayMs() const { return 0; }
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.
