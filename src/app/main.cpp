@@ -38,6 +38,8 @@ int main(int argc, char* argv[]) {
     tq::SystemClock clock;
     tq::QSettingsStore settings(tq::ApplicationName());
     tq::DialogMessageSink messages;
+    tq::DesktopFileDialogs files;
+    tq::DialogQuestionSink questions;
     tq::DesktopShellOpener shell;
 
     // The demo's module lives in this process on a pseudo-terminal; its log,
@@ -59,12 +61,13 @@ int main(int argc, char* argv[]) {
     tq::QtSerialLibrary serial(portMap);
 
     const tq::ConsoleServices services{serial, clock, settings, messages};
-    QPointer<tq::frmMain> mainWindow;
+    const tq::MenuServices menus{files, questions, settings.fileName()};
+    QPointer<tq::ConsoleMainWindow> mainWindow;
     tq::Module1::Main(
         clock, shell,
         [&] {
             // Created here, inside the splash's tick: its load runs now.
-            mainWindow = tq::CreateConsoleWindow(services).release();
+            mainWindow = tq::CreateConsoleMainWindow(services, menus).release();
             mainWindow->setAttribute(Qt::WA_DeleteOnClose);
             mainWindow->show();
         },

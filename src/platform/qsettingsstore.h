@@ -17,6 +17,8 @@ public:
     QString value(const QString& section, const QString& key,
                   const QString& fallback) const override;
     void setValue(const QString& section, const QString& key, const QString& value) override;
+    // The file the settings live in.
+    QString fileName() const { return settings_->fileName(); }
 
 private:
     explicit QSettingsStore(std::unique_ptr<QSettings> settings);

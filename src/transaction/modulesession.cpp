@@ -56,7 +56,7 @@ void ModuleSession::send(const QByteArray& request, const QString& step, bool re
                          SendDone done) {
     TransactionResult result;
     result.status = TransactionResult::Status::PortError;
-    if (cancelled_ || request.isEmpty()) {
+    if ((cancelled_ && !writing_) || request.isEmpty()) {
         failure_ = result;
         failedStep_ = step;
         done(result);
@@ -158,8 +158,17 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
     job->done(job->values);
 }
 
-void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done done) {
+void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
     mismatch_.reset();
+    if (cancelled_) {
+        failedStep_ = QStringLiteral("write of %1").arg(p.name);
+        return given(false);
+    }
+    writing_ = true;
+    Done done = [this, given = std::move(given)](bool ok) {
+        writing_ = false;
+        given(ok);
+    };
     const QString step = QStringLiteral("write of %1").arg(p.name);
     if (p.id == RegisterId::InputType) {
         // The single write reaches only 0x00DC: read all eight, change one,

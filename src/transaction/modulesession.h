@@ -47,7 +47,8 @@ public:
     // One request, as bytes without the CRC.
     void send(const QByteArray& request, const QString& step, bool retry, SendDone done);
 
-    // No transaction starts after this; the call in progress ends as failed.
+    // No transaction starts after this, except within a write, which ends
+    // with its read-back; the call in progress then ends as failed.
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
 
@@ -80,6 +81,7 @@ private:
     int station_;
     TransactionOptions options_;
     bool cancelled_ = false;
+    bool writing_ = false;  // a write and its read-back go whole
     TransactionResult failure_;
     QString failedStep_;
     std::optional<RawValue> mismatch_;
