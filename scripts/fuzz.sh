@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer in build-fuzz/ and runs each
-# for SECONDS (default 60). Prints the executions and findings of every target
+# for SECONDS (default 60), TQ_FUZZ_JOBS of them at once (default 1). Prints the executions and findings of every target
 # and exits non-zero when any target found something.
 #
 #   build-fuzz/findings/NAME/  the inputs that broke NAME (from this run only)
@@ -40,33 +40,51 @@ export LSAN_OPTIONS="suppressions=$TQ_ROOT/fuzz/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 mkdir -p "$fuzz_build/logs"
-report=()
-status=0
-for name in "${targets[@]}"; do
-  corpus="$fuzz_build/corpus/$name"
-  findings="$fuzz_build/findings/$name"
-  log="$fuzz_build/logs/$name.log"
+# TQ_FUZZ_JOBS targets run at once (default 1); each target is one process.
+jobs="${TQ_FUZZ_JOBS:-1}"
+
+# Runs one target and leaves its row of the report, and whether it found
+# something, in logs/NAME.result.
+run_target() {
+  local name="$1"
+  local corpus="$fuzz_build/corpus/$name"
+  local findings="$fuzz_build/findings/$name"
+  local log="$fuzz_build/logs/$name.log"
   rm -rf "$findings"
   mkdir -p "$corpus" "$findings"
   echo "fuzz_$name: ${seconds} s" >&2
-  set +e
+  local rc=0
   "$fuzz_build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-    -artifact_prefix="$findings/" "$corpus" "$TQ_ROOT/fuzz/corpus/$name" >"$log" 2>&1
-  rc=$?
-  set -e
+    -artifact_prefix="$findings/" "$corpus" "$TQ_ROOT/fuzz/corpus/$name" >"$log" 2>&1 || rc=$?
+  local executions found
   executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   found="$(find "$findings" -type f | wc -l)"
   # A target that failed without leaving an input behind still failed.
   if [ "$rc" -ne 0 ] && [ "$found" -eq 0 ]; then found=1; fi
   if [ "$found" -ne 0 ]; then
-    status=1
     grep -m 3 -E "invariant broken|ERROR: |runtime error" "$log" >&2 || true
   fi
-  report+=("$(printf '%-12s %14s %9s' "$name" "${executions:-?}" "$found")")
-done
+  printf '%-12s %14s %9s\n' "$name" "${executions:-?}" "$found" >"$fuzz_build/logs/$name.result"
+}
 
+running=0
+for name in "${targets[@]}"; do
+  run_target "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
 printf '%-12s %14s %9s\n' target executions findings
-printf '%s\n' "${report[@]}"
+for name in "${targets[@]}"; do
+  row="$(cat "$fuzz_build/logs/$name.result" 2>/dev/null || printf '%-12s %14s %9s' "$name" '?' 1)"
+  echo "$row"
+  [ "$(echo "$row" | awk '{print $3}')" = "0" ] || status=1
+done
 if [ "$status" -ne 0 ]; then
   echo "findings in $fuzz_build/findings/, logs in $fuzz_build/logs/" >&2
 fi

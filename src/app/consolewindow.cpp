@@ -17,6 +17,21 @@ std::unique_ptr<frmMain> CreateConsoleWindow(ConsoleServices services) {
     return std::make_unique<frmMain>(services);
 }
 
+std::unique_ptr<ConsoleMainWindow> CreateConsoleMainWindow(ConsoleServices services,
+                                                           const MenuServices& menus) {
+    Clock& clock = services.clock;
+    MessageSink& messages = services.messages;
+    auto frame = std::make_unique<ConsoleMainWindow>(CreateConsoleWindow(services));
+    frame->SetMenus(new ConsoleMenus(*frame, frame->client(), clock, messages, menus));
+    return frame;
+}
+
+ConsoleMenus& MenusOf(const ConsoleMainWindow& frame) {
+    auto* menus = frame.findChild<ConsoleMenus*>(QString(), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(menus);
+    return *menus;
+}
+
 AutoDetectCommand& AutoDetectOf(const frmMain& window) {
     auto* command = window.findChild<AutoDetectCommand*>(QString(), Qt::FindDirectChildrenOnly);
     Q_ASSERT(command);

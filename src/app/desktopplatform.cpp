@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -28,6 +29,22 @@ void DialogMessageSink::show(const QString& text, const QString& title, MessageI
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+QString DesktopFileDialogs::saveFileName(const QString& caption, const QString& suggestedName,
+                                         const QString& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggestedName,
+                                        filter);
+}
+
+QString DesktopFileDialogs::openFileName(const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+}
+
+bool DialogQuestionSink::ask(const QString& text, const QString& title) {
+    return QMessageBox::question(QApplication::activeWindow(), title, text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void DesktopShellOpener::open(const QString& document, const QString& directory, int showMode) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/shellopener.h"
 
@@ -12,6 +13,20 @@ namespace tq {
 class DialogMessageSink final : public MessageSink {
 public:
     void show(const QString& text, const QString& title, MessageIcon icon) override;
+};
+
+// The desktop's file dialogs, modal to the application.
+class DesktopFileDialogs final : public FileDialogs {
+public:
+    QString saveFileName(const QString& caption, const QString& suggestedName,
+                         const QString& filter) override;
+    QString openFileName(const QString& caption, const QString& filter) override;
+};
+
+// A modal QMessageBox with Yes and No, No the default.
+class DialogQuestionSink final : public QuestionSink {
+public:
+    bool ask(const QString& text, const QString& title) override;
 };
 
 // Opens the address with QDesktopServices; the desktop decides whether the

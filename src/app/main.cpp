@@ -33,6 +33,8 @@ int main(int argc, char* argv[]) {
     tq::SystemClock clock;
     tq::QSettingsStore settings(tq::ApplicationName());
     tq::DialogMessageSink messages;
+    tq::DesktopFileDialogs files;
+    tq::DialogQuestionSink questions;
     tq::DesktopShellOpener shell;
 
     // The demo's module lives in this process on a pseudo-terminal; its log,
@@ -55,12 +57,13 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<tq::SerialLibrary> serial = tq::MakeSerialLibrary(portMap, clock);
 
     const tq::ConsoleServices services{*serial, clock, settings, messages};
-    QPointer<tq::frmMain> mainWindow;
+    const tq::MenuServices menus{files, questions, settings.fileName()};
+    QPointer<tq::ConsoleMainWindow> mainWindow;
     tq::Module1::Main(
         clock, shell,
         [&] {
             // Created here, inside the splash's tick: its load runs now.
-            mainWindow = tq::CreateConsoleWindow(services).release();
+            mainWindow = tq::CreateConsoleMainWindow(services, menus).release();
             mainWindow->setAttribute(Qt::WA_DeleteOnClose);
             mainWindow->show();
         },

@@ -14,6 +14,10 @@ CommandSender::CommandSender(cComm& oComm, ReplyDispatcher& dispatcher, MonitorB
     : oComm_(oComm), dispatcher_(dispatcher), monitor_(monitor), messages_(messages) {}
 
 void CommandSender::SendCommand(const QString& text) {
+    if (operationRunning_) {
+        messages_.show(OperationRunningText(), ApplicationTitle(), MessageIcon::Information);
+        return;
+    }
     const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
     if (!bytes) {
         messages_.show(QStringLiteral("指令格式错误，未发送"), ApplicationTitle(),

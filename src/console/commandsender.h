@@ -21,13 +21,23 @@ public:
     // A text that does not convert whole into bytes is refused with a message
     // and nothing is sent: a frame built from part of a request would reach
     // the wrong register or carry the wrong value.
+    // While an operation of the window (a configuration read or write) owns
+    // the link, every request is refused with a message and nothing is sent.
     void SendCommand(const QString& text);
+    void SetOperationRunning(bool running) { operationRunning_ = running; }
+    bool OperationRunning() const { return operationRunning_; }
 
 private:
     cComm& oComm_;
     ReplyDispatcher& dispatcher_;
     MonitorBox& monitor_;
     MessageSink& messages_;
+    bool operationRunning_ = false;
 };
+
+// The refusal of a button pressed while an operation runs.
+inline QString OperationRunningText() {
+    return QStringLiteral("正在执行操作，请稍候");
+}
 
 }  // namespace tq

@@ -131,6 +131,12 @@ void frmMain::SendCommand(const QString& text) {
 void frmMain::AppendMonitor(const QString& text) {
     txtMonitor_->AppendMonitor(text);
 }
+void frmMain::SetOperationRunning(bool running) {
+    sender_->SetOperationRunning(running);
+}
+bool frmMain::OperationRunning() const {
+    return sender_->OperationRunning();
+}
 void frmMain::SetButtonState() {
     portPanel_->SetButtonState();
 }
@@ -141,7 +147,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::showEvent(QShowEvent* event) {
-    if (!centred_) {
+    // Inside a frame with a menu bar the frame centres itself.
+    if (!centred_ && isWindow()) {
         centred_ = true;
         if (const QScreen* screen = this->screen()) {
             QRect frame = frameGeometry();

@@ -72,7 +72,13 @@ public:
     void AppendMonitor(const QString& text);
     void SetButtonState();
 
+    // A long operation above the window holds the link: the window's buttons
+    // refuse to send meanwhile.
+    void SetOperationRunning(bool running);
+    bool OperationRunning() const;
+
     PortPanel& portPanel() const { return *portPanel_; }
+    StationBox& stationBox() const { return *stationBox_; }
     MonitorBox& monitor() const { return *txtMonitor_; }
     ReplyDispatcher& dispatcher() const { return *dispatcher_; }
     ModuleSettingsPanel& moduleSettings() const { return *moduleSettings_; }

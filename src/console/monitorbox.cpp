@@ -39,12 +39,33 @@ MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);  // the undo stack would otherwise keep every line ever logged
     setMaximumBlockCount(MaximumLines);
     setPlainText(toParagraphs(InitialText));
+    RecordLine(InitialText);
+}
+
+void MonitorBox::RecordLine(const QString& text) {
+    // A frame's prefix and its hex text are two lines in the box, one in the record.
+    QStringList pieces;
+    for (const QString& piece : toParagraphs(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!piece.trimmed().isEmpty()) pieces << piece.trimmed();
+    timedLines_.push_back(
+        {now_ ? now_() : QDateTime::currentDateTime(), pieces.join(QLatin1Char(' '))});
+    while (timedLines_.size() > static_cast<size_t>(MaximumLines)) timedLines_.pop_front();
+}
+
+QStringList MonitorBox::TimedLines() const {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(timedLines_.size()));
+    for (const TimedLine& line : timedLines_)
+        lines << line.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                     QStringLiteral("  ") + line.text;
+    return lines;
 }
 
 void MonitorBox::AppendMonitor(const QString& text) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(toParagraphs(text + QStringLiteral("\r\n")));
+    RecordLine(text);
     setTextCursor(cursor);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
@@ -56,6 +77,7 @@ void MonitorBox::LogFrame(Direction direction, const QByteArray& frame) {
 
 void MonitorBox::ClearToSpace() {
     setPlainText(QStringLiteral(" "));
+    timedLines_.clear();
 }
 
 QString MonitorBox::text() const {

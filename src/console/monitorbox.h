@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPlainTextEdit>
+#include <deque>
+#include <functional>
 
 namespace tq {
 
@@ -39,8 +42,24 @@ public:
     // The whole text, lines joined by CR LF.
     QString text() const;
 
+    // Where the time of each logged line comes from; the wall clock
+    // (QDateTime::currentDateTime) unless set.
+    void SetTimeSource(std::function<QDateTime()> now) { now_ = std::move(now); }
+    // Each line logged since the last CLR (at most MaximumLines, the newest),
+    // as "2026-12-31 14:03:07.123  发送: 01 03 00 21 00 01 D4 00": its time,
+    // two spaces, and its text on one line.
+    QStringList TimedLines() const;
+
 private:
+    struct TimedLine {
+        QDateTime time;
+        QString text;
+    };
+    void RecordLine(const QString& text);
+
     bool allowMonitor_ = false;
+    std::function<QDateTime()> now_;
+    std::deque<TimedLine> timedLines_;
 };
 
 }  // namespace tq

@@ -96,7 +96,8 @@ void ReplyDispatcher::RequestSent(const QByteArray& frame) {
     // While the scan owns the link (-1) nothing is awaited here.
     if (pendingReply_ < 0) return;
     awaiting_ = true;
-    noReplyTimer_.setInterval(NoReplyWaitMs(frame, oComm_.LineBaudRate()));
+    noReplyTimer_.setInterval(NoReplyWaitMs(frame, oComm_.LineBaudRate()) +
+                              oComm_.ExtraLatencyMs());
     noReplyTimer_.start();
 }
 

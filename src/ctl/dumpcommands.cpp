@@ -7,17 +7,11 @@
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
 #include "transaction/configdump.h"
+#include "transaction/configplan.h"
 
 namespace tq::ctl {
 
 namespace {
-
-QList<ModuleParameter> ConfigurationParameters() {
-    QList<ModuleParameter> list;
-    for (const ModuleParameter& p : ModuleParameters())
-        if (p.configuration) list << p;
-    return list;
-}
 
 std::optional<ConfigDump> ReadDumpFile(ToolContext& ctx, const QString& path) {
     QFile file(path);
@@ -44,9 +38,7 @@ std::optional<ConfigDump> DumpArgument(ToolContext& ctx) {
 // The dump's parameters as the module holds them now.
 std::optional<QMap<QString, RawValue>> ReadCounterparts(ToolContext& ctx, ModuleClient& client,
                                                         const ConfigDump& dump) {
-    QList<ModuleParameter> params;
-    for (const auto& entry : dump.parameters) params << *ParameterNamed(entry.first);
-    auto values = client.read(params);
+    auto values = client.read(ParametersOf(dump));
     if (!values) ctx.fail(client.exitCode(), client.failureText(ctx.model));
     return values;
 }
@@ -54,21 +46,13 @@ std::optional<QMap<QString, RawValue>> ReadCounterparts(ToolContext& ctx, Module
 }  // namespace
 
 std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client) {
-    QList<ModuleParameter> params = ConfigurationParameters();
-    params.prepend(*ParameterNamed(QStringLiteral("id")));
-    const auto values = client.read(params);
+    const auto values = client.read(DumpReadParameters());
     if (!values) {
         ctx.fail(client.exitCode(), client.failureText(ctx.model));
         return std::nullopt;
     }
-    ConfigDump dump;
     const QDateTime now = QDateTime::currentDateTime();
-    dump.time = now.toOffsetFromUtc(now.offsetFromUtc());
-    dump.model = ctx.model;
-    dump.hardwareId = static_cast<quint16>(values->value(QStringLiteral("id")));
-    for (const ModuleParameter& p : ConfigurationParameters())
-        dump.parameters.append({p.name, values->value(p.name)});
-    return dump;
+    return DumpOfValues(*values, ctx.model, now.toOffsetFromUtc(now.offsetFromUtc()));
 }
 
 int RunDump(ToolContext& ctx) {
@@ -105,20 +89,15 @@ int RunDiff(ToolContext& ctx) {
     if (!id) return ctx.fail(client.exitCode(), client.failureText(model));
     const auto values = ReadCounterparts(ctx, client, *dump);
     if (!values) return ctx.lastExit;
-    int differences = 0;
-    for (const auto& [name, fileValue] : dump->parameters) {
-        const ModuleParameter p = *ParameterNamed(name);
-        const RawValue moduleValue = values->value(name);
-        if (moduleValue == fileValue) continue;
-        ++differences;
-        ctx.out() << name << ": module " << DisplayText(p, moduleValue, model) << ", file "
-                  << DisplayText(p, fileValue, model) << "\n";
-    }
+    const QList<ParameterChange> differences = DifferencesOf(*dump, *values);
+    for (const ParameterChange& d : differences)
+        ctx.out() << d.parameter.name << ": module " << DisplayText(d.parameter, d.module, model)
+                  << ", file " << DisplayText(d.parameter, d.file, model) << "\n";
     const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
     if (moduleId != dump->hardwareId)
         ctx.err() << "note: the file is of hardware ID " << dump->hardwareId << ", the module "
                   << moduleId << "\n";
-    if (differences == 0) {
+    if (differences.isEmpty()) {
         ctx.out() << "same\n";
         return ExitDone;
     }
@@ -140,19 +119,12 @@ int RunRestore(ToolContext& ctx) {
     const auto values = ReadCounterparts(ctx, client, *dump);
     if (!values) return ctx.lastExit;
 
-    // Serial settings last: they take effect at the restart, but a station
-    // written early would still answer at the old one until then.
-    QList<QPair<ModuleParameter, RawValue>> writes;
-    for (int serialPass = 0; serialPass < 2; ++serialPass) {
-        for (const auto& [name, fileValue] : dump->parameters) {
-            const ModuleParameter p = *ParameterNamed(name);
-            if (IsSerialSetting(p) != (serialPass == 1)) continue;
-            if (values->value(name) != fileValue) writes.append({p, fileValue});
-        }
-    }
+    const QList<ParameterChange> writes = RestoreWrites(*dump, *values);
     const bool dryRun = ctx.args().has(QStringLiteral("dry-run"));
     bool serialChanged = false;
-    for (const auto& [p, raw] : writes) {
+    for (const ParameterChange& w : writes) {
+        const ModuleParameter& p = w.parameter;
+        const RawValue raw = w.file;
         if (dryRun) {
             ctx.out() << "would write " << p.name << " = " << DisplayText(p, raw, model) << "\n";
             continue;
@@ -170,12 +142,9 @@ int RunRestore(ToolContext& ctx) {
                      "(tq7420ctl restart, or --apply-line-settings)\n";
         return ExitDone;
     }
-    const auto code = [&](const char* name) {
-        const auto v = dump->value(QLatin1String(name));
-        return v ? static_cast<int>(*v) : static_cast<int>(values->value(QLatin1String(name)));
-    };
-    const auto newLine = LineOfModuleCodes(code("baud"), code("parity"), code("stop-bits"));
-    const int newStation = code("station");
+    const LineAfterRestart after = LineAfterRestore(*dump, *values);
+    const auto newLine = after.line;
+    const int newStation = after.station;
     if (!client.restart()) return ctx.fail(client.exitCode(), client.failureText(model));
     ctx.out() << "restarting\n";
     ctx.out().flush();

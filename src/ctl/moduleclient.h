@@ -6,15 +6,13 @@
 #include <optional>
 
 #include "ctl/modulelink.h"
-#include "transaction/moduleparameters.h"
+#include "transaction/modulesession.h"
 
 namespace tq::ctl {
 
-// The module's parameters at one station over a link: reads planned so that
-// the groups the register map gives eight per access (channel temperatures,
-// high-resolution temperatures, input types, enables) go in one block read,
-// every other value one register per request; writes in the window's
-// encodings, each read back unless told not to.
+// The module's parameters at one station over a link, each call waiting for
+// its end: the session of the transaction layer (the same reads and writes
+// as the window's menus) with the tool's exit codes.
 class ModuleClient {
 public:
     ModuleClient(ModuleLink& link, int station, TransactionOptions options);
@@ -28,13 +26,13 @@ public:
     bool restart();
     bool resetComm();
 
-    int station() const { return station_; }
-    void setStation(int station) { station_ = station; }
-    const TransactionResult& failure() const { return failure_; }
+    int station() const { return session_.station(); }
+    void setStation(int station) { session_.setStation(station); }
+    const TransactionResult& failure() const { return session_.failure(); }
     // What the failed request was for ("read of baud").
-    const QString& failedStep() const { return failedStep_; }
+    const QString& failedStep() const { return session_.failedStep(); }
     // Set when a read-back differed: the value read.
-    std::optional<RawValue> mismatch() const { return mismatch_; }
+    std::optional<RawValue> mismatch() const { return session_.mismatch(); }
     // The exit code and message of the last failure.
     int exitCode() const;
     QString failureText(int model) const;
@@ -43,18 +41,8 @@ public:
     TransactionResult send(const QString& requestText, const QString& step, bool retry = true);
 
 private:
-    std::optional<QList<quint16>> readWords(RegisterId id, int index, bool block,
-                                            const QString& step);
-    QString stationText() const;
-
     ModuleLink& link_;
-    int station_;
-    TransactionOptions options_;
-    TransactionResult failure_;
-    QString failedStep_;
-    std::optional<RawValue> mismatch_;
-    std::optional<ModuleParameter> mismatchParameter_;
-    RawValue written_ = 0;
+    ModuleSession session_;
 };
 
 // 2 for a missing or broken reply, 3 for an exception, 5 for a port error.

@@ -84,15 +84,21 @@ void ModuleLink::close() {
 TransactionResult ModuleLink::transact(const QByteArray& request,
                                        const TransactionOptions& options) {
     TransactionResult result;
-    bool done = false;
-    engine_.start(WithCrc(request), options, [&](const TransactionResult& r) {
-        result = r;
-        done = true;
+    WaitUntilDone([&](const std::function<void()>& done) {
+        engine_.start(WithCrc(request), options, [&result, done](const TransactionResult& r) {
+            result = r;
+            done();
+        });
     });
-    // Events until the engine is done: no loop object to quit, so no wake-up
-    // of the event dispatcher for each transaction.
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return result;
+}
+
+void WaitUntilDone(const std::function<void(const std::function<void()>& done)>& start) {
+    bool finished = false;
+    start([&finished] { finished = true; });
+    // Events until it is done: no loop object to quit, so no wake-up of the
+    // event dispatcher for each transaction.
+    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void WaitOnEventLoop(Clock& clock, int ms) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,8 @@ public:
     const LineSettings& line() const { return transport_.lineSettings(); }
     const QString& label() const { return label_; }
 
+    TransactionEngine& engine() { return engine_; }
+
     // `request` without its CRC.
     TransactionResult transact(const QByteArray& request, const TransactionOptions& options);
 
@@ -51,6 +54,10 @@ private:
     SerialTransport transport_;
     TransactionEngine engine_;
 };
+
+// Runs `start`, which is handed a function to call when done, and processes
+// events until it is called (the tool's commands are sequential).
+void WaitUntilDone(const std::function<void(const std::function<void()>& done)>& start);
 
 // Waits `ms` on the event loop (between log rounds, provision polls); an
 // interrupt ends the wait early.

@@ -8,16 +8,6 @@
 
 namespace tq::ctl {
 
-std::optional<LineSettings> LineOfModuleCodes(int baudCode, int parityCode, int stopBitsCode) {
-    const QStringList bauds = BaudTexts();
-    if (baudCode < 0 || baudCode >= bauds.size() || parityCode < 0 || parityCode > 2 ||
-        stopBitsCode < 0 || stopBitsCode > 2)
-        return std::nullopt;
-    const qint32 baud = bauds.at(baudCode).toInt();
-    if (Global::BaudCodeOf(baud) < 0) return std::nullopt;
-    return LineSettings{baud, parityCode, stopBitsCode == 0 ? 1 : 2};
-}
-
 QStringList BaudTextsOnPc() {
     QStringList texts;
     for (const QString& text : BaudTexts())

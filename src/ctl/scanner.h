@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ctl/modulelink.h"
+#include "transaction/configplan.h"
 
 namespace tq::ctl {
 
@@ -17,11 +18,6 @@ struct FoundModule {
     int station = 0;
     quint16 hardwareId = 0;
 };
-
-// The PC line settings that a module's own baud, parity and stop-bit codes
-// stand for (1.5 stop bits as 2, which the PC side can do); nothing for
-// 43000 and 56000, which the PC side lacks.
-std::optional<LineSettings> LineOfModuleCodes(int baudCode, int parityCode, int stopBitsCode);
 
 // The module's baud texts that the PC side can use, fastest last.
 QStringList BaudTextsOnPc();

@@ -30,11 +30,29 @@ struct ConfigDump {
     std::optional<RawValue> value(const QString& name) const;
 };
 
+// What is wrong with a file that is not a well-formed dump, for a message
+// in the reader's own words.
+struct ConfigDumpFault {
+    enum class Kind {
+        NotJson,           // detail: the parser's offset
+        NotConfiguration,  // not an object, or "format" is not tq7420-config
+        OtherVersion,      // detail: the file's version
+        BadField,          // field: "time", "model", "hardware_id" or "parameters"
+        UnknownParameter,  // field: the name
+        NotANumber,        // field: the parameter
+        OutOfRange,        // field: the parameter; detail: the accepted values
+    };
+    Kind kind = Kind::NotJson;
+    QString field;
+    QString detail;
+};
+
 // Two-space indented, one parameter a line, in catalogue order.
 QByteArray WriteConfigDump(const ConfigDump& dump);
 // Nothing, with the reason in `error`, for anything but a well-formed dump:
 // another format or version, an unknown or non-configuration name, a value
 // out of its parameter's range.
-std::optional<ConfigDump> ReadConfigDump(const QByteArray& bytes, QString* error);
+std::optional<ConfigDump> ReadConfigDump(const QByteArray& bytes, QString* error,
+                                         ConfigDumpFault* fault = nullptr);
 
 }  // namespace tq

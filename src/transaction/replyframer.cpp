@@ -5,7 +5,7 @@
 
 namespace tq {
 
-int ExpectedReplyLength(const QByteArray& request) {
+int FramedReplyLength(const QByteArray& request) {
     if (request.size() < 2) return 0;
     switch (static_cast<quint8>(request.at(1))) {
         case FnReadHolding: {
@@ -48,7 +48,7 @@ QString ExceptionName(int code) {
 }
 
 ReplyFramer::ReplyFramer(const QByteArray& request)
-    : request_(request), expected_(ExpectedReplyLength(request)) {}
+    : request_(request), expected_(FramedReplyLength(request)) {}
 
 bool ReplyFramer::isException() const {
     return reply_.size() >= 2 && request_.size() >= 2 &&

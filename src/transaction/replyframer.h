@@ -9,7 +9,7 @@ namespace tq {
 // Length of the reply that a request frame (with its CRC) expects: a read
 // 5 + 2 x quantity, a single or multiple write 8; 0 when the function is
 // none of the module's, which then ends only at a pause.
-int ExpectedReplyLength(const QByteArray& request);
+int FramedReplyLength(const QByteArray& request);
 // An exception reply: station, function | 0x80, code, CRC.
 inline constexpr int ExceptionReplyLength = 5;
 // The name of a Modbus exception code ("illegal data address").

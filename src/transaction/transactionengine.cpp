@@ -66,9 +66,9 @@ void TransactionEngine::attempt() {
     }
     const int timeout = (options_.firstByteTimeoutMs > 0
                              ? options_.firstByteTimeoutMs
-                             : LineTiming::FirstByteTimeoutMs(
-                                   request_.size(), ExpectedReplyLength(request_), baud_)) +
-                        transport_.extraLatencyMs();
+                             : LineTiming::FirstByteTimeoutMs(request_.size(),
+                                                              FramedReplyLength(request_), baud_)) +
+                        transport_.extraLatencyMs() + transport_.deliveryDelayMs();
     firstByteTimer_->setInterval(timeout);
     firstByteTimer_->start();
 }
@@ -81,7 +81,8 @@ void TransactionEngine::onArrived() {
     firstByteTimer_->stop();
     if (framed == ReplyFramer::State::Partial) {
         state_ = State::Receiving;
-        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_));
+        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_) +
+                               transport_.deliveryDelayMs());
         gapTimer_->start();  // afresh at every arrival
         return;
     }
@@ -111,7 +112,7 @@ void TransactionEngine::onFirstByteTimeout() {
 void TransactionEngine::onGap() {
     if (state_ != State::Receiving) return;
     // A reply whose length the request does not tell ends at the pause.
-    if (ExpectedReplyLength(request_) == 0) {
+    if (FramedReplyLength(request_) == 0) {
         const QByteArray frame = framer_->frame();
         gapTimer_->stop();
         if (CheckFrameCrc(frame, static_cast<qint16>(qMin<qsizetype>(frame.size(), 32767)))) {

@@ -21,6 +21,9 @@ public:
     // Milliseconds that every wait for a reply allows on top (a device
     // server's network); 0 for a local line.
     virtual int extraLatencyMs() const { return 0; }
+    // How long bytes may wait before they are handed over: a transport that
+    // passes them on only at its own ticks delays each arrival by up to one.
+    virtual int deliveryDelayMs() const { return 0; }
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "app/consolewindow.h"
 #include "console/monitorbox.h"
+#include "platform/filedialogs.h"
 #include "protocol/hextext.h"
 #include "serial/ccomm.h"
 #include "support/fakeseriallibrary.h"
@@ -21,6 +24,34 @@ inline QByteArray Framed(const char* hex) {
     return WithCrc(QByteArray::fromHex(hex));
 }
 
+// File dialogs that name the files a test sets; questions answered as told.
+class ScriptedFileDialogs final : public FileDialogs {
+public:
+    QString saveFileName(const QString& caption, const QString&, const QString&) override {
+        captions << caption;
+        return savePath;
+    }
+    QString openFileName(const QString& caption, const QString&) override {
+        captions << caption;
+        return openPath;
+    }
+    QString savePath;
+    QString openPath;
+    QStringList captions;
+};
+
+class ScriptedQuestionSink final : public QuestionSink {
+public:
+    bool ask(const QString& text, const QString&) override {
+        asked << text;
+        if (onAsk) onAsk();
+        return answer;
+    }
+    bool answer = true;
+    QStringList asked;
+    std::function<void()> onAsk;
+};
+
 // A main window on the virtual clock and the fake serial library, with the
 // ports that a test names present, recorded message boxes and settings in
 // memory. The settings outlive the window, so a second window sees what the
@@ -31,13 +62,23 @@ public:
         for (int port : ports) serial.addPort(port);
     }
 
+    // The window as the program shows it: the client of a frame with menus.
     frmMain& open() {
-        window = CreateConsoleWindow(ConsoleServices{serial, clock, settings, messages});
+        frame = CreateConsoleMainWindow(ConsoleServices{serial, clock, settings, messages},
+                                        MenuServices{files, questions, settingsPath});
+        window = &frame->client();
         return *window;
     }
     void closeWindow() {
-        if (window) window->close();
-        window.reset();
+        if (frame) frame->close();
+        frame.reset();
+        window = nullptr;
+    }
+    // A menu entry by its name.
+    QAction* action(const char* name) const {
+        QAction* found = frame->findChild<QAction*>(QLatin1String(name));
+        if (!found) qFatal("no action named %s", name);
+        return found;
     }
 
     template <typename T>
@@ -91,7 +132,11 @@ public:
     FakeSerialLibrary serial;
     MemorySettingsStore settings;
     RecordingMessageSink messages;
-    std::unique_ptr<frmMain> window;
+    ScriptedFileDialogs files;
+    ScriptedQuestionSink questions;
+    QString settingsPath = QStringLiteral("/home/user/.config/tq7420-console/tq7420-console.ini");
+    std::unique_ptr<ConsoleMainWindow> frame;
+    frmMain* window = nullptr;
 };
 
 }  // namespace tq::test

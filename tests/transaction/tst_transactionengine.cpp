@@ -253,7 +253,7 @@ private slots:
     void expected_reply_lengths_follow_the_function() {
         QFETCH(QByteArray, request);
         QFETCH(int, length);
-        QCOMPARE(ExpectedReplyLength(request), length);
+        QCOMPARE(FramedReplyLength(request), length);
     }
 };
 

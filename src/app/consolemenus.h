@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QKeySequence;
+class QMenu;
+#include <QDialog>
+class QMainWindow;
+
+namespace tq {
+
+class Clock;
+class ConfigCommands;
+class FileDialogs;
+class MessageSink;
+class ModuleOperation;
+class QuestionSink;
+class frmMain;
+
+// What the menus need beyond the window's own services.
+struct MenuServices {
+    FileDialogs& files;
+    QuestionSink& questions;
+    QString settingsPath;  // shown by 关于
+};
+
+// The menu bar of the console's frame: 文件 (module configuration files, the
+// monitor log, 退出), 工具 (自动查找, 刷新串口列表), 帮助 (使用说明, 关于).
+// Every entry is a QAction named for tests ("actSaveConfig", ...); the
+// entries follow the window's enabled states: nothing that needs an open port
+// while it is closed, nothing that changes the port while it is open or
+// while an operation holds it.
+class ConsoleMenus : public QObject {
+    Q_OBJECT
+public:
+    ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, MessageSink& messages,
+                 const MenuServices& services);
+    ~ConsoleMenus() override;
+
+    ModuleOperation& operation() const { return *operation_; }
+    ConfigCommands& configCommands() const { return *config_; }
+    // Brings every entry's enabled state up to date.
+    void UpdateStates();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddAction(QMenu* menu, const char* name, const QString& text,
+                       const QKeySequence& shortcut);
+    void SaveMonitorLog();
+    void RefreshPorts();
+    void ShowManual();
+    void ShowAbout();
+
+    QMainWindow& frame_;
+    frmMain& window_;
+    MessageSink& messages_;
+    MenuServices services_;
+    ModuleOperation* operation_;
+    ConfigCommands* config_;
+    QAction* saveConfig_ = nullptr;
+    QAction* compareConfig_ = nullptr;
+    QAction* restoreConfig_ = nullptr;
+    QAction* autoDetect_ = nullptr;
+    QAction* refreshPorts_ = nullptr;
+    QPointer<QDialog> manual_;
+};
+
+}  // namespace tq

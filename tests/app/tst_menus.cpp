@@ -1,0 +1,415 @@
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "app/configcommands.h"
+#include "app/moduleoperation.h"
+#include "console/replydispatcher.h"
+#include "platform/appinfo.h"
+#include "sim/module.h"
+#include "sim/slaveengine.h"
+#include "support/consolefixture.h"
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+// The relay 1 upper limit's register, for changing the module behind the console's back.
+constexpr quint16 kRelay1Upper = 0x03AC;
+
+// A module of the simulator answering the fake line at once (10 ms later).
+struct FakeModule {
+    explicit FakeModule(ConsoleFixture& f, int port = 1)
+        : module(f.clock, Setup()), engine(module, f.clock, [](const QByteArray&) {}) {
+        f.serial.onWrite = [this, &f, port](const QByteArray& frame) {
+            if (!answering || !f.serial.isOpen(port)) return;
+            if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) return;
+            const QByteArray reply = engine.replyTo(frame);
+            if (!reply.isEmpty()) f.serial.arriveAt(f.clock.tickCount() + 10, reply, port);
+        };
+    }
+    static sim::ModuleSetup Setup() {
+        sim::ModuleSetup setup;
+        setup.hardwareId = 0x1234;
+        return setup;
+    }
+    quint16 word(quint16 address) const {
+        QList<quint16> values;
+        module.read(address, 1, &values);
+        return values.value(0);
+    }
+    sim::Module module;
+    sim::SlaveEngine engine;
+    bool answering = true;
+};
+
+struct MenuRig {
+    ConsoleFixture f;
+    QTemporaryDir dir;
+
+    // With `ready` the port is open and station 1 typed.
+    explicit MenuRig(bool ready = true) {
+        if (ready)
+            f.openReady(QStringLiteral("1"));
+        else
+            f.open();
+        f.window->monitor().SetTimeSource(
+            [] { return QDateTime(QDate(2026, 12, 31), QTime(14, 3, 7, 123)); });
+    }
+    ConsoleMenus& menus() const { return MenusOf(*f.frame); }
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    void trigger(const char* name) { f.action(name)->trigger(); }
+    // Virtual time until the operation ends, at most a minute.
+    void runOperation() {
+        const qint64 until = f.clock.now() + 60000;
+        while (menus().operation().isRunning() && f.clock.now() < until) f.clock.advance(10);
+        QVERIFY2(!menus().operation().isRunning(), "the operation did not end");
+    }
+    void save(const char* name) {
+        f.files.savePath = path(name);
+        trigger("actSaveConfig");
+        runOperation();
+    }
+    void openFile(const QString& file) { f.files.openPath = file; }
+    QTableWidget* table() const {
+        QDialog* dialog = menus().configCommands().differences();
+        return dialog ? dialog->findChild<QTableWidget*>(QStringLiteral("tblDifferences"))
+                      : nullptr;
+    }
+    QStringList tableRows() const {
+        QStringList rows;
+        QTableWidget* t = table();
+        if (!t) return {"no table"};
+        for (int r = 0; r < t->rowCount(); ++r)
+            rows << t->item(r, 0)->text() + " | " + t->item(r, 1)->text() + " | " +
+                        t->item(r, 2)->text();
+        return rows;
+    }
+    void writeFile(const char* name, const QByteArray& bytes) {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+class MenusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_client_keeps_its_size_and_controls_below_the_menu_bar() {
+        MenuRig rig(false);
+        frmMain& w = *rig.f.window;
+        rig.f.frame->show();
+        QCOMPARE(rig.f.frame->centralWidget(), &w);
+        QCOMPARE(w.size(), QSize(716, 653));
+        const int bar = rig.f.frame->menuBar()->height();
+        QVERIFY(bar > 0);
+        QCOMPARE(w.pos(), QPoint(0, bar));
+        QCOMPARE(rig.f.frame->size(), QSize(716, 653 + bar));
+        QCOMPARE(rig.f.frame->minimumSize(), rig.f.frame->maximumSize());
+        QCOMPARE(rig.f.child<QWidget>("StopBits")->geometry(), QRect(16, 56, 254, 73));
+        QCOMPARE(rig.f.frame->windowTitle(), w.windowTitle());
+        QStringList menus;
+        for (QAction* a : rig.f.frame->menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus, QStringList({"文件(&F)", "工具(&T)", "帮助(&H)"}));
+    }
+
+    void entries_follow_the_port_state_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("whenClosed");
+        QTest::addColumn<bool>("whenOpen");
+        QTest::newRow("save config") << "actSaveConfig" << false << true;
+        QTest::newRow("compare config") << "actCompareConfig" << false << true;
+        QTest::newRow("restore config") << "actRestoreConfig" << false << true;
+        QTest::newRow("save monitor log") << "actSaveMonitorLog" << true << true;
+        QTest::newRow("exit") << "actExit" << true << true;
+        QTest::newRow("auto-detect") << "actAutoDetect" << true << false;
+        QTest::newRow("refresh ports") << "actRefreshPorts" << true << false;
+        QTest::newRow("manual") << "actManual" << true << true;
+        QTest::newRow("about") << "actAbout" << true << true;
+    }
+    void entries_follow_the_port_state() {
+        QFETCH(QString, entry);
+        QFETCH(bool, whenClosed);
+        QFETCH(bool, whenOpen);
+        MenuRig rig(false);
+        const QByteArray name = entry.toLatin1();
+        QCOMPARE(rig.f.action(name)->isEnabled(), whenClosed);
+        rig.f.openPort();
+        QCOMPARE(rig.f.action(name)->isEnabled(), whenOpen);
+        rig.f.click("cmdClosePort");
+        QCOMPARE(rig.f.action(name)->isEnabled(), whenClosed);
+    }
+
+    void auto_detect_has_the_buttons_tooltip_and_shortcut() {
+        MenuRig rig(false);
+        QCOMPARE(rig.f.action("actAutoDetect")->toolTip(), QStringLiteral("请先关闭串口"));
+        QCOMPARE(rig.f.action("actAutoDetect")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(rig.f.action("actSaveConfig")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(rig.f.action("actRefreshPorts")->shortcut(), QKeySequence(Qt::Key_F5));
+    }
+
+    void auto_detect_from_the_menu_selects_the_port_and_rate() {
+        ConsoleFixture f({3, 5});
+        f.open();
+        f.serial.onWrite = [&f](const QByteArray&) {
+            if (f.serial.isOpen(5) && f.serial.lastBaudCode() == 12)  // 9600 baud
+                f.serial.arriveAt(f.clock.tickCount() + 20, QByteArray::fromHex("01030200057847"),
+                                  5);
+        };
+        f.action("actAutoDetect")->trigger();
+        QVERIFY(!f.action("actAutoDetect")->isEnabled());
+        QVERIFY(!f.action("actRefreshPorts")->isEnabled());
+        const qint64 until = f.clock.now() + 120000;
+        while (!f.button("Command1")->isEnabled() && f.clock.now() < until) f.clock.advance(5);
+        QVERIFY(f.action("actAutoDetect")->isEnabled());
+        QCOMPARE(f.list("ComboPort")->currentText(), QStringLiteral("COM5"));
+        QCOMPARE(f.list("Combt")->currentText(), QStringLiteral("9600"));
+        QVERIFY(f.monitorLines().contains(QStringLiteral("检测完成!")));
+    }
+
+    void save_change_compare_restore_compare() {
+        MenuRig rig;
+        FakeModule module(rig.f);
+        rig.f.list("Model")->setCurrentIndex(0);  // TQ7420R
+        rig.save("module.json");
+        const QByteArray saved = ReadAll(rig.path("module.json"));
+        QVERIFY(saved.startsWith("{\n  \"format\": \"tq7420-config\",\n  \"version\": 1,\n"));
+        QVERIFY(saved.contains("\"model\": \"R\",\n  \"hardware_id\": 4660,\n"));
+        QVERIFY(saved.contains("\"relay1.upper\": "));
+        QVERIFY(rig.f.messages.texts().last().contains(QStringLiteral("模块配置已保存")));
+
+        module.module.write(0x06, kRelay1Upper, {305});  // 30.5 °C
+        rig.openFile(rig.path("module.json"));
+        rig.trigger("actCompareConfig");
+        rig.runOperation();
+        QCOMPARE(rig.tableRows().size(), 1);
+        QVERIFY2(rig.tableRows().first().startsWith(QStringLiteral("继电器1 上限 | 30.5 | ")),
+                 qPrintable(rig.tableRows().first()));
+
+        rig.trigger("actRestoreConfig");
+        rig.runOperation();
+        QCOMPARE(rig.f.questions.asked.size(), 1);
+        QVERIFY(rig.f.questions.asked.first().contains(QStringLiteral("继电器1 上限：30.5 → ")));
+        QVERIFY(rig.f.messages.texts().last().startsWith(
+            QStringLiteral("已恢复 1 项参数，每项已读回校验：")));
+        QVERIFY(module.word(kRelay1Upper) != 305);
+
+        rig.trigger("actCompareConfig");
+        rig.runOperation();
+        QCOMPARE(rig.tableRows(), QStringList());
+        QCOMPARE(rig.menus().configCommands().differences()->findChild<QLabel*>()->text(),
+                 QStringLiteral("模块与文件相同"));
+    }
+
+    void an_operation_logs_its_frames_and_gives_the_link_back() {
+        MenuRig rig;
+        FakeModule module(rig.f);
+        rig.save("module.json");
+        const QStringList lines = rig.f.monitorLines();
+        // The hardware ID is read first: 01 03 00 21 00 01 D4 00.
+        QVERIFY(lines.contains(QStringLiteral("01 03 00 21 00 01 D4 00")));
+        QVERIFY(lines.contains(QStringLiteral("01 03 02 12 34 B5 33")));
+        QCOMPARE(rig.f.window->PendingReply(), qint32(Reply::LogOnly));
+        // The window's own buttons work again afterwards.
+        rig.f.serial.clearWritten();
+        rig.f.click("Command29");
+        QCOMPARE(rig.f.sentRequest(), QByteArray::fromHex("010300210001"));
+    }
+
+    void a_button_pressed_during_an_operation_refuses_and_sends_nothing() {
+        MenuRig rig;
+        FakeModule module(rig.f);
+        rig.f.files.savePath = rig.path("module.json");
+        rig.trigger("actSaveConfig");
+        QVERIFY(rig.menus().operation().isRunning());
+        QVERIFY(!rig.f.action("actSaveConfig")->isEnabled());
+        rig.f.clock.advance(100);
+        const qsizetype written = rig.f.serial.written().size();
+        rig.f.click("Command29");  // the hardware ID's 读取
+        QCOMPARE(rig.f.messages.texts().last(), QStringLiteral("正在执行操作，请稍候"));
+        QCOMPARE(rig.f.serial.written().size(), written);
+        rig.runOperation();
+        QVERIFY(rig.f.messages.texts().last().contains(QStringLiteral("模块配置已保存")));
+        // The operation's reply of the hardware ID was not decoded into the window.
+        QVERIFY(!rig.f.box("random_ID")->text().contains(QStringLiteral("4660")));
+    }
+
+    void cancel_mid_restore_reports_what_was_written() {
+        MenuRig rig;
+        FakeModule module(rig.f);
+        rig.save("module.json");
+        // Three relay limits differ from the file.
+        module.module.write(0x06, kRelay1Upper, {305});
+        module.module.write(0x06, kRelay1Upper + 1, {306});
+        module.module.write(0x06, kRelay1Upper + 2, {307});
+        rig.openFile(rig.path("module.json"));
+        rig.trigger("actRestoreConfig");
+        // Cancel once the first write has been read back.
+        const qint64 until = rig.f.clock.now() + 20000;
+        while (module.word(kRelay1Upper) == 305 && rig.f.clock.now() < until)
+            rig.f.clock.advance(10);
+        QVERIFY(module.word(kRelay1Upper) != 305);
+        QProgressDialog* progress = rig.menus().operation().progress();
+        QVERIFY(progress);
+        QCOMPARE(progress->objectName(), QStringLiteral("OperationProgress"));
+        progress->findChild<QPushButton*>()->click();  // 取消
+        rig.runOperation();
+        const QString report = rig.f.messages.texts().last();
+        QVERIFY2(report.startsWith(QStringLiteral("恢复未完成：已取消")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("已写入并校验 1 项：\r\n  继电器1 上限 = ")),
+                 qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("未写入 2 项：")));
+        QCOMPARE(module.word(kRelay1Upper + 2), quint16(307));
+    }
+
+    void a_lost_reply_mid_restore_names_the_step_and_what_was_written() {
+        MenuRig rig;
+        FakeModule module(rig.f);
+        rig.save("module.json");
+        module.module.write(0x06, kRelay1Upper, {305});
+        rig.openFile(rig.path("module.json"));
+        rig.f.questions.onAsk = [&module] { module.answering = false; };
+        rig.trigger("actRestoreConfig");
+        rig.runOperation();
+        const QString report = rig.f.messages.texts().last();
+        QVERIFY2(report.startsWith(QStringLiteral("恢复未完成：写入 继电器1 上限：模块无应答")),
+                 qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("已写入并校验 0 项")));
+        QVERIFY(report.contains(QStringLiteral("写入未确认 1 项：\r\n  继电器1 上限 = ")));
+        QVERIFY(report.contains(QStringLiteral("未写入 0 项")));
+    }
+
+    void a_bad_file_is_refused_with_a_message_and_nothing_is_sent_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("message");
+        const QByteArray head =
+            "{\"format\": \"tq7420-config\", \"version\": 1, "
+            "\"time\": \"2026-01-01T00:00:00\", \"hardware_id\": 1, ";
+        QTest::newRow("not a configuration file")
+            << QByteArray("{\"name\": \"x\"}") << -1 << QStringLiteral("不是模块配置文件");
+        QTest::newRow("another version")
+            << QByteArray("{\"format\": \"tq7420-config\", \"version\": 2}") << -1
+            << QStringLiteral("配置文件的格式版本为 2，本程序只能读取版本 1");
+        QTest::newRow("damaged JSON") << QByteArray("{\"format\": \"tq7420-config\", ") << -1
+                                      << QStringLiteral("文件已损坏：不是有效的 JSON");
+        QTest::newRow("a value out of range")
+            << head + "\"model\": null, \"parameters\": {\"offset1\": 20.0}}" << -1
+            << QStringLiteral("参数 CH1 偏移值 的值超出范围（-12.8..12.7）");
+        QTest::newRow("another model")
+            << head + "\"model\": \"P\", \"parameters\": {\"enable1\": 1}}" << 0
+            << QStringLiteral("文件的型号是 TQ7420P，型号选择是 TQ7420R");
+    }
+    void a_bad_file_is_refused_with_a_message_and_nothing_is_sent() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, model);
+        QFETCH(QString, message);
+        for (const char* entry : {"actCompareConfig", "actRestoreConfig"}) {
+            MenuRig rig;
+            FakeModule module(rig.f);
+            rig.f.list("Model")->setCurrentIndex(model);
+            rig.writeFile("bad.json", content);
+            rig.openFile(rig.path("bad.json"));
+            rig.trigger(entry);
+            QVERIFY(!rig.menus().operation().isRunning());
+            QCOMPARE(rig.f.serial.written().size(), 0);
+            QCOMPARE(rig.f.messages.shown.size(), 1);
+            QVERIFY2(rig.f.messages.texts().first().contains(message),
+                     qPrintable(rig.f.messages.texts().first()));
+            QVERIFY(rig.f.messages.texts().first().contains(QStringLiteral("未写入模块")));
+        }
+    }
+
+    void refreshing_the_port_list_keeps_the_selected_number() {
+        ConsoleFixture f({3, 5, 12});
+        f.open();
+        f.list("ComboPort")->setCurrentIndex(1);  // COM5
+        f.serial.removePort(3);
+        f.serial.addPort(7);
+        f.action("actRefreshPorts")->trigger();
+        QStringList entries;
+        for (int i = 0; i < f.list("ComboPort")->count(); ++i)
+            entries << f.list("ComboPort")->itemText(i);
+        QCOMPARE(entries, QStringList({"COM5", "COM7", "COM12"}));
+        QCOMPARE(f.list("ComboPort")->currentText(), QStringLiteral("COM5"));
+
+        f.serial.removePort(5);
+        f.action("actRefreshPorts")->trigger();
+        QCOMPARE(f.list("ComboPort")->currentText(), QStringLiteral("COM7"));
+        QVERIFY(f.messages.shown.isEmpty());
+    }
+
+    void saving_the_monitor_log_writes_timed_utf8_lines_since_the_last_clr() {
+        MenuRig rig;
+        rig.f.click("Command29");
+        rig.f.reply(Framed("0103021234"));
+        rig.f.files.savePath = rig.path("log.txt");
+        rig.trigger("actSaveMonitorLog");
+        const QString stamp = QStringLiteral("2026-12-31 14:03:07.123  ");
+        QStringList lines = QString::fromUtf8(ReadAll(rig.path("log.txt"))).split('\n');
+        // The first line was logged before the test set the time source.
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  "
+                                   "本软件不支持43000波特率$"))
+                    .match(lines.takeFirst())
+                    .hasMatch());
+        QCOMPARE(lines, QStringList({stamp + "发送: 01 03 00 21 00 01 D4 00",
+                                     stamp + "接收: 01 03 02 12 34 B5 33", ""}));
+
+        rig.f.click("Command23");  // CLR
+        rig.f.click("Command29");
+        rig.trigger("actSaveMonitorLog");
+        QCOMPARE(QString::fromUtf8(ReadAll(rig.path("log.txt"))),
+                 stamp + "发送: 01 03 00 21 00 01 D4 00\n");
+    }
+
+    void about_names_the_version_the_port_map_and_the_settings_file() {
+        ConsoleFixture f({3});
+        f.serial.setDeviceName(3, QStringLiteral("/dev/ttyUSB2"));
+        f.open();
+        f.action("actAbout")->trigger();
+        QCOMPARE(f.messages.shown.size(), 1);
+        const QString text = f.messages.texts().first();
+        QVERIFY(text.contains(ProgramVersion()));
+        QVERIFY(text.contains(QStringLiteral("COM3=/dev/ttyUSB2")));
+        QVERIFY(text.contains(f.settingsPath));
+    }
+
+    void the_manual_comes_from_the_programs_resources() {
+        ConsoleFixture f;
+        f.open();
+        f.action("actManual")->trigger();
+        auto* manual = f.window->findChild<QTextBrowser*>(QStringLiteral("txtManual"));
+        QVERIFY(manual);
+        QVERIFY(manual->toPlainText().contains(QStringLiteral("恢复模块配置")));
+    }
+
+    void exit_closes_the_window_and_its_port() {
+        ConsoleFixture f;
+        f.open();
+        f.openPort();
+        f.action("actExit")->trigger();
+        QVERIFY(!f.window->oComm().PortOpen());
+        QVERIFY(!f.serial.isOpen(1));
+    }
+};
+
+QTEST_MAIN(MenusTest)
+#include "tst_menus.moc"
