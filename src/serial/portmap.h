@@ -81,7 +81,9 @@ public:
     static std::optional<NetworkEndpoint> networkEndpointOf(const QString& value,
                                                             QString* problem = nullptr);
 
-    bool operator==(const PortMap& other) const = default;
+    // Two maps are the same when they give every port the same device; the
+    // warnings of the text they were read from are not part of the map.
+    bool operator==(const PortMap& other) const { return devices_ == other.devices_; }
 
 private:
     QMap<int, QString> devices_;
