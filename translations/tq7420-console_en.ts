@@ -2,75 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>tq</name>
-    <message>
-        <source>模块配置 (*.json);;所有文件 (*)</source>
-        <translation>Module configuration (*.json);;All files (*)</translation>
-    </message>
-    <message>
-        <source>文件已损坏：不是有效的 JSON（第 %1 个字符处）</source>
-        <translation>The file is damaged: not valid JSON (at character %1)</translation>
-    </message>
-    <message>
-        <source>不是模块配置文件</source>
-        <translation>Not a module configuration file</translation>
-    </message>
-    <message>
-        <source>配置文件的格式版本为 %1，本程序只能读取版本 %2</source>
-        <translation>The file has format version %1; this program reads version %2 only</translation>
-    </message>
-    <message>
-        <source>（无）</source>
-        <translation>(none)</translation>
-    </message>
-    <message>
-        <source>字段 &quot;%1&quot; 缺失或无效</source>
-        <translation>Field &quot;%1&quot; is missing or invalid</translation>
-    </message>
-    <message>
-        <source>未知参数 &quot;%1&quot;</source>
-        <translation>Unknown parameter &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>参数 %1 的值不是数字</source>
-        <translation>The value of parameter %1 is not a number</translation>
-    </message>
-    <message>
-        <source>参数 %1 的值超出范围（%2）</source>
-        <translation>The value of parameter %1 is out of range (%2)</translation>
-    </message>
-    <message>
-        <source>模块回复异常码 %1</source>
-        <translation>The module answered exception code %1</translation>
-    </message>
-    <message>
-        <source>模块无应答</source>
-        <translation>The module did not answer</translation>
-    </message>
-    <message>
-        <source>应答不完整</source>
-        <translation>Incomplete reply</translation>
-    </message>
-    <message>
-        <source>应答校验错误</source>
-        <translation>Reply checksum error</translation>
-    </message>
-    <message>
-        <source>串口错误</source>
-        <translation>Serial port error</translation>
-    </message>
-    <message>
-        <source>%1：%2 → %3</source>
-        <translation>%1: %2 → %3</translation>
-    </message>
-    <message>
-        <source>无法使用此配置文件：%1<byte value="xd"/>
-未写入模块</source>
-        <translation>This configuration file cannot be used: %1<byte value="xd"/>
-Nothing was written to the module</translation>
-    </message>
-</context>
-<context>
     <name>tq::AppInfo</name>
     <message>
         <source>TQ7420调试软件</source>
@@ -297,6 +228,72 @@ Continue?</translation>
     <message>
         <source>新的通信参数在重启模块后生效：站地址 %1，波特率 %2，停止位 %3，校验 %4</source>
         <translation>The new line settings take effect after a module restart: station %1, baud rate %2, stop bits %3, parity %4</translation>
+    </message>
+    <message>
+        <source>模块配置 (*.json);;所有文件 (*)</source>
+        <translation>Module configuration (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>文件已损坏：不是有效的 JSON（第 %1 个字符处）</source>
+        <translation>The file is damaged: not valid JSON (at character %1)</translation>
+    </message>
+    <message>
+        <source>不是模块配置文件</source>
+        <translation>Not a module configuration file</translation>
+    </message>
+    <message>
+        <source>配置文件的格式版本为 %1，本程序只能读取版本 %2</source>
+        <translation>The file has format version %1; this program reads version %2 only</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>字段 &quot;%1&quot; 缺失或无效</source>
+        <translation>Field &quot;%1&quot; is missing or invalid</translation>
+    </message>
+    <message>
+        <source>未知参数 &quot;%1&quot;</source>
+        <translation>Unknown parameter &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值不是数字</source>
+        <translation>The value of parameter %1 is not a number</translation>
+    </message>
+    <message>
+        <source>参数 %1 的值超出范围（%2）</source>
+        <translation>The value of parameter %1 is out of range (%2)</translation>
+    </message>
+    <message>
+        <source>模块回复异常码 %1</source>
+        <translation>The module answered exception code %1</translation>
+    </message>
+    <message>
+        <source>模块无应答</source>
+        <translation>The module did not answer</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Incomplete reply</translation>
+    </message>
+    <message>
+        <source>应答校验错误</source>
+        <translation>Reply checksum error</translation>
+    </message>
+    <message>
+        <source>串口错误</source>
+        <translation>Serial port error</translation>
+    </message>
+    <message>
+        <source>%1：%2 → %3</source>
+        <translation>%1: %2 → %3</translation>
+    </message>
+    <message>
+        <source>无法使用此配置文件：%1<byte value="xd"/>
+未写入模块</source>
+        <translation>This configuration file cannot be used: %1<byte value="xd"/>
+Nothing was written to the module</translation>
     </message>
 </context>
 <context>
