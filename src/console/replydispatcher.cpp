@@ -83,6 +83,7 @@ void ReplyDispatcher::HandleReply() {
     if (replyBytes_.size() < 3 || !CheckFrameCrc(replyBytes_, static_cast<qint16>(qMin<qsizetype>(
                                                                   replyBytes_.size(), 32767)))) {
         if (monitor_.AllowMonitor()) monitor_.AppendMonitor(DroppedText(replyBytes_));
+        EndRequest();
         return;
     }
     // A copy: a decode may show a modal box, during which another reply
@@ -96,6 +97,7 @@ void ReplyDispatcher::RequestSent(const QByteArray& frame) {
     // While the scan owns the link (-1) nothing is awaited here.
     if (pendingReply_ < 0) return;
     awaiting_ = true;
+    requestOpen_ = true;
     noReplyTimer_.setInterval(NoReplyWaitMs(frame, oComm_.LineBaudRate()) +
                               oComm_.ExtraLatencyMs());
     noReplyTimer_.start();
@@ -104,6 +106,8 @@ void ReplyDispatcher::RequestSent(const QByteArray& frame) {
 void ReplyDispatcher::RequestFailed() {
     lastRequest_.clear();
     EndWait();
+    requestOpen_ = true;
+    EndRequest();
 }
 
 void ReplyDispatcher::OnNoReplyTimer() {
@@ -111,6 +115,7 @@ void ReplyDispatcher::OnNoReplyTimer() {
     if (!awaiting_) return;
     if (pendingReply_ == Reply::LinkLent) {
         EndWait();
+        EndRequest();
         return;
     }
     // Bytes on their way to the reply timer: their handling decides.
@@ -130,6 +135,13 @@ void ReplyDispatcher::EndWait() {
 void ReplyDispatcher::EndUnanswered() {
     EndWait();
     if (monitor_.AllowMonitor()) monitor_.AppendMonitor(NoReplyText());
+    EndRequest();
+}
+
+void ReplyDispatcher::EndRequest() {
+    if (!requestOpen_) return;
+    requestOpen_ = false;
+    emit RequestEnded();
 }
 
 void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
@@ -143,6 +155,7 @@ void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
     monitor_.LogFrame(MonitorBox::Direction::Received, frame);
     const QString why = ReplyCheckText(check);
     if (!why.isEmpty() && monitor_.AllowMonitor()) monitor_.AppendMonitor(why);
+    EndRequest();
 }
 
 }  // namespace tq
