@@ -335,6 +335,10 @@ Nothing was written to the module</translation>
         <translation>Refresh port list</translation>
     </message>
     <message>
+        <source>温度曲线…</source>
+        <translation>Temperature trend…</translation>
+    </message>
+    <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
     </message>

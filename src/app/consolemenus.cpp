@@ -20,6 +20,7 @@
 #include "app/moduleoperation.h"
 #include "app/portlistrefresh.h"
 #include "app/translations.h"
+#include "app/trendcommand.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
 #include "console/portpanel.h"
@@ -50,7 +51,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
       services_(services),
       operation_(new ModuleOperation(window, clock, messages, this)),
       config_(new ConfigCommands(window, *operation_, services.files, services.questions, messages,
-                                 this)) {
+                                 this)),
+      trend_(new TrendCommand(window, clock, messages, this)) {
     setObjectName(QStringLiteral("ConsoleMenus"));
     QMenuBar* bar = frame_.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -70,6 +72,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     tools->setToolTipsVisible(true);
     autoDetect_ = AddAction(tools, "actAutoDetect", QKeySequence(Qt::CTRL | Qt::Key_F));
     refreshPorts_ = AddAction(tools, "actRefreshPorts", QKeySequence(Qt::Key_F5));
+    tools->addSeparator();
+    trendAction_ = AddAction(tools, "actTrend", QKeySequence(Qt::CTRL | Qt::Key_T));
 
     // Named in both languages, so that either reader finds it; so are its entries.
     QMenu* language = bar->addMenu(QStringLiteral("语言 / Language"));
@@ -102,6 +106,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
         tools->setTitle(tr("工具(&T)"));
         autoDetect_->setText(tr("自动查找"));
         refreshPorts_->setText(tr("刷新串口列表"));
+        trendAction_->setText(tr("温度曲线…"));
         help->setTitle(tr("帮助(&H)"));
         manual->setText(tr("使用说明"));
         about->setText(tr("关于"));
@@ -117,6 +122,9 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     connect(autoDetect_, &QAction::triggered, this,
             [this] { window_.portPanel().Command1()->click(); });
     connect(refreshPorts_, &QAction::triggered, this, &ConsoleMenus::RefreshPorts);
+    connect(trendAction_, &QAction::triggered, this, [this] {
+        if (trendAction_->isEnabled()) trend_->open();
+    });
     connect(manual, &QAction::triggered, this, &ConsoleMenus::ShowManual);
     connect(about, &QAction::triggered, this, &ConsoleMenus::ShowAbout);
 
@@ -126,6 +134,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     window_.portPanel().ComboPort()->installEventFilter(this);
     connect(&window_.portPanel(), &PortPanel::PortStateChanged, this, &ConsoleMenus::UpdateStates);
     connect(operation_, &ModuleOperation::runningChanged, this, &ConsoleMenus::UpdateStates);
+    connect(trend_, &TrendCommand::holdingChanged, this, &ConsoleMenus::UpdateStates);
     for (QMenu* menu : {file, tools, language, help})
         connect(menu, &QMenu::aboutToShow, this, &ConsoleMenus::UpdateStates);
     UpdateStates();
@@ -148,11 +157,12 @@ bool ConsoleMenus::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ConsoleMenus::UpdateStates() {
-    const bool running = operation_->isRunning();
+    // The trend holds the link like an operation, but the buttons still work.
+    const bool running = operation_->isRunning() || trend_->isHolding();
     const QPushButton* close = PortButton(window_, "cmdClosePort");
     const QPushButton* command1 = window_.portPanel().Command1();
     const bool portOpen = window_.oComm().PortOpen() && close && close->isEnabled();
-    for (QAction* action : {saveConfig_, compareConfig_, restoreConfig_})
+    for (QAction* action : {saveConfig_, compareConfig_, restoreConfig_, trendAction_})
         action->setEnabled(portOpen && !running);
     autoDetect_->setEnabled(command1->isEnabled() && !running);
     autoDetect_->setToolTip(command1->toolTip());

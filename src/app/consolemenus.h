@@ -21,6 +21,7 @@ class MessageSink;
 class ModuleOperation;
 class QuestionSink;
 class SettingsStore;
+class TrendCommand;
 class frmMain;
 
 // What the menus need beyond the window's own services.
@@ -31,8 +32,8 @@ struct MenuServices {
 };
 
 // The menu bar of the console's frame: 文件 (module configuration files, the
-// monitor log, 退出), 工具 (自动查找, 刷新串口列表), 语言 / Language (中文,
-// English), 帮助 (使用说明, 关于).
+// monitor log, 退出), 工具 (自动查找, 刷新串口列表, 温度曲线…), 语言 / Language
+// (中文, English), 帮助 (使用说明, 关于).
 // Every entry is a QAction named for tests ("actSaveConfig", ...); the
 // entries follow the window's enabled states: nothing that needs an open port
 // while it is closed, nothing that changes the port while it is open or
@@ -46,6 +47,7 @@ public:
 
     ModuleOperation& operation() const { return *operation_; }
     ConfigCommands& configCommands() const { return *config_; }
+    TrendCommand& trend() const { return *trend_; }
     // Brings every entry's enabled state up to date.
     void UpdateStates();
 
@@ -69,11 +71,13 @@ private:
     MenuServices services_;
     ModuleOperation* operation_;
     ConfigCommands* config_;
+    TrendCommand* trend_;
     QAction* saveConfig_ = nullptr;
     QAction* compareConfig_ = nullptr;
     QAction* restoreConfig_ = nullptr;
     QAction* autoDetect_ = nullptr;
     QAction* refreshPorts_ = nullptr;
+    QAction* trendAction_ = nullptr;
     QPointer<QDialog> manual_;
 };
 

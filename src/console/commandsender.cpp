@@ -20,17 +20,26 @@ void CommandSender::SendCommand(const QString& text) {
         messages_.show(OperationRunningText(), ApplicationTitle(), MessageIcon::Information);
         return;
     }
-    const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
-    if (!bytes) {
+    if (!HexTextToBytes(text, QStringLiteral(" "))) {
         messages_.show(QCoreApplication::translate("tq::CommandSender", "指令格式错误，未发送"),
                        ApplicationTitle(), MessageIcon::Warning);
         return;
     }
+    if (deferral_ && oComm_.PortOpen()) {
+        deferral_(text, dispatcher_.PendingReply());
+        return;
+    }
+    SendNow(text);
+}
+
+bool CommandSender::SendNow(const QString& text) {
+    const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
+    if (!bytes) return false;
     const QByteArray frame = WithCrc(*bytes);
     if (!oComm_.PortOpen()) {
         messages_.show(QCoreApplication::translate("tq::CommandSender", "串口未打开!"),
                        ApplicationTitle(), MessageIcon::Information);
-        return;
+        return false;
     }
     // A late reply to an earlier request, still held, would otherwise be
     // taken as the answer to this one.
@@ -38,10 +47,11 @@ void CommandSender::SendCommand(const QString& text) {
     if (!oComm_.SendDataChecked(frame)) {
         monitor_.LogFrame(MonitorBox::Direction::SendFailed, frame);
         dispatcher_.RequestFailed();
-        return;
+        return true;
     }
     monitor_.LogFrame(MonitorBox::Direction::Sent, frame);
     dispatcher_.RequestSent(frame);
+    return true;
 }
 
 }  // namespace tq

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <functional>
+#include <utility>
 
 namespace tq {
 
@@ -24,7 +26,19 @@ public:
     // the wrong register or carry the wrong value.
     // While an operation of the window (a configuration read or write) owns
     // the link, every request is refused with a message and nothing is sent.
+    // While a deferral is set, a request that passes those checks is handed
+    // to it with the reply code the panel set, instead of going out.
     void SendCommand(const QString& text);
+    // Writes the request now, past any deferral: false when nothing was
+    // written because the port is closed (after its message).
+    bool SendNow(const QString& text);
+
+    // Who holds the link for a while and sends each request when it lets
+    // go: it gets the request's text and the PendingReply the panel set, and
+    // puts PendingReply to what its own use of the link needs.
+    using Deferral = std::function<void(const QString& text, qint32 pendingReply)>;
+    void SetDeferral(Deferral deferral) { deferral_ = std::move(deferral); }
+
     void SetOperationRunning(bool running) { operationRunning_ = running; }
     bool OperationRunning() const { return operationRunning_; }
 
@@ -34,6 +48,7 @@ private:
     MonitorBox& monitor_;
     MessageSink& messages_;
     bool operationRunning_ = false;
+    Deferral deferral_;
 };
 
 // The refusal of a button pressed while an operation runs.

@@ -81,6 +81,7 @@ public:
     StationBox& stationBox() const { return *stationBox_; }
     MonitorBox& monitor() const { return *txtMonitor_; }
     ReplyDispatcher& dispatcher() const { return *dispatcher_; }
+    CommandSender& sender() const { return *sender_; }
     ModuleSettingsPanel& moduleSettings() const { return *moduleSettings_; }
 
 signals:

@@ -85,6 +85,7 @@ void ReplyDispatcher::HandleReply() {
                                                                   replyBytes_.size(), 32767)))) {
         if (monitor_.AllowMonitor())
             monitor_.AppendNotice([this](auto text) { return DroppedText(replyBytes_, text); });
+        EndRequest();
         return;
     }
     // A copy: a decode may show a modal box, during which another reply
@@ -98,6 +99,7 @@ void ReplyDispatcher::RequestSent(const QByteArray& frame) {
     // While the scan owns the link (-1) nothing is awaited here.
     if (pendingReply_ < 0) return;
     awaiting_ = true;
+    requestOpen_ = true;
     noReplyTimer_.setInterval(NoReplyWaitMs(frame, oComm_.LineBaudRate()) +
                               oComm_.ExtraLatencyMs());
     noReplyTimer_.start();
@@ -106,6 +108,8 @@ void ReplyDispatcher::RequestSent(const QByteArray& frame) {
 void ReplyDispatcher::RequestFailed() {
     lastRequest_.clear();
     EndWait();
+    requestOpen_ = true;
+    EndRequest();
 }
 
 void ReplyDispatcher::OnNoReplyTimer() {
@@ -113,6 +117,7 @@ void ReplyDispatcher::OnNoReplyTimer() {
     if (!awaiting_) return;
     if (pendingReply_ == Reply::LinkLent) {
         EndWait();
+        EndRequest();
         return;
     }
     // Bytes on their way to the reply timer: their handling decides.
@@ -133,6 +138,13 @@ void ReplyDispatcher::EndUnanswered() {
     EndWait();
     if (monitor_.AllowMonitor())
         monitor_.AppendMonitor(MonitorBox::Translated(NoReplySource), NoReplyText());
+    EndRequest();
+}
+
+void ReplyDispatcher::EndRequest() {
+    if (!requestOpen_) return;
+    requestOpen_ = false;
+    emit RequestEnded();
 }
 
 void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
@@ -146,6 +158,7 @@ void ReplyDispatcher::HandleFrame(const QByteArray& frame) {
     monitor_.LogFrame(MonitorBox::Direction::Received, frame);
     const QString why = ReplyCheckText(check);
     if (!why.isEmpty() && monitor_.AllowMonitor()) monitor_.AppendMonitor(why);
+    EndRequest();
 }
 
 }  // namespace tq

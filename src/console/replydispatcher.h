@@ -57,6 +57,13 @@ public:
     // The frame being handled, replaced by each fetch.
     const QByteArray& ReplyBytes() const { return replyBytes_; }
 
+signals:
+    // The last request sent is over: its reply was handled (decoded, or
+    // logged as not answering it or as dropped), its wait ran out, or its
+    // write failed. Once per request; one sent before the previous ended
+    // takes its place.
+    void RequestEnded();
+
 private:
     void OnComm();
     void OnReplyTimer();
@@ -64,6 +71,8 @@ private:
     void OnNoReplyTimer();
     void EndWait();
     void EndUnanswered();
+    // Tells of the end of the request that was open, if one was.
+    void EndRequest();
     // A frame with a correct CRC: logged, and decoded when it answers the request.
     void HandleFrame(const QByteArray& frame);
 
@@ -72,6 +81,7 @@ private:
     Timer& noReplyTimer_;
     bool awaiting_ = false;     // a request waits for its reply
     bool waitExpired_ = false;  // ...and its time ran out while bytes were on their way
+    bool requestOpen_ = false;  // a request sent has not yet ended
     MonitorBox& monitor_;
     qint32 pendingReply_ = 0;
     bool extended_ = false;  // the reply timer runs with a network port's longer wait

@@ -21,7 +21,7 @@ bool LentLinkTransport::isOpen() const {
 
 void LentLinkTransport::collect() {
     // GetData on an empty buffer gives one stale byte: ask DataLen first.
-    if (comm_ && comm_->DataLen() > 0) arrived_.append(comm_->GetData());
+    if (comm_ && !suspended_ && comm_->DataLen() > 0) arrived_.append(comm_->GetData());
 }
 
 QByteArray LentLinkTransport::takeArrived() {
@@ -30,7 +30,7 @@ QByteArray LentLinkTransport::takeArrived() {
 }
 
 bool LentLinkTransport::write(const QByteArray& frame) {
-    if (!isOpen()) return false;
+    if (!isOpen() || suspended_) return false;
     comm_->SendData(frame);
     emit wrote(frame);
     return true;
@@ -39,6 +39,11 @@ bool LentLinkTransport::write(const QByteArray& frame) {
 void LentLinkTransport::release() {
     disconnect(tick_);
     comm_ = nullptr;
+    arrived_.clear();
+}
+
+void LentLinkTransport::suspend() {
+    suspended_ = true;
     arrived_.clear();
 }
 

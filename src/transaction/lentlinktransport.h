@@ -27,6 +27,11 @@ public:
     int deliveryDelayMs() const override;
     // Gives the object back: nothing more is taken from it or written to it.
     void release();
+    // Hands the object to its owner for a while (one request of its own and
+    // the reply): nothing is taken from it or written to it until resume().
+    void suspend();
+    void resume() { suspended_ = false; }
+    bool isSuspended() const { return suspended_; }
 
 signals:
     // A frame went out through the object.
@@ -38,6 +43,7 @@ private:
     QPointer<cComm> comm_;
     QMetaObject::Connection tick_;
     QByteArray arrived_;
+    bool suspended_ = false;
 };
 
 }  // namespace tq

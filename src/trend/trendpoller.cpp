@@ -189,6 +189,9 @@ void TrendPoller::lose() {
 void TrendPoller::onResult(Step step, const TransactionResult& result) {
     gate_->setOpen(false);
     busy_ = false;
+    if (result.status == TransactionResult::Status::Ok ||
+        result.status == TransactionResult::Status::Exception)
+        emit replied(result.reply);
     if (result.status == TransactionResult::Status::PortError) {
         ++failedWrites_;
     } else {

@@ -107,6 +107,8 @@ public:
 
 signals:
     void roundDone(const tq::TrendRound& round);
+    // A reply with a correct CRC came for one of the poller's requests.
+    void replied(const QByteArray& frame);
     void countersChanged();
     void relayLimitsRead(int relay, double upper, double lower);
     void relayLimitsFailed(int relay, const QString& reason);

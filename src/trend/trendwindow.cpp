@@ -152,6 +152,11 @@ void TrendWindow::onStartClicked() {
         poller_.pause();
         return;
     }
+    startPolling();
+}
+
+void TrendWindow::startPolling() {
+    if (poller_.isRunning()) return;
     if (!link_.isOpen()) {
         messages_.show(LostDeviceText(), ApplicationTitle(), MessageIcon::Warning);
         return;
@@ -196,7 +201,8 @@ void TrendWindow::onRound(const TrendRound& round) {
 void TrendWindow::onDeviceLost() {
     lost_ = true;
     updateStatus();
-    messages_.show(LostDeviceText(), ApplicationTitle(), MessageIcon::Warning);
+    if (!lossToldByOwner_)
+        messages_.show(LostDeviceText(), ApplicationTitle(), MessageIcon::Warning);
 }
 
 void TrendWindow::onLimitsChosen(int index) {

@@ -50,6 +50,11 @@ public:
     ~TrendWindow() override;
 
     TrendPoller& poller() { return poller_; }
+    // Starts polling, as 开始 does.
+    void startPolling();
+    // The link's owner tells of a lost device itself: the trend then says so
+    // only in its status line, so that one message box appears.
+    void setLossToldByOwner(bool told) { lossToldByOwner_ = told; }
     TrendChart& chart() { return chart_; }
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     // Where the time of elapsed 0 comes from (the CSV's times and the axis).
@@ -97,6 +102,7 @@ private:
     bool hadRounds_ = false;
     bool lost_ = false;
     bool returned_ = false;
+    bool lossToldByOwner_ = false;
 
     QPushButton* startButton_;
     QDoubleSpinBox* intervalBox_;
