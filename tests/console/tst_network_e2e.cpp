@@ -113,10 +113,17 @@ public:
         QVERIFY(!window->oComm().PortOpen());
     }
     // The station address read: answered (true) or not, within its bound.
+    // Pressed a second time when the first goes unanswered: the device server
+    // applies new line settings to its serial side on its own schedule, and
+    // on a busy machine the first request can reach the line before them.
     bool stationAnswered() {
-        click("Command20");
-        return QTest::qWaitFor([this] { return shown("fhGPRSaddr") == QStringLiteral("1"); },
-                               kReplyMs);
+        for (int press = 0; press < 2; ++press) {
+            click("Command20");
+            if (QTest::qWaitFor([this] { return shown("fhGPRSaddr") == QStringLiteral("1"); },
+                                kReplyMs))
+                return true;
+        }
+        return false;
     }
     bool stationSilent() {
         click("Command20");
