@@ -6,9 +6,11 @@
 #include "ctl/interrupt.h"
 #include "ctl/toolcontext.h"
 #include "protocol/decoders.h"
+#include "protocol/hextext.h"
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
+#include "transaction/modulesession.h"
 #include "transaction/temperaturecsv.h"
 
 namespace tq::ctl {
@@ -35,6 +37,73 @@ std::optional<QList<int>> ChannelList(const QString& text) {
     std::sort(channels.begin(), channels.end());
     return channels;
 }
+
+// One line's reading of a round on the event loop: the temperature block,
+// then the high-resolution block when asked for, one transaction at a time.
+class LineReader {
+public:
+    using Done = std::function<void(const TemperatureRow& row)>;
+
+    LineReader(ModuleLink& link, int station, TransactionOptions options, QList<int> channels,
+               bool wantsLow, bool wantsHigh, bool hires)
+        : link_(link),
+          session_(link.engine(), station, options),
+          channels_(std::move(channels)),
+          wantsLow_(wantsLow),
+          wantsHigh_(wantsHigh),
+          hires_(hires) {}
+
+    void read(Done done) {
+        auto row = std::make_shared<TemperatureRow>();
+        row->time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        row->port = link_.label();
+        row->station = session_.station();
+        if (!wantsLow_) return readHigh(row, std::move(done));
+        send(RegisterId::ChannelTemperature, QStringLiteral("temperatures"),
+             [this, row, done = std::move(done)](const TransactionResult& result) {
+                 if (result.ok()) {
+                     for (int c : channels_)
+                         if (!hires_ || c >= HighResChannelCount)
+                             row->cells[c] =
+                                 TenthsTextAt(result.reply, 3 + 2 * c, true).value_or(QString());
+                 } else {
+                     row->note = DescribeResult(result);
+                 }
+                 readHigh(row, done);
+             });
+    }
+
+private:
+    void readHigh(const std::shared_ptr<TemperatureRow>& row, Done done) {
+        if (!wantsHigh_) return done(*row);
+        send(RegisterId::HighResTemperature, QStringLiteral("high-resolution temperatures"),
+             [this, row, done = std::move(done)](const TransactionResult& result) {
+                 if (result.ok()) {
+                     for (int c : channels_)
+                         if (c < HighResChannelCount)
+                             row->cells[c] =
+                                 HundredthsTextAt(result.reply, 3 + 4 * c).value_or(QString());
+                 } else if (row->note.isEmpty()) {
+                     row->note = DescribeResult(result);
+                 }
+                 done(*row);
+             });
+    }
+    void send(RegisterId id, const QString& step, ModuleSession::SendDone done) {
+        const QByteArray request =
+            HexTextToBytes(ReadBlockRequest(TwoDigitHex(session_.station()), id),
+                           QStringLiteral(" "))
+                .value_or(QByteArray());
+        session_.send(request, step, true, std::move(done));
+    }
+
+    ModuleLink& link_;
+    ModuleSession session_;
+    QList<int> channels_;
+    bool wantsLow_;
+    bool wantsHigh_;
+    bool hires_;
+};
 
 }  // namespace
 
@@ -74,65 +143,52 @@ int RunLog(ToolContext& ctx) {
         if (!csv.open(path))
             return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(path));
     }
-    QList<ModuleLink*> links;
-    for (int i = 0; i < ports->ports.size(); ++i) {
-        ModuleLink* link = ctx.openLink(*ports, i, ctx.line);
-        if (!link) return ctx.lastExit;
-        links << link;
-    }
-    Interrupt::instance().install();
-
+    // The ports open one after another (a network port's connection is
+    // waited for on a loop of its own); then every round reads them at once.
+    std::vector<std::unique_ptr<LineReader>> readers;
     const bool wantsLow = std::any_of(channels.begin(), channels.end(),
                                       [&](int c) { return !hires || c >= HighResChannelCount; });
     const bool wantsHigh = hires && std::any_of(channels.begin(), channels.end(),
                                                 [](int c) { return c < HighResChannelCount; });
+    for (int i = 0; i < ports->ports.size(); ++i) {
+        ModuleLink* link = ctx.openLink(*ports, i, ctx.line);
+        if (!link) return ctx.lastExit;
+        readers.push_back(std::make_unique<LineReader>(*link, ctx.station, ctx.transactions,
+                                                       channels, wantsLow, wantsHigh, hires));
+    }
+    Interrupt::instance().install();
+
     const int intervalMs = static_cast<int>(intervalS * 1000.0);
     for (qint64 round = 0; (count < 0 || round < count) && !Interrupt::instance().isRequested();
          ++round) {
         const quint32 roundStart = ctx.clock().tickCount();
-        for (ModuleLink* link : links) {
-            ModuleClient client(*link, ctx.station, ctx.transactions);
-            const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-            TemperatureRow r;
-            r.time = time;
-            r.port = link->label();
-            r.station = ctx.station;
-            if (wantsLow) {
-                const TransactionResult result = client.send(
-                    ReadBlockRequest(TwoDigitHex(ctx.station), RegisterId::ChannelTemperature),
-                    QStringLiteral("temperatures"));
-                if (result.ok()) {
-                    for (int c : channels)
-                        if (!hires || c >= HighResChannelCount)
-                            r.cells[c] =
-                                TenthsTextAt(result.reply, 3 + 2 * c, true).value_or(QString());
-                } else {
-                    r.note = DescribeResult(result);
-                }
+        // Rows are printed in the ports' order, each as soon as those before it are.
+        std::vector<std::optional<TemperatureRow>> rows(readers.size());
+        size_t printed = 0;
+        const auto printReady = [&] {
+            for (; printed < rows.size() && rows[printed]; ++printed) {
+                const TemperatureRow& r = *rows[printed];
+                QString line = QStringLiteral("%1 %2 %3").arg(r.time, r.port).arg(r.station);
+                for (int c : channels)
+                    line += QStringLiteral(" ch%1=%2")
+                                .arg(c + 1)
+                                .arg(r.cells[c].isEmpty() ? QStringLiteral("-") : r.cells[c]);
+                if (!r.note.isEmpty()) line += QStringLiteral(" (") + r.note + QLatin1Char(')');
+                ctx.out() << line << "\n";
+                ctx.out().flush();
+                csv.write(r);
             }
-            if (wantsHigh) {
-                const TransactionResult result = client.send(
-                    ReadBlockRequest(TwoDigitHex(ctx.station), RegisterId::HighResTemperature),
-                    QStringLiteral("high-resolution temperatures"));
-                if (result.ok()) {
-                    for (int c : channels)
-                        if (c < HighResChannelCount)
-                            r.cells[c] =
-                                HundredthsTextAt(result.reply, 3 + 4 * c).value_or(QString());
-                } else if (r.note.isEmpty()) {
-                    r.note = DescribeResult(result);
-                }
-            }
-            QString line = QStringLiteral("%1 %2 %3").arg(time, link->label()).arg(ctx.station);
-            for (int c : channels)
-                line += QStringLiteral(" ch%1=%2")
-                            .arg(c + 1)
-                            .arg(r.cells[c].isEmpty() ? QStringLiteral("-") : r.cells[c]);
-            if (!r.note.isEmpty()) line += QStringLiteral(" (") + r.note + QLatin1Char(')');
-            ctx.out() << line << "\n";
-            ctx.out().flush();
-            csv.write(r);
-        }
+        };
+        QList<Started> lines;
+        for (size_t i = 0; i < readers.size(); ++i)
+            lines << [&, i](const std::function<void()>& done) {
+                readers[i]->read([&, i, done](const TemperatureRow& row) {
+                    rows[i] = row;
+                    printReady();
+                    done();
+                });
+            };
+        WaitUntilAllDone(lines);
         if (count >= 0 && round + 1 >= count) break;
         const int spent = static_cast<int>(elapsedTicks(roundStart, ctx.clock().tickCount()));
         WaitOnEventLoop(ctx.clock(), intervalMs - spent);

@@ -101,6 +101,12 @@ void WaitUntilDone(const std::function<void(const std::function<void()>& done)>&
     while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void WaitUntilAllDone(const QList<Started>& starts) {
+    qsizetype left = starts.size();
+    for (const Started& start : starts) start([&left] { --left; });
+    while (left > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void WaitOnEventLoop(Clock& clock, int ms) {
     if (ms <= 0 || Interrupt::instance().isRequested()) return;
     QEventLoop loop;

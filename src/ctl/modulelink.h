@@ -59,6 +59,12 @@ private:
 // events until it is called (the tool's commands are sequential).
 void WaitUntilDone(const std::function<void(const std::function<void()>& done)>& start);
 
+// Runs every start at once, each handed a function of its own to call when
+// done, and processes events until all are: the lines of several ports work
+// side by side on the one event loop.
+using Started = std::function<void(const std::function<void()>& done)>;
+void WaitUntilAllDone(const QList<Started>& starts);
+
 // Waits `ms` on the event loop (between log rounds, provision polls); an
 // interrupt ends the wait early.
 void WaitOnEventLoop(Clock& clock, int ms);

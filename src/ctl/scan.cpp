@@ -124,46 +124,70 @@ int RunScan(ToolContext& ctx) {
     const int perSetting = stations ? stations->second - stations->first + 1 : 1;
     Progress progress(ctx.err(), static_cast<int>(ports->ports.size() * bauds->size() *
                                                   parities->size() * perSetting));
-    int found = 0;
-    for (int i = 0; i < ports->ports.size() && !Interrupt::instance().isRequested(); ++i) {
+    // The ports open one after another (a network port's connection is
+    // waited for on a loop of its own); the ports of the map that do not
+    // open are left out quietly.
+    struct PortScan {
         ModuleLink* link = nullptr;
-        // The probe to station 00 reaches one module a line: the first answer ends the port.
-        bool foundHere = false;
-        for (qint32 baud : *bauds) {
-            for (int parity : *parities) {
-                const LineSettings at{baud, parity, ctx.line.stopBits};
-                if (!link) {
-                    // The ports of the map that do not open are left out quietly.
-                    link = ctx.openLink(*ports, i, at, !named);
-                    if (!link) break;
-                }
-                if (foundHere && !stations) break;
-                TransactionOptions options = ctx.transactions;
-                if (!ctx.args().has(QStringLiteral("retries"))) options.retries = 0;
-                if (options.firstByteTimeoutMs == 0)
-                    options.firstByteTimeoutMs =
-                        LineTiming::FirstByteTimeoutMs(kProbeLength, kProbeReplyLength, baud) -
-                        LineTiming::ReplyAllowanceMs + kScanAllowanceMs;
-                Scanner scanner(*link, options);
-                for (int s = stations ? stations->first : 0; s <= (stations ? stations->second : 0);
-                     ++s) {
-                    if (Interrupt::instance().isRequested()) break;
-                    progress.step(QStringLiteral("%1 %2").arg(link->label(), LineSettingsText(at)));
-                    const auto module = scanner.probe(at, s);
-                    if (!module) continue;
-                    ++found;
-                    foundHere = true;
-                    progress.clear();
-                    ctx.out() << module->port << "  " << LineSettingsText(module->line)
-                              << "  station " << module->station << "  id " << module->hardwareId
-                              << "\n";
-                    ctx.out().flush();
-                }
-            }
-            if (!link || (foundHere && !stations)) break;
+        std::unique_ptr<Scanner> scanner;
+        bool found = false;  // the probe to station 00 reaches one module a line
+    };
+    std::vector<PortScan> scans;
+    const LineSettings first{bauds->first(), parities->first(), ctx.line.stopBits};
+    for (int i = 0; i < ports->ports.size() && !Interrupt::instance().isRequested(); ++i)
+        if (ModuleLink* link = ctx.openLink(*ports, i, first, !named)) {
+            scans.emplace_back();
+            scans.back().link = link;
         }
-        if (link) link->close();
+    const int firstStation = stations ? stations->first : 0;
+    const int lastStation = stations ? stations->second : 0;
+    int found = 0;
+    // Each setting in turn on every port at once: the ports reopen at it one
+    // after another, then each line sweeps its stations while the others do.
+    for (qint32 baud : *bauds) {
+        for (int parity : *parities) {
+            if (Interrupt::instance().isRequested()) break;
+            const LineSettings at{baud, parity, ctx.line.stopBits};
+            TransactionOptions options = ctx.transactions;
+            if (!ctx.args().has(QStringLiteral("retries"))) options.retries = 0;
+            if (options.firstByteTimeoutMs == 0)
+                options.firstByteTimeoutMs =
+                    LineTiming::FirstByteTimeoutMs(kProbeLength, kProbeReplyLength, baud) -
+                    LineTiming::ReplyAllowanceMs + kScanAllowanceMs;
+            std::function<void(PortScan&, int, const std::function<void()>&)> sweep;
+            sweep = [&](PortScan& scan, int s, const std::function<void()>& done) {
+                if (s > lastStation || Interrupt::instance().isRequested() ||
+                    (scan.found && !stations))
+                    return done();
+                progress.step(
+                    QStringLiteral("%1 %2").arg(scan.link->label(), LineSettingsText(at)));
+                scan.scanner->startProbe(
+                    at, s, [&, s, done](const std::optional<FoundModule>& module) {
+                        if (module) {
+                            ++found;
+                            scan.found = true;
+                            progress.clear();
+                            ctx.out() << module->port << "  " << LineSettingsText(module->line)
+                                      << "  station " << module->station << "  id "
+                                      << module->hardwareId << "\n";
+                            ctx.out().flush();
+                        }
+                        sweep(scan, s + 1, done);
+                    });
+            };
+            QList<Started> lines;
+            for (PortScan& scan : scans) {
+                if (scan.found && !stations) continue;
+                scan.scanner = std::make_unique<Scanner>(*scan.link, options);
+                if (!scan.scanner->openAt(at)) continue;
+                lines << [&sweep, &scan, firstStation](const std::function<void()>& done) {
+                    sweep(scan, firstStation, done);
+                };
+            }
+            WaitUntilAllDone(lines);
+        }
     }
+    for (PortScan& scan : scans) scan.link->close();
     if (found == 0) return ctx.fail(ExitNoReply, QStringLiteral("no module answered"));
     return ExitDone;
 }

@@ -1,6 +1,5 @@
 #include "ctl/scanner.h"
 
-#include "ctl/moduleclient.h"
 #include "protocol/hextext.h"
 #include "protocol/listtexts.h"
 #include "protocol/requests.h"
@@ -15,29 +14,50 @@ QStringList BaudTextsOnPc() {
     return texts;
 }
 
-std::optional<FoundModule> Scanner::probe(const LineSettings& line, int station) {
+bool Scanner::openAt(const LineSettings& line) {
     portOpened_ = true;
-    if (!link_.isOpen() || !(link_.line() == line)) {
-        QString error;
-        if (!link_.open(line, &error)) {
-            portOpened_ = false;
-            return std::nullopt;
-        }
-    }
-    ModuleClient client(link_, station, options_);
-    if (station == 0) {
-        const TransactionResult probe = client.send(ProbeRequest(), QStringLiteral("probe"));
-        if (!probe.ok()) return std::nullopt;
-    }
-    const auto values = client.read(
-        {*ParameterNamed(QStringLiteral("station")), *ParameterNamed(QStringLiteral("id"))});
-    if (!values) return std::nullopt;
-    FoundModule found;
-    found.port = link_.label();
-    found.line = line;
-    found.station = static_cast<int>(values->value(QStringLiteral("station")));
-    found.hardwareId = static_cast<quint16>(values->value(QStringLiteral("id")));
-    return found;
+    if (link_.isOpen() && link_.line() == line) return true;
+    QString error;
+    portOpened_ = link_.open(line, &error);
+    return portOpened_;
+}
+
+std::optional<FoundModule> Scanner::probe(const LineSettings& line, int station) {
+    std::optional<FoundModule> module;
+    WaitUntilDone([&](const std::function<void()>& done) {
+        startProbe(line, station, [&module, done](const std::optional<FoundModule>& m) {
+            module = m;
+            done();
+        });
+    });
+    return module;
+}
+
+void Scanner::startProbe(const LineSettings& line, int station, Found found) {
+    if (!openAt(line)) return found(std::nullopt);
+    session_ = std::make_unique<ModuleSession>(link_.engine(), station, options_);
+    ModuleSession* session = session_.get();
+    const auto readId = [this, session, line, found] {
+        session->read(
+            {*ParameterNamed(QStringLiteral("station")), *ParameterNamed(QStringLiteral("id"))},
+            [this, line, found](const std::optional<ModuleSession::Values>& values) {
+                if (!values) return found(std::nullopt);
+                FoundModule module;
+                module.port = link_.label();
+                module.line = line;
+                module.station = static_cast<int>(values->value(QStringLiteral("station")));
+                module.hardwareId = static_cast<quint16>(values->value(QStringLiteral("id")));
+                found(module);
+            });
+    };
+    if (station != 0) return readId();
+    const QByteArray request =
+        HexTextToBytes(ProbeRequest(), QStringLiteral(" ")).value_or(QByteArray());
+    session->send(request, QStringLiteral("probe"), true,
+                  [readId, found](const TransactionResult& r) {
+                      if (!r.ok()) return found(std::nullopt);
+                      readId();
+                  });
 }
 
 }  // namespace tq::ctl

@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "ctl/modulelink.h"
 #include "transaction/configplan.h"
+#include "transaction/modulesession.h"
 
 namespace tq::ctl {
 
@@ -25,6 +28,8 @@ QStringList BaudTextsOnPc();
 // Looks for modules on one link, one line setting at a time.
 class Scanner {
 public:
+    using Found = std::function<void(const std::optional<FoundModule>& module)>;
+
     Scanner(ModuleLink& link, TransactionOptions options) : link_(link), options_(options) {}
 
     // At `line`: the probe to station 00 (framed by its length), then the
@@ -32,6 +37,12 @@ public:
     // above 0 a read of that station's hardware ID instead. Nothing when no
     // module answers or the port does not open at `line`.
     std::optional<FoundModule> probe(const LineSettings& line, int station = 0);
+    // The same on the event loop: the port (re)opened at `line` first, then
+    // `found` called once, so that probes of several links can run at once.
+    void startProbe(const LineSettings& line, int station, Found found);
+    // (Re)opens the port at `line` unless it is open there already; false
+    // when it does not open.
+    bool openAt(const LineSettings& line);
     // True when the port opened at the last probe.
     bool portOpened() const { return portOpened_; }
 
@@ -39,6 +50,7 @@ private:
     ModuleLink& link_;
     TransactionOptions options_;
     bool portOpened_ = true;
+    std::unique_ptr<ModuleSession> session_;
 };
 
 }  // namespace tq::ctl

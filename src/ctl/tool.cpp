@@ -263,7 +263,8 @@ const QList<Command>& Commands() {
          QString(),
          QStringLiteral(
              "Looks for modules on ports x baud rates x parities with the probe to station 0,\n"
-             "or sweeps --stations on each line setting, and prints each module found."),
+             "or sweeps --stations on each line setting, and prints each module found.\n"
+             "Several ports are scanned at once, one transaction at a time per line."),
          {QStringLiteral("port-file"), QStringLiteral("bauds"), QStringLiteral("parities"),
           QStringLiteral("stations")},
          true,
@@ -273,7 +274,8 @@ const QList<Command>& Commands() {
          QStringLiteral(
              "Reads temperatures each round and prints one line per round and port; with --csv\n"
              "appends time,port,station,ch1..ch8,note (flushed every line). Missing replies\n"
-             "leave empty cells and a note; Ctrl+C ends it cleanly."),
+             "leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are read at\n"
+             "once, one transaction at a time per line, so a round takes the slowest line's time."),
          {QStringLiteral("port-file"), QStringLiteral("interval"), QStringLiteral("count"),
           QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires")},
          true,

@@ -206,6 +206,16 @@ int NetworkSerialLibrary::setWriteTimeout(int port, qint32 totalMs) {
     return Result::Ok;
 }
 
+int NetworkSerialLibrary::setArrivalNotifier(int port, std::function<void()> notify) {
+    Port* open = find(port);
+    if (!open) return Result::NotOpen;
+    QObject::disconnect(open->arrival);
+    if (notify)
+        open->arrival = QObject::connect(open->line.get(), &NetworkLine::changed, open->line.get(),
+                                         std::move(notify));
+    return Result::Ok;
+}
+
 bool NetworkSerialLibrary::isLost(int port) const {
     const Port* open = find(port);
     return open && open->line->isLost();

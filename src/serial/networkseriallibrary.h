@@ -63,6 +63,9 @@ public:
     int baudRate(int port) override;
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
+    // `notify` whenever the connection has taken bytes in (or changed), so
+    // that the transaction engine reads replies as they come.
+    int setArrivalNotifier(int port, std::function<void()> notify) override;
     Error lastError(int port) const override;
     // "tcp://HOST:PORT" or "rfc2217://HOST:PORT".
     QString deviceName(int port) const override;
@@ -76,6 +79,7 @@ private:
         std::unique_ptr<NetworkLine> line;
         qint32 baudRate = DefaultBaudRate;
         qint32 writeTimeoutMs = DefaultWriteTimeoutMs;
+        QMetaObject::Connection arrival;
     };
 
     Port* find(int port) const;

@@ -126,6 +126,7 @@ private slots:
     void a_dropped_connection_is_a_lost_device_until_closed_and_never_reconnected();
     void listing_lists_network_ports_without_connecting();
     void the_programs_library_routes_each_port_to_its_backend();
+    void arrivals_are_notified_through_the_programs_library_until_the_notice_is_cleared();
 };
 
 void tst_NetworkSerial::a_tcp_port_carries_the_bytes_both_ways_as_they_are() {
@@ -313,6 +314,35 @@ void tst_NetworkSerial::the_programs_library_routes_each_port_to_its_backend() {
     QCOMPARE(library->open(Port), int(Result::Ok));
     QVERIFY(Until([&] { return server.connections == 1; }));
     library->close(Port);
+}
+
+void tst_NetworkSerial::
+    arrivals_are_notified_through_the_programs_library_until_the_notice_is_cleared() {
+    ScriptedServer server;
+    VirtualClock clock;
+    const std::unique_ptr<SerialLibrary> library = MakeSerialLibrary(
+        PortMap::fromText(QStringLiteral("COM7=%1").arg(server.url("tcp"))), clock);
+    QCOMPARE(library->open(Port), int(Result::Ok));
+    QVERIFY(Until([&] { return server.client != nullptr; }));
+    int notices = 0;
+    QCOMPARE(library->setArrivalNotifier(Port, [&notices] { ++notices; }), int(Result::Ok));
+    server.send(Hex("010302"));
+    QVERIFY(Until([&] { return notices > 0; }));
+    char buffer[8] = {};
+    QCOMPARE(library->read(Port, buffer, sizeof buffer), 3);
+    QCOMPARE(QByteArray(buffer, 3), Hex("010302"));
+    QCOMPARE(library->setArrivalNotifier(Port, {}), int(Result::Ok));
+    const int before = notices;
+    server.send(Hex("04"));
+    QByteArray late;
+    QVERIFY(Until([&] {
+        const int n = library->read(Port, buffer, sizeof buffer);
+        if (n > 0) late += QByteArray(buffer, n);
+        return late.size() == 1;
+    }));
+    QCOMPARE(notices, before);
+    library->close(Port);
+    QCOMPARE(library->setArrivalNotifier(Port, [] {}), int(Result::NotOpen));
 }
 
 QTEST_GUILESS_MAIN(tst_NetworkSerial)
