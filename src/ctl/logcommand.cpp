@@ -3,7 +3,7 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
-#include "ctl/interrupt.h"
+#include "platform/terminationsignal.h"
 #include "ctl/toolcontext.h"
 #include "protocol/decoders.h"
 #include "protocol/hextext.h"
@@ -156,10 +156,10 @@ int RunLog(ToolContext& ctx) {
         readers.push_back(std::make_unique<LineReader>(*link, ctx.station, ctx.transactions,
                                                        channels, wantsLow, wantsHigh, hires));
     }
-    Interrupt::instance().install();
+    TerminationSignal::instance().install();
 
     const int intervalMs = static_cast<int>(intervalS * 1000.0);
-    for (qint64 round = 0; (count < 0 || round < count) && !Interrupt::instance().isRequested();
+    for (qint64 round = 0; (count < 0 || round < count) && !TerminationSignal::instance().isRequested();
          ++round) {
         const quint32 roundStart = ctx.clock().tickCount();
         // Rows are printed in the ports' order, each as soon as those before it are.

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "ctl/interrupt.h"
+#include "platform/terminationsignal.h"
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "protocol/hextext.h"
@@ -108,9 +108,9 @@ void WaitUntilAllDone(const QList<Started>& starts) {
 }
 
 void WaitOnEventLoop(Clock& clock, int ms) {
-    if (ms <= 0 || Interrupt::instance().isRequested()) return;
+    if (ms <= 0 || TerminationSignal::instance().isRequested()) return;
     QEventLoop loop;
-    QObject::connect(&Interrupt::instance(), &Interrupt::requested, &loop, &QEventLoop::quit);
+    QObject::connect(&TerminationSignal::instance(), &TerminationSignal::requested, &loop, &QEventLoop::quit);
     std::unique_ptr<Timer> timer = clock.createTimer();
     QObject::connect(timer.get(), &Timer::tick, &loop, &QEventLoop::quit);
     timer->setInterval(ms);

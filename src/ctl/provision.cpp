@@ -5,9 +5,9 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
-#include "ctl/interrupt.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
+#include "platform/terminationsignal.h"
 #include "protocol/numbertext.h"
 #include "transaction/configdump.h"
 
@@ -123,7 +123,7 @@ int RunProvision(ToolContext& ctx) {
     if (!ports) return ctx.lastExit;
     ModuleLink* link = ctx.openLink(*ports, 0, factory);
     if (!link) return ctx.lastExit;
-    Interrupt& interrupt = Interrupt::instance();
+    TerminationSignal& interrupt = TerminationSignal::instance();
     interrupt.install();
 
     while (!interrupt.isRequested()) {

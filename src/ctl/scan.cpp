@@ -3,7 +3,7 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
-#include "ctl/interrupt.h"
+#include "platform/terminationsignal.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
 #include "protocol/numbertext.h"
@@ -119,7 +119,7 @@ int RunScan(ToolContext& ctx) {
         ctx.args().has(QStringLiteral("port")) || ctx.args().has(QStringLiteral("port-file"));
     const auto ports = ctx.choosePorts(true, true);
     if (!ports) return ctx.lastExit;
-    Interrupt::instance().install();
+    TerminationSignal::instance().install();
 
     const int perSetting = stations ? stations->second - stations->first + 1 : 1;
     Progress progress(ctx.err(), static_cast<int>(ports->ports.size() * bauds->size() *
@@ -134,7 +134,7 @@ int RunScan(ToolContext& ctx) {
     };
     std::vector<PortScan> scans;
     const LineSettings first{bauds->first(), parities->first(), ctx.line.stopBits};
-    for (int i = 0; i < ports->ports.size() && !Interrupt::instance().isRequested(); ++i)
+    for (int i = 0; i < ports->ports.size() && !TerminationSignal::instance().isRequested(); ++i)
         if (ModuleLink* link = ctx.openLink(*ports, i, first, !named)) {
             scans.emplace_back();
             scans.back().link = link;
@@ -146,7 +146,7 @@ int RunScan(ToolContext& ctx) {
     // after another, then each line sweeps its stations while the others do.
     for (qint32 baud : *bauds) {
         for (int parity : *parities) {
-            if (Interrupt::instance().isRequested()) break;
+            if (TerminationSignal::instance().isRequested()) break;
             const LineSettings at{baud, parity, ctx.line.stopBits};
             TransactionOptions options = ctx.transactions;
             if (!ctx.args().has(QStringLiteral("retries"))) options.retries = 0;
@@ -156,7 +156,7 @@ int RunScan(ToolContext& ctx) {
                     LineTiming::ReplyAllowanceMs + kScanAllowanceMs;
             std::function<void(PortScan&, int, const std::function<void()>&)> sweep;
             sweep = [&](PortScan& scan, int s, const std::function<void()>& done) {
-                if (s > lastStation || Interrupt::instance().isRequested() ||
+                if (s > lastStation || TerminationSignal::instance().isRequested() ||
                     (scan.found && !stations))
                     return done();
                 progress.step(

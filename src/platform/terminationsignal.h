@@ -2,15 +2,16 @@
 
 #include <QObject>
 
-namespace tq::ctl {
+namespace tq {
 
 // Ctrl+C (SIGINT) and SIGTERM as a request to stop at the next clean point:
-// the flag is set and requested() emitted on the event loop, so that a long
-// command finishes its current step, closes its files and exits 0.
-class Interrupt : public QObject {
+// the flag is set and requested() emitted on the event loop (through a
+// self-pipe: a signal handler may do no more than write a byte), so that a
+// program finishes its current step, closes its files and exits.
+class TerminationSignal : public QObject {
     Q_OBJECT
 public:
-    static Interrupt& instance();
+    static TerminationSignal& instance();
     // Installs the handlers once; later calls do nothing.
     void install();
     bool isRequested() const { return requested_; }
@@ -19,9 +20,9 @@ signals:
     void requested();
 
 private:
-    Interrupt() = default;
+    TerminationSignal() = default;
     bool requested_ = false;
     bool installed_ = false;
 };
 
-}  // namespace tq::ctl
+}  // namespace tq

@@ -1,4 +1,4 @@
-#include "ctl/interrupt.h"
+#include "platform/terminationsignal.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
-namespace tq::ctl {
+namespace tq {
 
 namespace {
 
@@ -20,12 +20,12 @@ void OnSignal(int) {
 
 }  // namespace
 
-Interrupt& Interrupt::instance() {
-    static Interrupt interrupt;
-    return interrupt;
+TerminationSignal& TerminationSignal::instance() {
+    static TerminationSignal signal;
+    return signal;
 }
 
-void Interrupt::install() {
+void TerminationSignal::install() {
     if (installed_ || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0) return;
     installed_ = true;
     auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
@@ -43,4 +43,4 @@ void Interrupt::install() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace tq::ctl
+}  // namespace tq
