@@ -5,6 +5,7 @@
 #include "autodetect/cautocomm.h"
 #include "console/frmmain.h"
 #include "console/modulesettingspanel.h"
+#include "console/monitorbox.h"
 #include "console/portpanel.h"
 #include "console/replydispatcher.h"
 #include "platform/clock.h"
@@ -15,8 +16,9 @@ namespace tq {
 
 namespace {
 
-QString Attempt(qint32 port, qint32 rate) {
-    return QStringLiteral("COM-%1, 波特率 = %2").arg(port).arg(rate);
+template <typename Text>
+QString Attempt(Text text, qint32 port, qint32 rate) {
+    return text(QT_TRANSLATE_NOOP("tq::MonitorBox", "COM-%1, 波特率 = %2")).arg(port).arg(rate);
 }
 
 }  // namespace
@@ -64,16 +66,26 @@ void AutoDetectCommand::Unload() {
 }
 
 void AutoDetectCommand::OnStartDetect(qint32 CurCommPort, qint32 CurBaudrate) {
-    window_.AppendMonitor(QStringLiteral("开始检测: ") + Attempt(CurCommPort, CurBaudrate));
+    window_.monitor().AppendNotice([&](auto text) {
+        return text(QT_TRANSLATE_NOOP("tq::MonitorBox", "开始检测: ")) +
+               Attempt(text, CurCommPort, CurBaudrate);
+    });
 }
 
 void AutoDetectCommand::OnEndDetect(qint32 CurCommPort, qint32 CurBaudrate, bool isOK) {
-    window_.AppendMonitor(QStringLiteral("完成检测: ") + Attempt(CurCommPort, CurBaudrate) +
-                          (isOK ? QStringLiteral(", 通讯正常") : QStringLiteral(", 通讯超时")));
+    window_.monitor().AppendNotice([&](auto text) {
+        return text(QT_TRANSLATE_NOOP("tq::MonitorBox", "完成检测: ")) +
+               Attempt(text, CurCommPort, CurBaudrate) +
+               (isOK ? text(QT_TRANSLATE_NOOP("tq::MonitorBox", ", 通讯正常"))
+                     : text(QT_TRANSLATE_NOOP("tq::MonitorBox", ", 通讯超时")));
+    });
 }
 
 void AutoDetectCommand::OnRecvData(const QByteArray& outData, bool& isContinue) {
-    window_.AppendMonitor(QStringLiteral("收到: \r\n    ") + cAutoComm::GetHEXString(outData));
+    window_.monitor().AppendNotice([&](auto text) {
+        return text(QT_TRANSLATE_NOOP("tq::MonitorBox", "收到: \r\n    ")) +
+               cAutoComm::GetHEXString(outData);
+    });
     isContinue = false;
     if (!oAC_) return;
     window_.portPanel().SelectPortEntry(oAC_->ComPort());
@@ -81,7 +93,8 @@ void AutoDetectCommand::OnRecvData(const QByteArray& outData, bool& isContinue) 
 }
 
 void AutoDetectCommand::OnAllOK() {
-    window_.AppendMonitor(QStringLiteral("检测完成!"));
+    window_.monitor().AppendNotice(
+        [](auto text) { return text(QT_TRANSLATE_NOOP("tq::MonitorBox", "检测完成!")); });
     ReleaseEngine();
     // The engine leaves Timer1 at its own last wait; the window's reply
     // handling needs its 300 ms back, or a reply in two parts is dropped.

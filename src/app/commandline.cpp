@@ -53,6 +53,13 @@ void DescribeConsoleCommandLine(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(
         QLatin1String(DemoOptionName),
         QStringLiteral("Start a simulated module on COM1 (the only port) instead of real ports.")));
+    parser.addOption(QCommandLineOption(
+        QLatin1String(LanguageOptionName),
+        QStringLiteral("The window's language for this run: zh (Chinese) or en (English). "
+                       "Without it, the choice of the menu 语言 / Language is kept; on the "
+                       "first start the first of LC_ALL, LC_MESSAGES, LANG that is set decides "
+                       "(C, POSIX, zh* or none: Chinese; any other: English)."),
+        QStringLiteral("zh|en")));
 }
 
 void AnswerHelpOrVersion(int argc, char* argv[]) {

@@ -6,6 +6,8 @@ namespace tq {
 
 // The console's only option of its own: a simulated module on COM1.
 inline constexpr const char* DemoOptionName = "demo";
+// --lang zh|en: the language of this run, over the stored choice.
+inline constexpr const char* LanguageOptionName = "lang";
 
 // The application's name and version, which the settings and --version use.
 void SetConsoleApplicationInfo();

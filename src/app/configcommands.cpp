@@ -23,7 +23,9 @@ namespace tq {
 
 namespace {
 
-const QString FileFilter = QStringLiteral("模块配置 (*.json);;所有文件 (*)");
+QString FileFilter() {
+    return ConfigCommands::tr("模块配置 (*.json);;所有文件 (*)");
+}
 
 QString FaultText(const ConfigDumpFault& fault, int model) {
     using Kind = ConfigDumpFault::Kind;
@@ -34,22 +36,22 @@ QString FaultText(const ConfigDumpFault& fault, int model) {
     Q_UNUSED(model);
     switch (fault.kind) {
         case Kind::NotJson:
-            return QStringLiteral("文件已损坏：不是有效的 JSON（第 %1 个字符处）")
+            return ConfigCommands::tr("文件已损坏：不是有效的 JSON（第 %1 个字符处）")
                 .arg(fault.detail);
         case Kind::NotConfiguration:
-            return QStringLiteral("不是模块配置文件");
+            return ConfigCommands::tr("不是模块配置文件");
         case Kind::OtherVersion:
-            return QStringLiteral("配置文件的格式版本为 %1，本程序只能读取版本 %2")
-                .arg(fault.detail.isEmpty() ? QStringLiteral("（无）") : fault.detail)
+            return ConfigCommands::tr("配置文件的格式版本为 %1，本程序只能读取版本 %2")
+                .arg(fault.detail.isEmpty() ? ConfigCommands::tr("（无）") : fault.detail)
                 .arg(ConfigDump::Version);
         case Kind::BadField:
-            return QStringLiteral("字段 \"%1\" 缺失或无效").arg(fault.field);
+            return ConfigCommands::tr("字段 \"%1\" 缺失或无效").arg(fault.field);
         case Kind::UnknownParameter:
-            return QStringLiteral("未知参数 \"%1\"").arg(fault.field);
+            return ConfigCommands::tr("未知参数 \"%1\"").arg(fault.field);
         case Kind::NotANumber:
-            return QStringLiteral("参数 %1 的值不是数字").arg(nameOf(fault.field));
+            return ConfigCommands::tr("参数 %1 的值不是数字").arg(nameOf(fault.field));
         case Kind::OutOfRange:
-            return QStringLiteral("参数 %1 的值超出范围（%2）")
+            return ConfigCommands::tr("参数 %1 的值超出范围（%2）")
                 .arg(nameOf(fault.field), fault.detail);
     }
     return {};
@@ -61,21 +63,21 @@ QString ResultText(const TransactionResult& result) {
         case S::Ok:
             return {};
         case S::Exception:
-            return QStringLiteral("模块回复异常码 %1").arg(result.exceptionCode);
+            return ConfigCommands::tr("模块回复异常码 %1").arg(result.exceptionCode);
         case S::NoReply:
-            return QStringLiteral("模块无应答");
+            return ConfigCommands::tr("模块无应答");
         case S::Incomplete:
-            return QStringLiteral("应答不完整");
+            return ConfigCommands::tr("应答不完整");
         case S::BadCrc:
-            return QStringLiteral("应答校验错误");
+            return ConfigCommands::tr("应答校验错误");
         case S::PortError:
-            return QStringLiteral("串口错误");
+            return ConfigCommands::tr("串口错误");
     }
     return {};
 }
 
 QString ChangeLine(const ParameterChange& c, int model) {
-    return QStringLiteral("%1：%2 → %3")
+    return ConfigCommands::tr("%1：%2 → %3")
         .arg(WindowParameterName(c.parameter), WindowValueText(c.parameter, c.module, model),
              WindowValueText(c.parameter, c.file, model));
 }
@@ -88,7 +90,7 @@ QString WrittenLine(const ParameterChange& c, int model) {
 }  // namespace
 
 QString ConfigFileFaultText(const QString& reason) {
-    return QStringLiteral("无法使用此配置文件：%1\r\n未写入模块").arg(reason);
+    return ConfigCommands::tr("无法使用此配置文件：%1\r\n未写入模块").arg(reason);
 }
 
 ConfigCommands::ConfigCommands(frmMain& window, ModuleOperation& operation, FileDialogs& files,
@@ -113,14 +115,14 @@ void ConfigCommands::Tell(const QString& text, const QString& title) {
 QString ConfigCommands::FailureText(int model) const {
     Q_UNUSED(model);
     const ModuleSession& s = operation_.session();
-    if (s.isCancelled()) return QStringLiteral("已取消");
-    return QStringLiteral("%1：%2").arg(WindowStepText(s.failedStep()), ResultText(s.failure()));
+    if (s.isCancelled()) return tr("已取消");
+    return tr("%1：%2").arg(WindowStepText(s.failedStep()), ResultText(s.failure()));
 }
 
 void ConfigCommands::SaveConfig() {
-    const QString title = QStringLiteral("保存模块配置");
+    const QString title = tr("保存模块配置");
     const QString path =
-        files_.saveFileName(title, QStringLiteral("tq7420-config.json"), FileFilter);
+        files_.saveFileName(title, QStringLiteral("tq7420-config.json"), FileFilter());
     if (path.isEmpty()) return;
     const QList<ModuleParameter> params = DumpReadParameters();
     if (!operation_.begin(title, ModuleSession::PlannedReadRequests(params))) return;
@@ -129,7 +131,7 @@ void ConfigCommands::SaveConfig() {
         if (!values) {
             const QString why = FailureText(model);
             operation_.end();
-            Tell(QStringLiteral("未能读取模块配置，文件未保存：\r\n%1").arg(why), title);
+            Tell(tr("未能读取模块配置，文件未保存：\r\n%1").arg(why), title);
             return;
         }
         operation_.end();
@@ -140,10 +142,10 @@ void ConfigCommands::SaveConfig() {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
             !file.commit()) {
-            Tell(QStringLiteral("无法写入文件 %1").arg(path), title);
+            Tell(tr("无法写入文件 %1").arg(path), title);
             return;
         }
-        Tell(QStringLiteral("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
+        Tell(tr("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
                  .arg(QFileInfo(path).fileName())
                  .arg(dump.hardwareId)
                  .arg(dump.parameters.size()),
@@ -152,11 +154,11 @@ void ConfigCommands::SaveConfig() {
 }
 
 std::optional<ConfigDump> ConfigCommands::ReadFileOrRefuse(const QString& caption) {
-    const QString path = files_.openFileName(caption, FileFilter);
+    const QString path = files_.openFileName(caption, FileFilter());
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        messages_.show(ConfigFileFaultText(QStringLiteral("无法读取文件 %1").arg(path)), caption,
+        messages_.show(ConfigFileFaultText(tr("无法读取文件 %1").arg(path)), caption,
                        MessageIcon::Warning);
         return std::nullopt;
     }
@@ -170,7 +172,7 @@ std::optional<ConfigDump> ConfigCommands::ReadFileOrRefuse(const QString& captio
     }
     const int chosen = ChosenModel();
     if (dump->model >= 0 && chosen >= 0 && dump->model != chosen) {
-        messages_.show(ConfigFileFaultText(QStringLiteral("文件的型号是 %1，型号选择是 %2")
+        messages_.show(ConfigFileFaultText(tr("文件的型号是 %1，型号选择是 %2")
                                                .arg(ModelName(dump->model), ModelName(chosen))),
                        caption, MessageIcon::Warning);
         return std::nullopt;
@@ -186,16 +188,15 @@ void ConfigCommands::ShowDifferences(const QString& title, const QList<Parameter
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    QString summary = changes.isEmpty() ? QStringLiteral("模块与文件相同")
-                                        : QStringLiteral("%1 项参数不同").arg(changes.size());
+    QString summary =
+        changes.isEmpty() ? tr("模块与文件相同") : tr("%1 项参数不同").arg(changes.size());
     if (!note.isEmpty()) summary += QStringLiteral("\n") + note;
     auto* label = new QLabel(summary, dialog);
     label->setObjectName(QStringLiteral("lblDifferences"));
     layout->addWidget(label);
     auto* table = new QTableWidget(static_cast<int>(changes.size()), 3, dialog);
     table->setObjectName(QStringLiteral("tblDifferences"));
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("参数"), QStringLiteral("模块"), QStringLiteral("文件")});
+    table->setHorizontalHeaderLabels({tr("参数"), tr("模块"), tr("文件")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
@@ -213,7 +214,7 @@ void ConfigCommands::ShowDifferences(const QString& title, const QList<Parameter
 }
 
 void ConfigCommands::CompareConfig() {
-    const QString title = QStringLiteral("比较模块配置");
+    const QString title = tr("比较模块配置");
     const std::optional<ConfigDump> dump = ReadFileOrRefuse(title);
     if (!dump) return;
     QList<ModuleParameter> params = ParametersOf(*dump);
@@ -224,22 +225,21 @@ void ConfigCommands::CompareConfig() {
         if (!values) {
             const QString why = FailureText(model);
             operation_.end();
-            Tell(QStringLiteral("未能读取模块配置：\r\n%1").arg(why), title);
+            Tell(tr("未能读取模块配置：\r\n%1").arg(why), title);
             return;
         }
         operation_.end();
         const auto moduleId = static_cast<quint16>(values->value(QStringLiteral("id")));
-        const QString note = moduleId == dump.hardwareId
-                                 ? QString()
-                                 : QStringLiteral("文件的硬件 ID 为 %1，模块为 %2")
-                                       .arg(dump.hardwareId)
-                                       .arg(moduleId);
+        const QString note =
+            moduleId == dump.hardwareId
+                ? QString()
+                : tr("文件的硬件 ID 为 %1，模块为 %2").arg(dump.hardwareId).arg(moduleId);
         ShowDifferences(title, DifferencesOf(dump, *values), model, note);
     });
 }
 
 void ConfigCommands::RestoreConfig() {
-    const QString title = QStringLiteral("恢复模块配置");
+    const QString title = tr("恢复模块配置");
     const std::optional<ConfigDump> dump = ReadFileOrRefuse(title);
     if (!dump) return;
     const QList<ModuleParameter> params = ParametersOf(*dump);
@@ -249,26 +249,25 @@ void ConfigCommands::RestoreConfig() {
         if (!values) {
             const QString why = FailureText(model);
             operation_.end();
-            Tell(QStringLiteral("未能读取模块配置，未写入模块：\r\n%1").arg(why), title);
+            Tell(tr("未能读取模块配置，未写入模块：\r\n%1").arg(why), title);
             return;
         }
         const QList<ParameterChange> writes = RestoreWrites(dump, *values);
         if (writes.isEmpty()) {
             operation_.end();
-            Tell(QStringLiteral("模块与文件相同，未写入"), title);
+            Tell(tr("模块与文件相同，未写入"), title);
             return;
         }
         ShowDifferences(title, DifferencesOf(dump, *values), model, QString());
         QStringList lines;
         for (const ParameterChange& c : writes) lines << ChangeLine(c, model);
-        const bool go =
-            questions_.ask(QStringLiteral("将把以下 %1 项参数写入模块：\r\n%2\r\n是否继续？")
-                               .arg(writes.size())
-                               .arg(lines.join(QStringLiteral("\r\n"))),
-                           title);
+        const bool go = questions_.ask(tr("将把以下 %1 项参数写入模块：\r\n%2\r\n是否继续？")
+                                           .arg(writes.size())
+                                           .arg(lines.join(QStringLiteral("\r\n"))),
+                                       title);
         if (!go || operation_.session().isCancelled()) {
             operation_.end();
-            Tell(QStringLiteral("未写入模块"), title);
+            Tell(tr("未写入模块"), title);
             return;
         }
         WriteNext(dump, *values, writes, {}, model);
@@ -290,7 +289,7 @@ void ConfigCommands::WriteNext(const ConfigDump& dump, const ParameterValues& be
             if (!ok) {
                 const std::optional<RawValue> back = operation_.session().mismatch();
                 const QString why =
-                    back ? QStringLiteral("%1 写入 %2 后读回 %3")
+                    back ? tr("%1 写入 %2 后读回 %3")
                                .arg(WindowParameterName(next.parameter),
                                     WindowValueText(next.parameter, next.file, model),
                                     WindowValueText(next.parameter, *back, model))
@@ -312,19 +311,19 @@ void ConfigCommands::ReportRestore(const ConfigDump& dump, const ParameterValues
                                    int model, bool operationCancelled) {
     QStringList text;
     const bool complete = notWritten.isEmpty();
-    text << (complete ? QStringLiteral("已恢复 %1 项参数，每项已读回校验：").arg(written.size())
-                      : QStringLiteral("恢复未完成：%1").arg(failure));
-    if (!complete) text << QStringLiteral("已写入并校验 %1 项：").arg(written.size());
+    text << (complete ? tr("已恢复 %1 项参数，每项已读回校验：").arg(written.size())
+                      : tr("恢复未完成：%1").arg(failure));
+    if (!complete) text << tr("已写入并校验 %1 项：").arg(written.size());
     for (const ParameterChange& c : written) text << QStringLiteral("  ") + WrittenLine(c, model);
     if (!complete) {
         QList<ParameterChange> rest = notWritten;
         // Unless cancelled between writes, the first may have reached the
         // module without its read-back.
         if (!operationCancelled) {
-            text << QStringLiteral("写入未确认 1 项：")
+            text << tr("写入未确认 1 项：")
                  << QStringLiteral("  ") + WrittenLine(rest.takeFirst(), model);
         }
-        text << QStringLiteral("未写入 %1 项：").arg(rest.size());
+        text << tr("未写入 %1 项：").arg(rest.size());
         for (const ParameterChange& c : rest) text << QStringLiteral("  ") + WrittenLine(c, model);
     }
     bool serialWritten = false;
@@ -336,13 +335,12 @@ void ConfigCommands::ReportRestore(const ConfigDump& dump, const ParameterValues
             const ModuleParameter p = *ParameterNamed(QLatin1String(name));
             return WindowValueText(p, code, model);
         };
-        text << QStringLiteral(
-                    "新的通信参数在重启模块后生效：站地址 %1，波特率 %2，停止位 %3，校验 %4")
+        text << tr("新的通信参数在重启模块后生效：站地址 %1，波特率 %2，停止位 %3，校验 %4")
                     .arg(after.station)
                     .arg(named("baud", after.baudCode), named("stop-bits", after.stopBitsCode),
                          named("parity", after.parityCode));
     }
-    Tell(text.join(QStringLiteral("\r\n")), QStringLiteral("恢复模块配置"));
+    Tell(text.join(QStringLiteral("\r\n")), tr("恢复模块配置"));
 }
 
 }  // namespace tq

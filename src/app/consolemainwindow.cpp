@@ -16,6 +16,7 @@ ConsoleMainWindow::ConsoleMainWindow(std::unique_ptr<frmMain> client)
       client_(client.release()) {
     setObjectName(QStringLiteral("ConsoleMainWindow"));
     setWindowTitle(client_->windowTitle());
+    connect(client_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     setWindowIcon(client_->windowIcon());
     // The client keeps its fixed size; the frame is exactly the menu bar and it.
     setCentralWidget(client_);

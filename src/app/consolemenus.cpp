@@ -1,6 +1,7 @@
 #include "app/consolemenus.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -13,15 +14,18 @@
 #include <QSaveFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/configcommands.h"
 #include "app/moduleoperation.h"
 #include "app/portlistrefresh.h"
+#include "app/translations.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
 #include "console/portpanel.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "serial/ccomm.h"
 #include "serial/portmap.h"
@@ -37,11 +41,12 @@ QPushButton* PortButton(const frmMain& window, const char* name) {
 }  // namespace
 
 ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, MessageSink& messages,
-                           const MenuServices& services)
+                           SettingsStore& settings, const MenuServices& services)
     : QObject(&frame),
       frame_(frame),
       window_(window),
       messages_(messages),
+      settings_(settings),
       services_(services),
       operation_(new ModuleOperation(window, clock, messages, this)),
       config_(new ConfigCommands(window, *operation_, services.files, services.questions, messages,
@@ -50,34 +55,58 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     QMenuBar* bar = frame_.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
 
-    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    QMenu* file = bar->addMenu(QString());
     file->setObjectName(QStringLiteral("mnuFile"));
-    saveConfig_ = AddAction(file, "actSaveConfig", QStringLiteral("保存模块配置…"),
-                            QKeySequence(Qt::CTRL | Qt::Key_S));
-    compareConfig_ = AddAction(file, "actCompareConfig", QStringLiteral("比较模块配置…"),
-                               QKeySequence(Qt::CTRL | Qt::Key_D));
-    restoreConfig_ = AddAction(file, "actRestoreConfig", QStringLiteral("恢复模块配置…"),
-                               QKeySequence(Qt::CTRL | Qt::Key_R));
+    saveConfig_ = AddAction(file, "actSaveConfig", QKeySequence(Qt::CTRL | Qt::Key_S));
+    compareConfig_ = AddAction(file, "actCompareConfig", QKeySequence(Qt::CTRL | Qt::Key_D));
+    restoreConfig_ = AddAction(file, "actRestoreConfig", QKeySequence(Qt::CTRL | Qt::Key_R));
     file->addSeparator();
-    QAction* saveLog = AddAction(file, "actSaveMonitorLog", QStringLiteral("保存监视记录…"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* saveLog = AddAction(file, "actSaveMonitorLog", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
-    QAction* exit =
-        AddAction(file, "actExit", QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction* exit = AddAction(file, "actExit", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
+    QMenu* tools = bar->addMenu(QString());
     tools->setObjectName(QStringLiteral("mnuTools"));
     tools->setToolTipsVisible(true);
-    autoDetect_ = AddAction(tools, "actAutoDetect", QStringLiteral("自动查找"),
-                            QKeySequence(Qt::CTRL | Qt::Key_F));
-    refreshPorts_ = AddAction(tools, "actRefreshPorts", QStringLiteral("刷新串口列表"),
-                              QKeySequence(Qt::Key_F5));
+    autoDetect_ = AddAction(tools, "actAutoDetect", QKeySequence(Qt::CTRL | Qt::Key_F));
+    refreshPorts_ = AddAction(tools, "actRefreshPorts", QKeySequence(Qt::Key_F5));
 
-    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    // Named in both languages, so that either reader finds it; so are its entries.
+    QMenu* language = bar->addMenu(QStringLiteral("语言 / Language"));
+    language->setObjectName(QStringLiteral("mnuLanguage"));
+    auto* languages = new QActionGroup(this);
+    languages->setExclusive(true);
+    for (const auto& [name, text, choice] :
+         {std::tuple{"actLanguageChinese", QStringLiteral("中文"), Language::Chinese},
+          std::tuple{"actLanguageEnglish", QStringLiteral("English"), Language::English}}) {
+        QAction* action = AddAction(language, name, QKeySequence());
+        action->setText(text);
+        action->setCheckable(true);
+        action->setChecked(CurrentLanguage() == choice);
+        languages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choice] { ChooseLanguage(choice); });
+    }
+
+    QMenu* help = bar->addMenu(QString());
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* manual =
-        AddAction(help, "actManual", QStringLiteral("使用说明"), QKeySequence(Qt::Key_F1));
-    QAction* about = AddAction(help, "actAbout", QStringLiteral("关于"), QKeySequence());
+    QAction* manual = AddAction(help, "actManual", QKeySequence(Qt::Key_F1));
+    QAction* about = AddAction(help, "actAbout", QKeySequence());
+
+    KeepTranslated(this, [=, this] {
+        file->setTitle(tr("文件(&F)"));
+        saveConfig_->setText(tr("保存模块配置…"));
+        compareConfig_->setText(tr("比较模块配置…"));
+        restoreConfig_->setText(tr("恢复模块配置…"));
+        saveLog->setText(tr("保存监视记录…"));
+        exit->setText(tr("退出"));
+        tools->setTitle(tr("工具(&T)"));
+        autoDetect_->setText(tr("自动查找"));
+        refreshPorts_->setText(tr("刷新串口列表"));
+        help->setTitle(tr("帮助(&H)"));
+        manual->setText(tr("使用说明"));
+        about->setText(tr("关于"));
+        UpdateStates();
+    });
 
     connect(saveConfig_, &QAction::triggered, config_, &ConfigCommands::SaveConfig);
     connect(compareConfig_, &QAction::triggered, config_, &ConfigCommands::CompareConfig);
@@ -97,16 +126,15 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     window_.portPanel().ComboPort()->installEventFilter(this);
     connect(&window_.portPanel(), &PortPanel::PortStateChanged, this, &ConsoleMenus::UpdateStates);
     connect(operation_, &ModuleOperation::runningChanged, this, &ConsoleMenus::UpdateStates);
-    for (QMenu* menu : {file, tools, help})
+    for (QMenu* menu : {file, tools, language, help})
         connect(menu, &QMenu::aboutToShow, this, &ConsoleMenus::UpdateStates);
     UpdateStates();
 }
 
 ConsoleMenus::~ConsoleMenus() = default;
 
-QAction* ConsoleMenus::AddAction(QMenu* menu, const char* name, const QString& text,
-                                 const QKeySequence& shortcut) {
-    auto* action = new QAction(text, &frame_);
+QAction* ConsoleMenus::AddAction(QMenu* menu, const char* name, const QKeySequence& shortcut) {
+    auto* action = new QAction(&frame_);
     action->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     menu->addAction(action);
@@ -134,10 +162,9 @@ void ConsoleMenus::UpdateStates() {
 }
 
 void ConsoleMenus::SaveMonitorLog() {
-    const QString title = QStringLiteral("保存监视记录");
-    const QString path =
-        services_.files.saveFileName(title, QStringLiteral("tq7420-monitor.txt"),
-                                     QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString title = tr("保存监视记录");
+    const QString path = services_.files.saveFileName(title, QStringLiteral("tq7420-monitor.txt"),
+                                                      tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     const QStringList lines = window_.monitor().TimedLines();
     QSaveFile file(path);
@@ -148,13 +175,18 @@ void ConsoleMenus::SaveMonitorLog() {
         ok = file.write(bytes) == bytes.size();
     }
     if (!ok || !file.commit()) {
-        messages_.show(QStringLiteral("无法写入文件 %1").arg(path), title, MessageIcon::Warning);
+        messages_.show(tr("无法写入文件 %1").arg(path), title, MessageIcon::Warning);
         return;
     }
-    messages_.show(QStringLiteral("监视记录已保存到 %1（%2 行）")
-                       .arg(QFileInfo(path).fileName())
-                       .arg(lines.size()),
-                   title, MessageIcon::Information);
+    messages_.show(
+        tr("监视记录已保存到 %1（%2 行）").arg(QFileInfo(path).fileName()).arg(lines.size()), title,
+        MessageIcon::Information);
+}
+
+void ConsoleMenus::ChooseLanguage(Language language) {
+    // Only the texts change: the window's state, the port and the monitor stay.
+    if (!ApplyLanguage(language)) return;
+    StoreLanguage(settings_, language);
 }
 
 void ConsoleMenus::RefreshPorts() {
@@ -171,7 +203,7 @@ void ConsoleMenus::ShowManual() {
     }
     auto* dialog = new QDialog(&window_);
     dialog->setObjectName(QStringLiteral("ManualDialog"));
-    dialog->setWindowTitle(QStringLiteral("使用说明"));
+    dialog->setWindowTitle(tr("使用说明"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* text = new QTextBrowser(dialog);
@@ -191,12 +223,11 @@ void ConsoleMenus::ShowAbout() {
         if (!device.isEmpty()) ports << PortMap::portName(port) + QLatin1Char('=') + device;
     }
     const QString text =
-        QStringLiteral("%1 版本 %2\r\n\r\n端口映射：%3\r\n\r\n设置文件：%4")
+        tr("%1 版本 %2\r\n\r\n端口映射：%3\r\n\r\n设置文件：%4")
             .arg(ApplicationTitle(), ProgramVersion(),
-                 ports.isEmpty() ? QStringLiteral("（无）") : ports.join(QStringLiteral("; ")),
-                 services_.settingsPath.isEmpty() ? QStringLiteral("（无）")
-                                                  : services_.settingsPath);
-    messages_.show(text, QStringLiteral("关于"), MessageIcon::Information);
+                 ports.isEmpty() ? tr("（无）") : ports.join(QStringLiteral("; ")),
+                 services_.settingsPath.isEmpty() ? tr("（无）") : services_.settingsPath);
+    messages_.show(text, tr("关于"), MessageIcon::Information);
 }
 
 }  // namespace tq

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/language.h"
+
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -18,6 +20,7 @@ class FileDialogs;
 class MessageSink;
 class ModuleOperation;
 class QuestionSink;
+class SettingsStore;
 class frmMain;
 
 // What the menus need beyond the window's own services.
@@ -28,7 +31,8 @@ struct MenuServices {
 };
 
 // The menu bar of the console's frame: 文件 (module configuration files, the
-// monitor log, 退出), 工具 (自动查找, 刷新串口列表), 帮助 (使用说明, 关于).
+// monitor log, 退出), 工具 (自动查找, 刷新串口列表), 语言 / Language (中文,
+// English), 帮助 (使用说明, 关于).
 // Every entry is a QAction named for tests ("actSaveConfig", ...); the
 // entries follow the window's enabled states: nothing that needs an open port
 // while it is closed, nothing that changes the port while it is open or
@@ -37,7 +41,7 @@ class ConsoleMenus : public QObject {
     Q_OBJECT
 public:
     ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, MessageSink& messages,
-                 const MenuServices& services);
+                 SettingsStore& settings, const MenuServices& services);
     ~ConsoleMenus() override;
 
     ModuleOperation& operation() const { return *operation_; }
@@ -49,8 +53,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddAction(QMenu* menu, const char* name, const QString& text,
-                       const QKeySequence& shortcut);
+    QAction* AddAction(QMenu* menu, const char* name, const QKeySequence& shortcut);
+    // 语言 / Language: shows the window in `language` at once and keeps the
+    // choice for the next start.
+    void ChooseLanguage(Language language);
     void SaveMonitorLog();
     void RefreshPorts();
     void ShowManual();
@@ -59,6 +65,7 @@ private:
     QMainWindow& frame_;
     frmMain& window_;
     MessageSink& messages_;
+    SettingsStore& settings_;
     MenuServices services_;
     ModuleOperation* operation_;
     ConfigCommands* config_;

@@ -22,7 +22,8 @@ std::unique_ptr<ConsoleMainWindow> CreateConsoleMainWindow(ConsoleServices servi
     Clock& clock = services.clock;
     MessageSink& messages = services.messages;
     auto frame = std::make_unique<ConsoleMainWindow>(CreateConsoleWindow(services));
-    frame->SetMenus(new ConsoleMenus(*frame, frame->client(), clock, messages, menus));
+    frame->SetMenus(
+        new ConsoleMenus(*frame, frame->client(), clock, messages, services.settings, menus));
     return frame;
 }
 

@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/commandline.h"
 #include "app/consolewindow.h"
 #include "app/desktopplatform.h"
+#include "app/translations.h"
 #include "console/fonts.h"
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
@@ -29,9 +31,19 @@ int main(int argc, char* argv[]) {
     tq::DescribeConsoleCommandLine(parser);
     parser.process(app);
     const bool demo = parser.isSet(QLatin1String(tq::DemoOptionName));
+    std::optional<tq::Language> language;
+    if (parser.isSet(QLatin1String(tq::LanguageOptionName))) {
+        language = tq::LanguageFromCode(parser.value(QLatin1String(tq::LanguageOptionName)));
+        if (!language) {
+            std::fprintf(stderr, "--lang takes zh or en\n");
+            return 2;
+        }
+    }
 
     tq::SystemClock clock;
     tq::QSettingsStore settings(tq::ApplicationName());
+    // Before the first window: the splash is already in the chosen language.
+    tq::ApplyLanguage(tq::StartLanguage(settings, language));
     tq::DialogMessageSink messages;
     tq::DesktopFileDialogs files;
     tq::DialogQuestionSink questions;

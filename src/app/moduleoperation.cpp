@@ -40,12 +40,12 @@ bool ModuleOperation::begin(const QString& title, int expectedRequests) {
         return false;
     }
     if (!window_.oComm().PortOpen()) {
-        messages_.show(QStringLiteral("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
+        messages_.show(tr("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
         return false;
     }
     const std::optional<QString> stationByte = window_.stationBox().StationByte();
     if (!stationByte) {
-        messages_.show(QStringLiteral("地址必须是整数"), ApplicationTitle(), MessageIcon::Warning);
+        messages_.show(tr("地址必须是整数"), ApplicationTitle(), MessageIcon::Warning);
         return false;
     }
     const int station = stationByte->toInt(nullptr, 16);
@@ -71,8 +71,7 @@ bool ModuleOperation::begin(const QString& title, int expectedRequests) {
     });
     connect(session_, &ModuleSession::requestStarting, this, &ModuleOperation::onRequestStarting);
 
-    progress_ =
-        new QProgressDialog(title, QStringLiteral("取消"), 0, qMax(1, expectedRequests), &window_);
+    progress_ = new QProgressDialog(title, tr("取消"), 0, qMax(1, expectedRequests), &window_);
     progress_->setObjectName(QStringLiteral("OperationProgress"));
     progress_->setWindowTitle(title);
     progress_->setWindowModality(Qt::NonModal);

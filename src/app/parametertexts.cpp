@@ -1,5 +1,7 @@
 #include "app/parametertexts.h"
 
+#include <QCoreApplication>
+
 #include "protocol/listtexts.h"
 
 namespace tq {
@@ -8,33 +10,33 @@ QString WindowParameterName(const ModuleParameter& p) {
     const int n = p.index + 1;
     switch (p.id) {
         case RegisterId::StationAddress:
-            return QStringLiteral("站地址");
+            return QCoreApplication::translate("tq::ParameterTexts", "站地址");
         case RegisterId::BaudCode:
-            return QStringLiteral("波特率");
+            return QCoreApplication::translate("tq::ParameterTexts", "波特率");
         case RegisterId::StopBitsCode:
-            return QStringLiteral("停止位");
+            return QCoreApplication::translate("tq::ParameterTexts", "停止位");
         case RegisterId::ParityCode:
-            return QStringLiteral("校验");
+            return QCoreApplication::translate("tq::ParameterTexts", "校验");
         case RegisterId::HardwareId:
             return QStringLiteral("ID");
         case RegisterId::DeviceTemperature:
-            return QStringLiteral("设备温度");
+            return QCoreApplication::translate("tq::ParameterTexts", "设备温度");
         case RegisterId::InputType:
-            return QStringLiteral("CH%1 输入类型").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "CH%1 输入类型").arg(n);
         case RegisterId::ChannelEnable:
-            return QStringLiteral("CH%1 通道使能").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "CH%1 通道使能").arg(n);
         case RegisterId::ChannelOffset:
-            return QStringLiteral("CH%1 偏移值").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "CH%1 偏移值").arg(n);
         case RegisterId::RelayMode:
-            return QStringLiteral("继电器%1 模式").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 模式").arg(n);
         case RegisterId::RelayInputSource:
-            return QStringLiteral("继电器%1 输入源").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 输入源").arg(n);
         case RegisterId::RelayUpperLimit:
-            return QStringLiteral("继电器%1 上限").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 上限").arg(n);
         case RegisterId::RelayLowerLimit:
-            return QStringLiteral("继电器%1 下限").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 下限").arg(n);
         case RegisterId::RelaySwitch:
-            return QStringLiteral("继电器%1 开关").arg(n);
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 开关").arg(n);
         default:
             return p.name;
     }
@@ -44,7 +46,7 @@ QString WindowValueText(const ModuleParameter& p, RawValue raw, int model) {
     if (HasListTexts(p.id)) {
         if (const std::optional<QString> text = ListText(p.id, static_cast<int>(raw), model))
             return *text;
-        return QStringLiteral("代码 %1").arg(raw);
+        return QCoreApplication::translate("tq::ParameterTexts", "代码 %1").arg(raw);
     }
     return DisplayText(p, raw, model);
 }
@@ -56,12 +58,18 @@ QString WindowStepText(const QString& step) {
         if (const std::optional<ModuleParameter> p = ParameterNamed(name))
             return verb + WindowParameterName(*p);
         // The block reads of a whole group.
-        if (name.startsWith(QLatin1String("input type"))) return verb + QStringLiteral("输入类型");
-        if (name == QLatin1String("channel enable")) return verb + QStringLiteral("通道使能");
+        if (name.startsWith(QLatin1String("input type")))
+            return verb + QCoreApplication::translate("tq::ParameterTexts", "输入类型");
+        if (name == QLatin1String("channel enable"))
+            return verb + QCoreApplication::translate("tq::ParameterTexts", "通道使能");
         return verb + name;
     };
-    if (const auto text = named(QStringLiteral("read of "), QStringLiteral("读取 "))) return *text;
-    if (const auto text = named(QStringLiteral("write of "), QStringLiteral("写入 "))) return *text;
+    if (const auto text = named(QStringLiteral("read of "),
+                                QCoreApplication::translate("tq::ParameterTexts", "读取 ")))
+        return *text;
+    if (const auto text = named(QStringLiteral("write of "),
+                                QCoreApplication::translate("tq::ParameterTexts", "写入 ")))
+        return *text;
     return step;
 }
 

@@ -1,6 +1,7 @@
 #include "app/portlistrefresh.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 
 #include "console/frmmain.h"
 #include "console/portpanel.h"
@@ -19,7 +20,8 @@ void RefreshPortList(frmMain& window, MessageSink& messages) {
     list->clear();
     for (int port : ports) list->addItem(PortMap::portName(port));
     if (ports.isEmpty()) {
-        messages.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"),
+        messages.show(QCoreApplication::translate("tq::PortListRefresh", "未发现串口!"),
+                      QCoreApplication::translate("tq::PortListRefresh", "警告"),
                       MessageIcon::Information);
         return;
     }

@@ -1,6 +1,7 @@
 #include "console/channelconfigpanel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
+#include "platform/language.h"
 #include "protocol/decoders.h"
 #include "protocol/inputtypes.h"
 #include "protocol/numbertext.h"
@@ -21,17 +23,21 @@ namespace tq {
 namespace {
 
 QString NoChannelText() {
-    return QStringLiteral("请先选择通道");
+    return ChannelConfigPanel::tr("请先选择通道");
 }
 QString NoItemText() {
-    return QStringLiteral("请先选择类型\r\n");
+    return ChannelConfigPanel::tr("请先选择类型\r\n");
+}
+QString NoModelText() {
+    return ChannelConfigPanel::tr("请先选择");
 }
 
 // A "set all CH" button on the top edge of its group box.
 QPushButton* makeSetAllButton(QWidget* parent, const char* name, QRect geometry) {
     QPushButton* button =
         MakeButton(parent, name, QStringLiteral("set all CH"), geometry, SongTi(9));
-    button->setToolTip(QStringLiteral("一键设置所有通道"));
+    KeepTranslated(button,
+                   [button] { button->setToolTip(ChannelConfigPanel::tr("一键设置所有通道")); });
     return button;
 }
 
@@ -44,11 +50,11 @@ ChannelConfigPanel::ChannelConfigPanel(QWidget& window, const PanelContext& cont
 }
 
 void ChannelConfigPanel::BuildControls(QWidget& window) {
-    QGroupBox* channel = MakeGroup(&window, QStringLiteral("通道选择"), {280, 72, 73, 54}, true);
+    QGroupBox* channel = MakeGroup(&window, {}, {280, 72, 73, 54}, true);
     chx_ = MakeList(channel, "CHx", {8, 24, 57, 22},
                     {"CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"});
 
-    QGroupBox* model = MakeGroup(&window, QStringLiteral("型号选择"), {616, 80, 89, 41}, false);
+    QGroupBox* model = MakeGroup(&window, {}, {616, 80, 89, 41}, false);
     model_ = new QComboBox(model);
     model_->setObjectName(QStringLiteral("Model"));
     model_->setGeometry(8, 16, 73, 20);
@@ -61,39 +67,49 @@ void ChannelConfigPanel::BuildControls(QWidget& window) {
     model_->setCompleter(nullptr);
     disconnect(model_->lineEdit(), SIGNAL(editingFinished()), model_, nullptr);
     model_->setCurrentIndex(-1);
-    model_->setEditText(QStringLiteral("请先选择"));
+    model_->setEditText(NoModelText());
     FitListItems(model_);
 
-    QGroupBox* offset = MakeGroup(&window, QStringLiteral("偏移值"), {16, 464, 209, 57}, true);
-    auto* setOffset =
-        MakeButton(offset, "Command10", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    QGroupBox* offset = MakeGroup(&window, {}, {16, 464, 209, 57}, true);
+    auto* setOffset = MakeButton(offset, "Command10", {}, {8, 24, 49, 25}, WindowFont());
     tmUserRevise_ = new QLineEdit(offset);
     tmUserRevise_->setObjectName(QStringLiteral("TM_User_revise"));
     tmUserRevise_->setGeometry(72, 24, 57, 25);
     tmUserRevise_->setFont(WindowFont());
     tmUserRevise_->setAlignment(Qt::AlignCenter);
     tmUserRevise_->setToolTip(QStringLiteral("-12.8~12.7"));
-    auto* readOffset =
-        MakeButton(offset, "Command11", QStringLiteral("读取"), {136, 24, 49, 25}, WindowFont());
+    auto* readOffset = MakeButton(offset, "Command11", {}, {136, 24, 49, 25}, WindowFont());
     QPushButton* setAllOffsets = makeSetAllButton(offset, "Command13", {128, 0, 73, 19});
 
-    QGroupBox* inputType =
-        MakeGroup(&window, QStringLiteral("输入类型"), {240, 464, 249, 57}, false);
-    auto* setType =
-        MakeButton(inputType, "Command31", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
+    QGroupBox* inputType = MakeGroup(&window, {}, {240, 464, 249, 57}, false);
+    auto* setType = MakeButton(inputType, "Command31", {}, {8, 24, 49, 25}, WindowFont());
     inType_ = MakeList(inputType, "IN_Type", {64, 24, 121, 22}, {});
-    auto* readType =
-        MakeButton(inputType, "Command30", QStringLiteral("读取"), {192, 24, 49, 25}, WindowFont());
+    auto* readType = MakeButton(inputType, "Command30", {}, {192, 24, 49, 25}, WindowFont());
     QPushButton* setAllTypes = makeSetAllButton(inputType, "Command17", {160, 0, 73, 19});
     setAllTypes->setHidden(true);
 
-    QGroupBox* enable = MakeGroup(&window, QStringLiteral("通道使能"), {496, 464, 209, 61}, true);
-    auto* setEnable =
-        MakeButton(enable, "Command16", QStringLiteral("设置"), {8, 24, 49, 25}, WindowFont());
-    chEn_ = MakeList(enable, "CH_EN", {64, 24, 81, 22}, {"关闭", "开启"});
-    auto* readEnable =
-        MakeButton(enable, "Command15", QStringLiteral("读取"), {152, 24, 49, 25}, WindowFont());
+    QGroupBox* enable = MakeGroup(&window, {}, {496, 464, 209, 61}, true);
+    auto* setEnable = MakeButton(enable, "Command16", {}, {8, 24, 49, 25}, WindowFont());
+    chEn_ = MakeList(enable, "CH_EN", {64, 24, 81, 22}, {QString(), QString()});
+    auto* readEnable = MakeButton(enable, "Command15", {}, {152, 24, 49, 25}, WindowFont());
     QPushButton* setAllEnables = makeSetAllButton(enable, "Command14", {128, 0, 73, 19});
+
+    KeepTranslated(this, [=, this] {
+        channel->setTitle(tr("通道选择"));
+        model->setTitle(tr("型号选择"));
+        // The prompt of an untouched box follows the language; typed text stays.
+        if (model_->currentIndex() < 0 && (model_->currentText() == QStringLiteral("请先选择") ||
+                                           model_->currentText() == lastModelPrompt_))
+            model_->setEditText(NoModelText());
+        lastModelPrompt_ = NoModelText();
+        offset->setTitle(tr("偏移值"));
+        inputType->setTitle(tr("输入类型"));
+        enable->setTitle(tr("通道使能"));
+        SetItemTexts(chEn_, {tr("关闭"), tr("开启")});
+        RetranslateInputTypes();
+        for (QPushButton* set : {setOffset, setType, setEnable}) set->setText(tr("设置"));
+        for (QPushButton* read : {readOffset, readType, readEnable}) read->setText(tr("读取"));
+    });
 
     connect(model_, &QComboBox::currentIndexChanged, this, &ChannelConfigPanel::FillInputTypes);
     connect(readType, &QPushButton::clicked, this, &ChannelConfigPanel::ReadInputType);
@@ -147,8 +163,17 @@ void ChannelConfigPanel::FillInputTypes() {
     if (model < 0 || model >= ModelCount) return;
     inType_->clear();
     for (const InputType& type : InputTypesOf(model))
-        inType_->addItem(QString::fromUtf8(type.entry));
+        inType_->addItem(QCoreApplication::translate("tq::InputTypes", type.entry));
     inType_->setCurrentIndex(-1);
+}
+
+void ChannelConfigPanel::RetranslateInputTypes() {
+    const int model = SelectedModel();
+    if (model < 0 || model >= ModelCount) return;
+    QStringList texts;
+    for (const InputType& type : InputTypesOf(model))
+        texts << QCoreApplication::translate("tq::InputTypes", type.entry);
+    SetItemTexts(inType_, texts);
 }
 
 std::optional<int> ChannelConfigPanel::ChannelOrRefuse() const {

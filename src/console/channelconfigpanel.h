@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -35,6 +36,8 @@ private:
     // The model list's selected position: 0 TQ7420R, 1 TQ7420P, 2 TQ7420K, -1 for none.
     int SelectedModel() const;
     void FillInputTypes();
+    // The input types' texts in the current language, in place.
+    void RetranslateInputTypes();
 
     // The selected channel 0..7, or a message and nothing.
     std::optional<int> ChannelOrRefuse() const;
@@ -59,6 +62,8 @@ private:
     QComboBox* inType_ = nullptr;
     QComboBox* chEn_ = nullptr;
     QLineEdit* tmUserRevise_ = nullptr;
+    // The model box's prompt as last shown, to tell it from typed text.
+    QString lastModelPrompt_;
 };
 
 }  // namespace tq

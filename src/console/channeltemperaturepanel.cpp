@@ -10,6 +10,7 @@
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
+#include "platform/language.h"
 #include "protocol/decoders.h"
 #include "protocol/requests.h"
 
@@ -28,18 +29,17 @@ constexpr int RowStep = 32;
 struct ChannelRow {
     const char* boxName;
     const char* buttonName;
-    const char* caption;
 };
 
 constexpr std::array<ChannelRow, ChannelCount> kRows{{
-    {"PT_T1", "Command41", "CH1读取"},
-    {"PT_T2", "Command43", "CH2读取"},
-    {"PT_T3", "Command2", "CH3读取"},
-    {"PT_T4", "Command3", "CH4读取"},
-    {"PT_T5", "Command18", "CH5读取"},
-    {"PT_T6", "Command19", "CH6读取"},
-    {"PT_T7", "Command22", "CH7读取"},
-    {"PT_T8", "Command24", "CH8读取"},
+    {"PT_T1", "Command41"},
+    {"PT_T2", "Command43"},
+    {"PT_T3", "Command2"},
+    {"PT_T4", "Command3"},
+    {"PT_T5", "Command18"},
+    {"PT_T6", "Command19"},
+    {"PT_T7", "Command22"},
+    {"PT_T8", "Command24"},
 }};
 
 void clear(QLineEdit* box) {
@@ -55,26 +55,35 @@ ChannelTemperaturePanel::ChannelTemperaturePanel(QWidget& window, const PanelCon
 }
 
 void ChannelTemperaturePanel::BuildControls(QWidget& window) {
-    QGroupBox* group = MakeGroup(&window, QStringLiteral("四路实时温度"), {480, 144, 225, 313});
+    QGroupBox* group = MakeGroup(&window, {}, {480, 144, 225, 313});
 
+    std::array<QPushButton*, ChannelCount> reads{};
     for (int c = 0; c < ChannelCount; ++c) {
         const ChannelRow& row = kRows[c];
         const int top = RowTop + RowStep * c;
-        boxes_[c] = MakeBox(group, row.boxName, {8, top, 137, 25}, QStringLiteral("实时温度"));
-        auto* read = MakeButton(group, row.buttonName, QString::fromUtf8(row.caption),
-                                {152, top, 65, 25}, SongTi(10.5));
-        connect(read, &QPushButton::clicked, this, [this, c] { ReadChannel(c); });
+        boxes_[c] = MakeBox(group, row.boxName, {8, top, 137, 25});
+        reads[c] = MakeButton(group, row.buttonName, {}, {152, top, 65, 25}, SongTi(10.5));
+        connect(reads[c], &QPushButton::clicked, this, [this, c] { ReadChannel(c); });
     }
-    auto* readAll =
-        MakeButton(group, "Command45", QStringLiteral("读取全部"), {64, 280, 89, 25}, SongTi(10.5));
+    auto* readAll = MakeButton(group, "Command45", {}, {64, 280, 89, 25}, SongTi(10.5));
     connect(readAll, &QPushButton::clicked, this, &ChannelTemperaturePanel::ReadAll);
 
     // Present and keeping its state, but never shown: nothing in the console ticks it.
-    tempHigh_ = new QCheckBox(QStringLiteral("0.01度"), group);
+    tempHigh_ = new QCheckBox(group);
     tempHigh_->setObjectName(QStringLiteral("temp_High"));
     tempHigh_->setGeometry(136, 0, 81, 19);
     tempHigh_->setFont(SongTi(12));
     tempHigh_->setVisible(false);
+
+    KeepTranslated(this, [=, this] {
+        group->setTitle(tr("四路实时温度"));
+        for (int c = 0; c < ChannelCount; ++c) {
+            boxes_[c]->setToolTip(tr("实时温度"));
+            reads[c]->setText(tr("CH%1读取").arg(c + 1));
+        }
+        readAll->setText(tr("读取全部"));
+        tempHigh_->setText(tr("0.01度"));
+    });
 }
 
 void ChannelTemperaturePanel::RegisterDecodes() {

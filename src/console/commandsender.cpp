@@ -1,5 +1,7 @@
 #include "console/commandsender.h"
 
+#include <QCoreApplication>
+
 #include "console/monitorbox.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
@@ -20,13 +22,14 @@ void CommandSender::SendCommand(const QString& text) {
     }
     const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
     if (!bytes) {
-        messages_.show(QStringLiteral("指令格式错误，未发送"), ApplicationTitle(),
-                       MessageIcon::Warning);
+        messages_.show(QCoreApplication::translate("tq::CommandSender", "指令格式错误，未发送"),
+                       ApplicationTitle(), MessageIcon::Warning);
         return;
     }
     const QByteArray frame = WithCrc(*bytes);
     if (!oComm_.PortOpen()) {
-        messages_.show(QStringLiteral("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
+        messages_.show(QCoreApplication::translate("tq::CommandSender", "串口未打开!"),
+                       ApplicationTitle(), MessageIcon::Information);
         return;
     }
     // A late reply to an earlier request, still held, would otherwise be

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace tq {
@@ -37,7 +38,7 @@ private:
 
 // The refusal of a button pressed while an operation runs.
 inline QString OperationRunningText() {
-    return QStringLiteral("正在执行操作，请稍候");
+    return QCoreApplication::translate("tq::CommandSender", "正在执行操作，请稍候");
 }
 
 }  // namespace tq

@@ -128,6 +128,10 @@ QLineEdit* MakeBox(QWidget* parent, const char* name, QRect geometry, const QStr
     return box;
 }
 
+void SetItemTexts(QComboBox* list, const QStringList& texts) {
+    for (int i = 0; i < list->count() && i < texts.size(); ++i) list->setItemText(i, texts.at(i));
+}
+
 void SelectListPosition(QComboBox* list, std::optional<int> position) {
     if (position && *position >= 0 && *position < list->count()) list->setCurrentIndex(*position);
 }

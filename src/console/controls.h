@@ -38,6 +38,10 @@ QLineEdit* MakeBox(QWidget* parent, const char* name, QRect geometry, const QStr
 // and size stay as they are.
 void FitListItems(QComboBox* list);
 
+// Gives the list's items new texts in place (after a change of language):
+// the selection stays; texts beyond the list's items are ignored.
+void SetItemTexts(QComboBox* list, const QStringList& texts);
+
 // The list selection of a decoded reply: the position becomes the selected
 // one; a position with no item, or none at all, changes nothing.
 void SelectListPosition(QComboBox* list, std::optional<int> position);

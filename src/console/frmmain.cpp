@@ -19,6 +19,7 @@
 #include "console/windowicon.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
+#include "platform/language.h"
 #include "serial/ccomm.h"
 
 namespace tq {
@@ -53,13 +54,15 @@ frmMain::~frmMain() {
 }
 
 void frmMain::BuildWindow() {
-    setWindowTitle(QStringLiteral("TQ7420 调试软件 ") + MakerWebAddress() +
-                   QStringLiteral(" V1.0"));
+    KeepTranslated(this, [this] {
+        setWindowTitle(tr("TQ7420 调试软件 ") + MakerWebAddress() + QStringLiteral(" V1.0"));
+    });
     setFixedSize(ClientWidth, ClientHeight);
     setFont(WindowFont());
     setWindowIcon(ConsoleWindowIcon());
 
-    auto* title = new QLabel(QStringLiteral("TQ7420调试软件"), this);
+    auto* title = new QLabel(this);
+    KeepTranslated(title, [title] { title->setText(tr("TQ7420调试软件")); });
     title->setObjectName(QStringLiteral("Label5"));
     title->setGeometry(15, 8, 680, 41);
     title->setAlignment(Qt::AlignCenter);

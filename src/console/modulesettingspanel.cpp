@@ -11,6 +11,7 @@
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
+#include "platform/language.h"
 #include "protocol/baudrates.h"
 #include "protocol/decoders.h"
 #include "protocol/numbertext.h"
@@ -26,46 +27,62 @@ ModuleSettingsPanel::ModuleSettingsPanel(QWidget& window, const PanelContext& co
 }
 
 void ModuleSettingsPanel::BuildControls(QWidget& window) {
-    auto* restart = MakeButton(&window, "Command38", QStringLiteral("重启模块"), {440, 80, 89, 41});
-    restart->setToolTip(QStringLiteral("远程重启模块"));
+    auto* restart = MakeButton(&window, "Command38", {}, {440, 80, 89, 41});
     // "复位通信参数" in two lines: at 9 pt it is one pixel too wide for one line
     // of the 73-pixel button, which is high enough for two.
-    auto* reset =
-        MakeButton(&window, "Command12", QStringLiteral("复位\n通信参数"), {536, 80, 73, 41});
+    auto* reset = MakeButton(&window, "Command12", {}, {536, 80, 73, 41});
     reset->setFont(SongTi(9));
-    reset->setToolTip(QStringLiteral(
-        "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"));
 
-    QGroupBox* id = MakeGroup(&window, QStringLiteral("ID"), {16, 144, 209, 54});
-    randomId_ = MakeBox(id, "random_ID", {7, 21, 113, 25}, QStringLiteral("硬件随机编号"));
-    auto* readId = MakeButton(id, "Command29", QStringLiteral("读取"), {135, 21, 57, 25});
+    QGroupBox* id = MakeGroup(&window, {}, {16, 144, 209, 54});
+    randomId_ = MakeBox(id, "random_ID", {7, 21, 113, 25});
+    auto* readId = MakeButton(id, "Command29", {}, {135, 21, 57, 25});
 
-    QGroupBox* address = MakeGroup(&window, QStringLiteral("站地址设置"), {16, 208, 209, 57});
-    auto* setAddress = MakeButton(address, "Command21", QStringLiteral("设置"), {8, 24, 57, 25});
+    QGroupBox* address = MakeGroup(&window, {}, {16, 208, 209, 57});
+    auto* setAddress = MakeButton(address, "Command21", {}, {8, 24, 57, 25});
     fhGPRSaddr_ = MakeBox(address, "fhGPRSaddr", {72, 24, 57, 25}, QStringLiteral("1~254"));
-    auto* readAddress = MakeButton(address, "Command20", QStringLiteral("读取"), {144, 24, 57, 25});
+    auto* readAddress = MakeButton(address, "Command20", {}, {144, 24, 57, 25});
 
-    QGroupBox* baud = MakeGroup(&window, QStringLiteral("波特率"), {16, 272, 209, 57});
-    auto* setBaud = MakeButton(baud, "Command6", QStringLiteral("设置"), {8, 24, 49, 25});
-    bt_ = MakeList(baud, "bt", {64, 24, 81, 22}, BaudRateTexts(),
-                   QStringLiteral("PC端不支持43000 56000"));
-    auto* readBaud = MakeButton(baud, "Command7", QStringLiteral("读取"), {152, 24, 49, 25});
+    QGroupBox* baud = MakeGroup(&window, {}, {16, 272, 209, 57});
+    auto* setBaud = MakeButton(baud, "Command6", {}, {8, 24, 49, 25});
+    bt_ = MakeList(baud, "bt", {64, 24, 81, 22}, BaudRateTexts());
+    auto* readBaud = MakeButton(baud, "Command7", {}, {152, 24, 49, 25});
 
-    QGroupBox* stop = MakeGroup(&window, QStringLiteral("停止位"), {16, 336, 209, 57});
-    auto* setStop = MakeButton(stop, "Command64", QStringLiteral("设置"), {8, 24, 49, 25});
-    usartStop_ = MakeList(stop, "usart_stop", {64, 24, 81, 22}, {"1.0", "1.5", "2.0"},
-                          QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
-    auto* readStop = MakeButton(stop, "Command65", QStringLiteral("读取"), {152, 24, 49, 25});
+    QGroupBox* stop = MakeGroup(&window, {}, {16, 336, 209, 57});
+    auto* setStop = MakeButton(stop, "Command64", {}, {8, 24, 49, 25});
+    usartStop_ = MakeList(stop, "usart_stop", {64, 24, 81, 22}, {"1.0", "1.5", "2.0"});
+    auto* readStop = MakeButton(stop, "Command65", {}, {152, 24, 49, 25});
 
-    QGroupBox* parity = MakeGroup(&window, QStringLiteral("校验"), {16, 400, 209, 59});
-    auto* setParity = MakeButton(parity, "Command60", QStringLiteral("设置"), {8, 24, 49, 25});
+    QGroupBox* parity = MakeGroup(&window, {}, {16, 400, 209, 59});
+    auto* setParity = MakeButton(parity, "Command60", {}, {8, 24, 49, 25});
     usartPs_ = MakeList(parity, "usart_PS", {64, 24, 81, 22}, {"NONE", "ODD", "EVEN"}, {});
-    auto* readParity = MakeButton(parity, "Command55", QStringLiteral("读取"), {152, 24, 49, 25});
+    auto* readParity = MakeButton(parity, "Command55", {}, {152, 24, 49, 25});
 
-    QGroupBox* device = MakeGroup(&window, QStringLiteral("设备温度"), {240, 360, 185, 51});
-    deviceTemp_ =
-        MakeBox(device, "device_Temp", {7, 21, 105, 25}, QStringLiteral("热电偶的冷端温度"));
-    auto* readDevice = MakeButton(device, "Command37", QStringLiteral("读取"), {120, 21, 57, 25});
+    QGroupBox* device = MakeGroup(&window, {}, {240, 360, 185, 51});
+    deviceTemp_ = MakeBox(device, "device_Temp", {7, 21, 105, 25});
+    auto* readDevice = MakeButton(device, "Command37", {}, {120, 21, 57, 25});
+
+    KeepTranslated(this, [=, this] {
+        restart->setText(tr("重启模块"));
+        restart->setToolTip(tr("远程重启模块"));
+        reset->setText(tr("复位\n通信参数"));
+        reset->setToolTip(
+            tr("在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"));
+        id->setTitle(tr("ID"));
+        randomId_->setToolTip(tr("硬件随机编号"));
+        address->setTitle(tr("站地址设置"));
+        baud->setTitle(tr("波特率"));
+        bt_->setToolTip(tr("PC端不支持43000 56000"));
+        stop->setTitle(tr("停止位"));
+        usartStop_->setToolTip(tr("PC端不支持1.5，可使用2.0停止位测试"));
+        parity->setTitle(tr("校验"));
+        device->setTitle(tr("设备温度"));
+        deviceTemp_->setToolTip(tr("热电偶的冷端温度"));
+        for (QPushButton* button : {setAddress, setBaud, setStop, setParity})
+            button->setText(tr("设置"));
+        for (QPushButton* button :
+             {readId, readAddress, readBaud, readStop, readParity, readDevice})
+            button->setText(tr("读取"));
+    });
 
     const auto clearText = [](QLineEdit* box) {
         return [box] { box->setText(QStringLiteral(" ")); };
@@ -122,7 +139,7 @@ void ModuleSettingsPanel::RegisterDecodes() {
     dispatcher.RegisterDecode(Reply::CommReset, [this](const QByteArray& frame) {
         // The module echoes a single-register write: the key in bytes 4 and 5.
         const auto echoed = UnsignedWordAt(frame, 4);
-        if (echoed && *echoed == CommResetKey) context_.Tell(QStringLiteral("复位成功"));
+        if (echoed && *echoed == CommResetKey) context_.Tell(tr("复位成功"));
     });
 }
 
@@ -149,7 +166,7 @@ void ModuleSettingsPanel::SetStationAddress() {
     // send a truncated address.
     const auto address = ScaledRoundHalfEven(fhGPRSaddr_->text(), 0, 0, 65535);
     if (!address) {
-        context_.Tell(QStringLiteral("站地址请输入0~65535之间的数字"));
+        context_.Tell(tr("站地址请输入0~65535之间的数字"));
         return;
     }
     context_.SendWrite(WriteSingleRequest(*station, RegisterId::StationAddress, 0,

@@ -1,5 +1,6 @@
 #include "console/monitorbox.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -9,25 +10,25 @@
 namespace tq {
 
 namespace {
-const QString InitialText = QStringLiteral("本软件不支持43000波特率\r\n");
+const char* const InitialText = QT_TRANSLATE_NOOP("tq::MonitorBox", "本软件不支持43000波特率\r\n");
 
 // The box holds paragraphs; CR LF (and a lone LF) start a new one.
 QString toParagraphs(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
-QString CaptionOf(MonitorBox::Direction direction) {
+const char* CaptionOf(MonitorBox::Direction direction) {
     switch (direction) {
         case MonitorBox::Direction::Sent:
-            return QStringLiteral("发送: ");
+            return QT_TRANSLATE_NOOP("tq::MonitorBox", "发送: ");
         case MonitorBox::Direction::Received:
-            return QStringLiteral("接收: ");
+            return QT_TRANSLATE_NOOP("tq::MonitorBox", "接收: ");
         case MonitorBox::Direction::SendFailed:
-            return QStringLiteral("发送失败: ");
+            return QT_TRANSLATE_NOOP("tq::MonitorBox", "发送失败: ");
         case MonitorBox::Direction::Echoed:
-            return QStringLiteral("回显: ");
+            return QT_TRANSLATE_NOOP("tq::MonitorBox", "回显: ");
     }
-    return {};
+    return "";
 }
 }  // namespace
 
@@ -38,8 +39,8 @@ MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setUndoRedoEnabled(false);  // the undo stack would otherwise keep every line ever logged
     setMaximumBlockCount(MaximumLines);
-    setPlainText(toParagraphs(InitialText));
-    RecordLine(InitialText);
+    setPlainText(toParagraphs(Translated(InitialText)));
+    RecordLine(QString::fromUtf8(InitialText));
 }
 
 void MonitorBox::RecordLine(const QString& text) {
@@ -61,18 +62,32 @@ QStringList MonitorBox::TimedLines() const {
     return lines;
 }
 
-void MonitorBox::AppendMonitor(const QString& text) {
+QString MonitorBox::Translated(const char* source) {
+    return QCoreApplication::translate("tq::MonitorBox", source);
+}
+
+void MonitorBox::Insert(const QString& text) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(toParagraphs(text + QStringLiteral("\r\n")));
-    RecordLine(text);
     setTextCursor(cursor);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void MonitorBox::AppendMonitor(const QString& text) {
+    AppendMonitor(text, text);
+}
+
+void MonitorBox::AppendMonitor(const QString& shown, const QString& recorded) {
+    Insert(shown);
+    RecordLine(recorded);
+}
+
 void MonitorBox::LogFrame(Direction direction, const QByteArray& frame) {
     if (!allowMonitor_) return;
-    AppendMonitor(CaptionOf(direction) + QStringLiteral("\r\n") + BytesToHexText(frame));
+    const QString hex = QStringLiteral("\r\n") + BytesToHexText(frame);
+    AppendMonitor(Translated(CaptionOf(direction)) + hex,
+                  QString::fromUtf8(CaptionOf(direction)) + hex);
 }
 
 void MonitorBox::ClearToSpace() {

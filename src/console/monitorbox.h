@@ -37,6 +37,20 @@ public:
 
     // Appends the text and CR LF, and scrolls to the end.
     void AppendMonitor(const QString& text);
+    // The same with a text on screen (in the current language) and another
+    // one in the timed record, which the saved log writes: always Chinese.
+    void AppendMonitor(const QString& shown, const QString& recorded);
+
+    // A notice in both forms: `build` makes the text from its pieces, each
+    // source text given through its argument, once in Chinese and once in
+    // the current language (source texts are marked for translation with
+    // QT_TRANSLATE_NOOP("tq::MonitorBox", ...)).
+    template <typename Build>
+    void AppendNotice(Build build) {
+        AppendMonitor(build(&Translated), build(&Chinese));
+    }
+    static QString Translated(const char* source);
+    static QString Chinese(const char* source) { return QString::fromUtf8(source); }
     // "CLR": the text becomes a single space.
     void ClearToSpace();
     // The whole text, lines joined by CR LF.
@@ -56,6 +70,7 @@ private:
         QString text;
     };
     void RecordLine(const QString& text);
+    void Insert(const QString& text);
 
     bool allowMonitor_ = false;
     std::function<QDateTime()> now_;

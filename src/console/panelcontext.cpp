@@ -13,9 +13,11 @@ namespace tq {
 std::optional<QString> PanelContext::StationByteOrRefuse() const {
     std::optional<QString> station = this->station.StationByte();
     if (!station)
-        messages.show(this->station.HoldsWholeNumber() ? QStringLiteral("地址必须是0~255之间的整数")
-                                                       : QStringLiteral("地址必须是整数"),
-                      ApplicationTitle(), MessageIcon::Warning);
+        messages.show(
+            this->station.HoldsWholeNumber()
+                ? QCoreApplication::translate("tq::PanelContext", "地址必须是0~255之间的整数")
+                : QCoreApplication::translate("tq::PanelContext", "地址必须是整数"),
+            ApplicationTitle(), MessageIcon::Warning);
     return station;
 }
 

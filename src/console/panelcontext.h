@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -15,13 +16,13 @@ class StationBox;
 
 // Messages that several panels show.
 inline QString ChooseFirstText() {
-    return QStringLiteral("请先选择\r\n");
+    return QCoreApplication::translate("tq::PanelContext", "请先选择\r\n");
 }
 inline QString NotANumberText() {
-    return QStringLiteral("请输入正确的数值\r\n");
+    return QCoreApplication::translate("tq::PanelContext", "请输入正确的数值\r\n");
 }
 inline QString OutOfRangeText() {
-    return QStringLiteral("输入超范围");
+    return QCoreApplication::translate("tq::PanelContext", "输入超范围");
 }
 
 // What every parameter panel works with: the station to address, the sender

@@ -1,5 +1,7 @@
 #include "console/portmessages.h"
 
+#include <QCoreApplication>
+
 #include "serial/ccomm.h"
 
 namespace tq {
@@ -9,20 +11,20 @@ namespace {
 QString ReasonText(SerialLibrary::Error error) {
     switch (error) {
         case SerialLibrary::Error::UnsupportedRate:
-            return QStringLiteral("不支持该波特率");
+            return QCoreApplication::translate("tq::PortMessages", "不支持该波特率");
         case SerialLibrary::Error::NoDevice:
-            return QStringLiteral("设备不存在");
+            return QCoreApplication::translate("tq::PortMessages", "设备不存在");
         case SerialLibrary::Error::PermissionDenied:
-            return QStringLiteral("没有权限");
+            return QCoreApplication::translate("tq::PortMessages", "没有权限");
         case SerialLibrary::Error::Busy:
-            return QStringLiteral("设备被占用");
+            return QCoreApplication::translate("tq::PortMessages", "设备被占用");
         case SerialLibrary::Error::Unreachable:
-            return QStringLiteral("无法连接");
+            return QCoreApplication::translate("tq::PortMessages", "无法连接");
         case SerialLibrary::Error::None:
         case SerialLibrary::Error::Other:
             break;
     }
-    return QStringLiteral("未知错误");
+    return QCoreApplication::translate("tq::PortMessages", "未知错误");
 }
 
 }  // namespace
@@ -32,11 +34,13 @@ QString OpenFailureText(const QString& portName, const QString& device, int open
     if (openResult == cComm::RateNotInTable) error = SerialLibrary::Error::UnsupportedRate;
     if (openResult == cComm::AlreadyOpen) error = SerialLibrary::Error::Busy;
     if (error == SerialLibrary::Error::PermissionDenied)
-        return QStringLiteral("没有权限打开 %1：请把用户加入 dialout 组")
+        return QCoreApplication::translate("tq::PortMessages",
+                                           "没有权限打开 %1：请把用户加入 dialout 组")
             .arg(device.isEmpty() ? portName : device);
     const QString port =
         device.isEmpty() ? portName : QStringLiteral("%1 (%2)").arg(portName, device);
-    return QStringLiteral("无法打开 %1：%2").arg(port, ReasonText(error));
+    return QCoreApplication::translate("tq::PortMessages", "无法打开 %1：%2")
+        .arg(port, ReasonText(error));
 }
 
 }  // namespace tq

@@ -7,6 +7,7 @@
 #include "console/fonts.h"
 #include "console/portmessages.h"
 #include "platform/appinfo.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/settingsstore.h"
 #include "protocol/baudrates.h"
@@ -33,30 +34,32 @@ int StoredWholeNumber(const SettingsStore& settings, const QString& key, int fal
 }
 
 PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& messages, QWidget* parent)
-    : QGroupBox(QStringLiteral("通迅口"), parent),
-      oComm_(oComm),
-      settings_(settings),
-      messages_(messages) {
+    : QGroupBox(parent), oComm_(oComm), settings_(settings), messages_(messages) {
     setObjectName(QStringLiteral("StopBits"));
     setFont(SongTi(9));
 
     comboPort_ = MakeList(this, "ComboPort", {8, 16, 65, 20}, {}, {}, SongTi(9));
-    combt_ =
-        MakeList(this, "Combt", {80, 16, 81, 22}, BaudRateTexts(), QStringLiteral("不支持43000"));
-    stopBit_ =
-        MakeList(this, "StopBit", {168, 16, 81, 22}, {"1", "2"}, QStringLiteral("PC端不支持1.5位"));
-    parity_ = MakeList(this, "Parity", {168, 40, 81, 22}, {"None", "Odd", "Even"},
-                       QStringLiteral("PC端不支持43000"));
+    combt_ = MakeList(this, "Combt", {80, 16, 81, 22}, BaudRateTexts());
+    stopBit_ = MakeList(this, "StopBit", {168, 16, 81, 22}, {"1", "2"});
+    parity_ = MakeList(this, "Parity", {168, 40, 81, 22}, {"None", "Odd", "Even"});
 
-    cmdClosePort_ =
-        MakeButton(this, "cmdClosePort", QStringLiteral("关闭"), {32, 40, 37, 23}, SongTi(9));
-    cmdOpenPort_ =
-        MakeButton(this, "cmdOpenPort", QStringLiteral("打开"), {96, 39, 39, 23}, SongTi(9));
+    cmdClosePort_ = MakeButton(this, "cmdClosePort", {}, {32, 40, 37, 23}, SongTi(9));
+    cmdOpenPort_ = MakeButton(this, "cmdOpenPort", {}, {96, 39, 39, 23}, SongTi(9));
 
     // The auto-detect command: present, kept in step with the lists, never shown.
-    command1_ = MakeButton(this, "Command1", QStringLiteral("自动查找"), {256, 15, 89, 49});
-    command1_->setToolTip(QStringLiteral("请先关闭串口"));
+    command1_ = MakeButton(this, "Command1", {}, {256, 15, 89, 49});
     command1_->hide();
+
+    KeepTranslated(this, [this] {
+        setTitle(tr("通迅口"));
+        combt_->setToolTip(tr("不支持43000"));
+        stopBit_->setToolTip(tr("PC端不支持1.5位"));
+        parity_->setToolTip(tr("PC端不支持43000"));
+        cmdClosePort_->setText(tr("关闭"));
+        cmdOpenPort_->setText(tr("打开"));
+        command1_->setText(tr("自动查找"));
+        command1_->setToolTip(tr("请先关闭串口"));
+    });
 
     connect(cmdOpenPort_, &QPushButton::clicked, this, &PortPanel::OpenPort);
     connect(cmdClosePort_, &QPushButton::clicked, this, &PortPanel::ClosePort);
@@ -71,8 +74,7 @@ void PortPanel::Load() {
     QList<int> ports;
     const int count = oComm_.GetComPortList(ports);
     if (count <= 0) {
-        messages_.show(QStringLiteral("未发现串口!"), QStringLiteral("警告"),
-                       MessageIcon::Information);
+        messages_.show(tr("未发现串口!"), tr("警告"), MessageIcon::Information);
     } else {
         comboPort_->clear();
         for (int i = 0; i < count; ++i) {
@@ -155,8 +157,7 @@ void PortPanel::PortLost() {
     SetButtonState();
     SetLineListsEnabled(true);
     emit PortStateChanged();
-    messages_.show(QStringLiteral("串口连接已断开，请重新打开"), ApplicationTitle(),
-                   MessageIcon::Warning);
+    messages_.show(tr("串口连接已断开，请重新打开"), ApplicationTitle(), MessageIcon::Warning);
 }
 
 }  // namespace tq

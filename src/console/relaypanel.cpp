@@ -12,6 +12,7 @@
 #include "console/fonts.h"
 #include "console/panelcontext.h"
 #include "console/replydispatcher.h"
+#include "platform/language.h"
 #include "protocol/decoders.h"
 #include "protocol/numbertext.h"
 #include "protocol/requests.h"
@@ -32,47 +33,53 @@ RelayPanel::RelayPanel(QWidget& window, const PanelContext& context)
 }
 
 void RelayPanel::BuildControls(QWidget& window) {
-    QGroupBox* group = MakeGroup(&window, QStringLiteral("继电器输出设置"), {240, 144, 225, 209});
+    QGroupBox* group = MakeGroup(&window, {}, {240, 144, 225, 209});
 
-    auto* label = new QLabel(QStringLiteral("通道选择"), group);
+    auto* label = new QLabel(group);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(16, 24, 73, 17);
     label->setFont(SongTi(10.5));
     dacCh_ = MakeList(group, "DACch", {88, 24, 81, 22}, {"RY1", "RY2", "RY3", "RY4"});
 
-    auto* on = MakeButton(group, "Command27", QStringLiteral("开"), {8, 48, 65, 25}, SongTi(10.5));
-    on->setToolTip(QStringLiteral("手动开继电器"));
-    auto* off =
-        MakeButton(group, "Command28", QStringLiteral("关"), {160, 48, 57, 25}, SongTi(10.5));
-    off->setToolTip(QStringLiteral("手动关继电器"));
+    auto* on = MakeButton(group, "Command27", {}, {8, 48, 65, 25}, SongTi(10.5));
+    auto* off = MakeButton(group, "Command28", {}, {160, 48, 57, 25}, SongTi(10.5));
 
-    auto* setMode =
-        MakeButton(group, "Command8", QStringLiteral("设置模式"), {8, 80, 73, 25}, SongTi(9));
-    relayMode_ = MakeList(group, "relay_mode", {88, 80, 65, 22},
-                          {QStringLiteral("报警模式"), QStringLiteral("温控模式")});
-    auto* readMode =
-        MakeButton(group, "Command9", QStringLiteral("读取"), {160, 80, 57, 25}, SongTi(10.5));
+    auto* setMode = MakeButton(group, "Command8", {}, {8, 80, 73, 25}, SongTi(9));
+    relayMode_ = MakeList(group, "relay_mode", {88, 80, 65, 22}, {QString(), QString()});
+    auto* readMode = MakeButton(group, "Command9", {}, {160, 80, 57, 25}, SongTi(10.5));
 
-    auto* setSource =
-        MakeButton(group, "Command47", QStringLiteral("设置输入源"), {8, 112, 73, 25}, SongTi(9));
-    QStringList sources{QStringLiteral("远程控制")};
-    for (int channel = 1; channel <= ChannelCount; ++channel)
-        sources << QStringLiteral("CH%1温度").arg(channel);
-    inputSource_ = MakeList(group, "DACOUT_Type1", {88, 112, 65, 22}, sources);
-    auto* readSource =
-        MakeButton(group, "Command46", QStringLiteral("读取"), {160, 112, 57, 25}, SongTi(10.5));
+    auto* setSource = MakeButton(group, "Command47", {}, {8, 112, 73, 25}, SongTi(9));
+    inputSource_ =
+        MakeList(group, "DACOUT_Type1", {88, 112, 65, 22}, QStringList(ChannelCount + 1, {}));
+    auto* readSource = MakeButton(group, "Command46", {}, {160, 112, 57, 25}, SongTi(10.5));
 
-    auto* setUpper =
-        MakeButton(group, "Command51", QStringLiteral("上限设置"), {8, 144, 89, 25}, SongTi(10.5));
+    auto* setUpper = MakeButton(group, "Command51", {}, {8, 144, 89, 25}, SongTi(10.5));
     upperLimit_ = MakeBox(group, "ADCOUT1_H", {104, 144, 57, 25}, QStringLiteral("-3276.8~3276.7"));
-    auto* readUpper =
-        MakeButton(group, "Command50", QStringLiteral("读取"), {168, 144, 49, 25}, SongTi(10.5));
+    auto* readUpper = MakeButton(group, "Command50", {}, {168, 144, 49, 25}, SongTi(10.5));
 
-    auto* setLower =
-        MakeButton(group, "Command53", QStringLiteral("下限设置"), {8, 176, 89, 25}, SongTi(10.5));
+    auto* setLower = MakeButton(group, "Command53", {}, {8, 176, 89, 25}, SongTi(10.5));
     lowerLimit_ = MakeBox(group, "ADCOUT1_L", {104, 176, 57, 25}, QStringLiteral("-3276.8~3276.7"));
-    auto* readLower =
-        MakeButton(group, "Command52", QStringLiteral("读取"), {168, 176, 49, 25}, SongTi(10.5));
+    auto* readLower = MakeButton(group, "Command52", {}, {168, 176, 49, 25}, SongTi(10.5));
+
+    KeepTranslated(this, [=, this] {
+        group->setTitle(tr("继电器输出设置"));
+        label->setText(tr("通道选择"));
+        on->setText(tr("开"));
+        on->setToolTip(tr("手动开继电器"));
+        off->setText(tr("关"));
+        off->setToolTip(tr("手动关继电器"));
+        setMode->setText(tr("设置模式"));
+        SetItemTexts(relayMode_, {tr("报警模式"), tr("温控模式")});
+        setSource->setText(tr("设置输入源"));
+        QStringList sources{tr("远程控制")};
+        for (int channel = 1; channel <= ChannelCount; ++channel)
+            sources << tr("CH%1温度").arg(channel);
+        SetItemTexts(inputSource_, sources);
+        setUpper->setText(tr("上限设置"));
+        setLower->setText(tr("下限设置"));
+        for (QPushButton* read : {readMode, readSource, readUpper, readLower})
+            read->setText(tr("读取"));
+    });
 
     connect(on, &QPushButton::clicked, this, [this] { Switch(RelayOn); });
     connect(off, &QPushButton::clicked, this, [this] { Switch(RelayOff); });
@@ -110,7 +117,7 @@ void RelayPanel::RegisterDecodes() {
 }
 
 std::optional<int> RelayPanel::SelectedRelayOrRefuse() const {
-    return context_.SelectionOrRefuse(dacCh_, QStringLiteral("请先选择通道\r\n"));
+    return context_.SelectionOrRefuse(dacCh_, tr("请先选择通道\r\n"));
 }
 
 void RelayPanel::Switch(quint16 state) {

@@ -12,12 +12,13 @@ namespace {
 // A dropped burst is shown up to this many bytes.
 constexpr qsizetype DroppedShownBytes = 64;
 
-QString DroppedText(const QByteArray& bytes) {
-    QString text =
-        QStringLiteral("校验错误，已丢弃: ") + BytesToHexText(bytes.left(DroppedShownBytes));
+template <typename Text>
+QString DroppedText(const QByteArray& bytes, Text text) {
+    QString notice = text(QT_TRANSLATE_NOOP("tq::MonitorBox", "校验错误，已丢弃: ")) +
+                     BytesToHexText(bytes.left(DroppedShownBytes));
     if (bytes.size() > DroppedShownBytes)
-        text += QStringLiteral(" …(共 %1 字节)").arg(bytes.size());
-    return text;
+        notice += text(QT_TRANSLATE_NOOP("tq::MonitorBox", " …(共 %1 字节)")).arg(bytes.size());
+    return notice;
 }
 }  // namespace
 
@@ -82,7 +83,8 @@ void ReplyDispatcher::HandleReply() {
     EndWait();
     if (replyBytes_.size() < 3 || !CheckFrameCrc(replyBytes_, static_cast<qint16>(qMin<qsizetype>(
                                                                   replyBytes_.size(), 32767)))) {
-        if (monitor_.AllowMonitor()) monitor_.AppendMonitor(DroppedText(replyBytes_));
+        if (monitor_.AllowMonitor())
+            monitor_.AppendNotice([this](auto text) { return DroppedText(replyBytes_, text); });
         return;
     }
     // A copy: a decode may show a modal box, during which another reply
@@ -129,7 +131,8 @@ void ReplyDispatcher::EndWait() {
 
 void ReplyDispatcher::EndUnanswered() {
     EndWait();
-    if (monitor_.AllowMonitor()) monitor_.AppendMonitor(NoReplyText());
+    if (monitor_.AllowMonitor())
+        monitor_.AppendMonitor(MonitorBox::Translated(NoReplySource), NoReplyText());
 }
 
 void ReplyDispatcher::HandleFrame(const QByteArray& frame) {

@@ -28,9 +28,9 @@ public:
     // The wait after the end of a burst before the collected bytes are taken.
     static constexpr int ReplyWaitMs = 300;
     // The line of a request that had no reply within NoReplyWaitMs.
-    static QString NoReplyText() {
-        return QStringLiteral("无应答 (请检查串口、波特率、校验、站地址)");
-    }
+    static constexpr const char* NoReplySource =
+        QT_TRANSLATE_NOOP("tq::MonitorBox", "无应答 (请检查串口、波特率、校验、站地址)");
+    static QString NoReplyText() { return QString::fromUtf8(NoReplySource); }
 
     using Decode = std::function<void(const QByteArray& frame)>;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace tq {
@@ -10,7 +11,7 @@ inline QString ApplicationName() {
 }
 // The title of every message box that names no title of its own.
 inline QString ApplicationTitle() {
-    return QStringLiteral("TQ7420调试软件");
+    return QCoreApplication::translate("tq::AppInfo", "TQ7420调试软件");
 }
 // The maker's web address, shown on the splash and in the title bar. The
 // example domain is reserved, so the link never reaches a stranger's site.

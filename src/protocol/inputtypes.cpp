@@ -1,5 +1,6 @@
 #include "protocol/inputtypes.h"
 
+#include <QtGlobal>
 #include <array>
 
 namespace tq {
@@ -7,25 +8,25 @@ namespace tq {
 namespace {
 
 constexpr std::array<InputType, 4> TypesR{{
-    {"PT100三线", 0x00},
-    {"PT1000三线", 0x01},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100三线"), 0x00},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000三线"), 0x01},
     {"PT100+(+300mV)", 0x0B},
     {"PT1000+2V(20MA)", 0x0C},
 }};
 constexpr std::array<InputType, 2> TypesP{{
-    {"PT100两线", 0x00},
-    {"PT1000两线", 0x01},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100两线"), 0x00},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000两线"), 0x01},
 }};
 constexpr std::array<InputType, 10> TypesK{{
-    {"K型热电偶", 0x10},
-    {"J型热电偶", 0x11},
-    {"R型热电偶", 0x12},
-    {"S型热电偶", 0x13},
-    {"T型热电偶", 0x14},
-    {"E型热电偶", 0x15},
-    {"B型热电偶", 0x16},
-    {"N型热电偶", 0x17},
-    {"±75mV", 0x0B},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "K型热电偶"), 0x10},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "J型热电偶"), 0x11},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "R型热电偶"), 0x12},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "S型热电偶"), 0x13},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "T型热电偶"), 0x14},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "E型热电偶"), 0x15},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "B型热电偶"), 0x16},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "N型热电偶"), 0x17},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "±75mV"), 0x0B},
     {"+2V", 0x0C},
 }};
 

@@ -33,7 +33,7 @@ frmSplash::frmSplash(Clock& clock, ShellOpener& shell, std::function<void()> sho
       endProgram_(std::move(endProgram)),
       picture_(SplashPicture()),
       timer1_(clock.createTimer().release()),
-      frame1_(new QGroupBox(QStringLiteral("版权信息"), this)),
+      frame1_(new QGroupBox(tr("版权信息"), this)),
       label1_(new QLabel(frame1_)),
       labURL_(new QLabel(frame1_)) {
     setObjectName(QStringLiteral("frmSplash"));
@@ -76,8 +76,8 @@ frmSplash::frmSplash(Clock& clock, ShellOpener& shell, std::function<void()> sho
 }
 
 void frmSplash::Load() {
-    label1_->setText(QStringLiteral("TQ7420 温度变送模块调试软件 澜屿测控有限公司") +
-                     QLatin1Char(' ') + VersionText());
+    label1_->setText(tr("TQ7420 温度变送模块调试软件 澜屿测控有限公司") + QLatin1Char(' ') +
+                     VersionText());
 }
 
 void frmSplash::CentreOnScreen() {

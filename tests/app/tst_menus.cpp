@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(rig.f.frame->windowTitle(), w.windowTitle());
         QStringList menus;
         for (QAction* a : rig.f.frame->menuBar()->actions()) menus << a->text();
-        QCOMPARE(menus, QStringList({"文件(&F)", "工具(&T)", "帮助(&H)"}));
+        QCOMPARE(menus, QStringList({"文件(&F)", "工具(&T)", "语言 / Language", "帮助(&H)"}));
     }
 
     void entries_follow_the_port_state_data() {

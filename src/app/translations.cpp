@@ -1,0 +1,60 @@
+#include "app/translations.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include "platform/settingsstore.h"
+
+namespace tq {
+
+namespace {
+
+const QString ConfigSection = QStringLiteral("Config");
+const QString LanguageKey = QStringLiteral("Language");
+const QString EnglishFile = QStringLiteral(":/i18n/tq7420-console_en.qm");
+
+// One translator for the process, installed while English is shown.
+QTranslator& EnglishTranslator() {
+    static QTranslator* translator = [] {
+        auto* made = new QTranslator(QCoreApplication::instance());
+        return made;
+    }();
+    return *translator;
+}
+
+Language& Current() {
+    static Language current = Language::Chinese;
+    return current;
+}
+
+}  // namespace
+
+Language StartLanguage(const SettingsStore& settings, std::optional<Language> commandLine) {
+    if (commandLine) return *commandLine;
+    if (const auto stored = LanguageFromCode(settings.value(ConfigSection, LanguageKey, {})))
+        return *stored;
+    return LanguageFromEnvironment();
+}
+
+void StoreLanguage(SettingsStore& settings, Language language) {
+    settings.setValue(ConfigSection, LanguageKey, LanguageCode(language));
+}
+
+bool ApplyLanguage(Language language) {
+    QTranslator& english = EnglishTranslator();
+    if (language == Language::English) {
+        if (english.isEmpty() && !english.load(EnglishFile)) return false;
+        // Installing it again still announces a change: the texts are set anew.
+        QCoreApplication::installTranslator(&english);
+    } else {
+        QCoreApplication::removeTranslator(&english);
+    }
+    Current() = language;
+    return true;
+}
+
+Language CurrentLanguage() {
+    return Current();
+}
+
+}  // namespace tq
