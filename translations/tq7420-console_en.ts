@@ -769,11 +769,11 @@ comm.</translation>
     </message>
     <message>
         <source>自动查找</source>
-        <translation>Auto-detect</translation>
+        <translation>Detect</translation>
     </message>
     <message>
         <source>请先关闭串口</source>
-        <translation>Close the port first</translation>
+        <translation>Auto-detect the module (close the port first)</translation>
     </message>
     <message>
         <source>未发现串口!</source>
@@ -836,7 +836,7 @@ comm.</translation>
     </message>
     <message>
         <source>CH%1温度</source>
-        <translation>CH%1 temp.</translation>
+        <translation>CH%1 °C</translation>
     </message>
     <message>
         <source>上限设置</source>
