@@ -97,6 +97,7 @@ private:
     bool hadRounds_ = false;
     bool lost_ = false;
     bool returned_ = false;
+    int limitsRelay_ = -1;  // the relay whose limit lines are shown, for their names
 
     QPushButton* startButton_;
     QDoubleSpinBox* intervalBox_;
