@@ -773,11 +773,11 @@ comm.</translation>
     </message>
     <message>
         <source>自动查找</source>
-        <translation>Auto-detect</translation>
+        <translation>Detect</translation>
     </message>
     <message>
         <source>请先关闭串口</source>
-        <translation>Close the port first</translation>
+        <translation>Auto-detect the module (close the port first)</translation>
     </message>
     <message>
         <source>未发现串口!</source>
@@ -840,7 +840,7 @@ comm.</translation>
     </message>
     <message>
         <source>CH%1温度</source>
-        <translation>CH%1 temp.</translation>
+        <translation>CH%1 °C</translation>
     </message>
     <message>
         <source>上限设置</source>
@@ -870,6 +870,124 @@ comm.</translation>
     <message>
         <source>需要配置的设备的站地址</source>
         <translation>Station address of the module to configure</translation>
+    </message>
+</context>
+<context>
+    <name>tq::TrendChart</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>温度 (℃)</source>
+        <translation>Temperature (℃)</translation>
+    </message>
+    <message>
+        <source>%1 传感器错误</source>
+        <translation>%1 sensor error</translation>
+    </message>
+    <message>
+        <source>%1 上限 %2</source>
+        <translation>%1 upper %2</translation>
+    </message>
+    <message>
+        <source>%1 下限 %2</source>
+        <translation>%1 lower %2</translation>
+    </message>
+</context>
+<context>
+    <name>tq::TrendWindow</name>
+    <message>
+        <source>串口连接已断开，请重新打开</source>
+        <translation>The serial connection was lost; open the port again</translation>
+    </message>
+    <message>
+        <source>继电器%1</source>
+        <translation>Relay %1</translation>
+    </message>
+    <message>
+        <source>继电器%1 限值未读到：%2</source>
+        <translation>The limits of relay %1 were not read: %2</translation>
+    </message>
+    <message>
+        <source>温度曲线 — %1 地址 %2</source>
+        <translation>Temperature trend — %1 station %2</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>0.01度</source>
+        <translation>0.01 °C</translation>
+    </message>
+    <message>
+        <source>CH1–CH4 以 0.01 度读取</source>
+        <translation>CH1–CH4 read in steps of 0.01 °C</translation>
+    </message>
+    <message>
+        <source>限值线：无</source>
+        <translation>Limit lines: none</translation>
+    </message>
+    <message>
+        <source>继电器%1 限值</source>
+        <translation>Relay %1 limits</translation>
+    </message>
+    <message>
+        <source>记录CSV…</source>
+        <translation>Log CSV…</translation>
+    </message>
+    <message>
+        <source>保存图片…</source>
+        <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>最新值</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>记录到CSV文件</source>
+        <translation>Log to a CSV file</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save picture</translation>
+    </message>
+    <message>
+        <source>无法保存 %1</source>
+        <translation>Cannot save %1</translation>
+    </message>
+    <message>
+        <source>串口连接已断开</source>
+        <translation>Serial connection lost</translation>
+    </message>
+    <message>
+        <source>运行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>%1&#x3000;发送 %2&#x3000;应答 %3&#x3000;丢失 %4</source>
+        <translation>%1   Sent %2   Answered %3   Lost %4</translation>
+    </message>
+    <message>
+        <source>&#x3000;记录到 %1</source>
+        <translation>   Logging to %1</translation>
     </message>
 </context>
 <context>

@@ -3,8 +3,8 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
-#include "platform/terminationsignal.h"
 #include "ctl/toolcontext.h"
+#include "platform/terminationsignal.h"
 #include "protocol/decoders.h"
 #include "protocol/hextext.h"
 #include "protocol/numbertext.h"
@@ -159,8 +159,8 @@ int RunLog(ToolContext& ctx) {
     TerminationSignal::instance().install();
 
     const int intervalMs = static_cast<int>(intervalS * 1000.0);
-    for (qint64 round = 0; (count < 0 || round < count) && !TerminationSignal::instance().isRequested();
-         ++round) {
+    for (qint64 round = 0;
+         (count < 0 || round < count) && !TerminationSignal::instance().isRequested(); ++round) {
         const quint32 roundStart = ctx.clock().tickCount();
         // Rows are printed in the ports' order, each as soon as those before it are.
         std::vector<std::optional<TemperatureRow>> rows(readers.size());

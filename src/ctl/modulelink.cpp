@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "platform/terminationsignal.h"
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
+#include "platform/terminationsignal.h"
 #include "protocol/hextext.h"
 
 namespace tq::ctl {
@@ -110,7 +110,8 @@ void WaitUntilAllDone(const QList<Started>& starts) {
 void WaitOnEventLoop(Clock& clock, int ms) {
     if (ms <= 0 || TerminationSignal::instance().isRequested()) return;
     QEventLoop loop;
-    QObject::connect(&TerminationSignal::instance(), &TerminationSignal::requested, &loop, &QEventLoop::quit);
+    QObject::connect(&TerminationSignal::instance(), &TerminationSignal::requested, &loop,
+                     &QEventLoop::quit);
     std::unique_ptr<Timer> timer = clock.createTimer();
     QObject::connect(timer.get(), &Timer::tick, &loop, &QEventLoop::quit);
     timer->setInterval(ms);

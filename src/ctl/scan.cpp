@@ -3,9 +3,9 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
-#include "platform/terminationsignal.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
+#include "platform/terminationsignal.h"
 #include "protocol/numbertext.h"
 #include "transaction/replyframer.h"
 

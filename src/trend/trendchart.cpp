@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/language.h"
+
 namespace tq {
 
 namespace {
@@ -32,8 +34,6 @@ TrendChart::TrendChart(QObject* parent)
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->legend()->setAlignment(Qt::AlignBottom);
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-    timeAxis_->setTitleText(QStringLiteral("时间"));
-    valueAxis_->setTitleText(QStringLiteral("温度 (℃)"));
     valueAxis_->setLabelFormat(QStringLiteral("%.1f"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
@@ -58,6 +58,11 @@ TrendChart::TrendChart(QObject* parent)
     }
     setOrigin(QDateTime::fromMSecsSinceEpoch(0));
     setValueAxis(0, 1);
+    KeepTranslated(this, [this] {
+        timeAxis_->setTitleText(tr("时间"));
+        valueAxis_->setTitleText(tr("温度 (℃)"));
+        for (int c = 0; c < ChannelCount; ++c) channels_[c].legend->setName(legendText(c));
+    });
 }
 
 TrendChart::~TrendChart() {
@@ -75,7 +80,7 @@ void TrendChart::setOrigin(const QDateTime& origin) {
 
 QString TrendChart::legendText(int channel) const {
     const QString name = QStringLiteral("CH%1").arg(channel + 1);
-    return channels_[channel].sensorError ? name + QStringLiteral(" 传感器错误") : name;
+    return channels_[channel].sensorError ? tr("%1 传感器错误").arg(name) : name;
 }
 
 void TrendChart::setSensorError(int channel, bool error) {
@@ -229,12 +234,17 @@ void TrendChart::setChannelVisible(int channel, bool visible) {
     fitValues();
 }
 
+void TrendChart::renameLimits(const QString& name) {
+    if (!limitsShown_) return;
+    upper_->setName(tr("%1 上限 %2").arg(name).arg(upperValue_, 0, 'f', 1));
+    lower_->setName(tr("%1 下限 %2").arg(name).arg(lowerValue_, 0, 'f', 1));
+}
+
 void TrendChart::setLimits(const QString& name, double upper, double lower) {
     limitsShown_ = true;
     upperValue_ = upper;
     lowerValue_ = lower;
-    upper_->setName(QStringLiteral("%1 上限 %2").arg(name).arg(upper, 0, 'f', 1));
-    lower_->setName(QStringLiteral("%1 下限 %2").arg(name).arg(lower, 0, 'f', 1));
+    renameLimits(name);
     for (QLineSeries* line : {upper_, lower_}) {
         line->setVisible(true);
         for (QLegendMarker* m : chart_->legend()->markers(line)) m->setVisible(true);

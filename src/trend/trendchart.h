@@ -54,6 +54,8 @@ public:
     QString legendText(int channel) const;
 
     void setLimits(const QString& name, double upper, double lower);
+    // Names the limit lines shown anew (after a change of language).
+    void renameLimits(const QString& name);
     void clearLimits();
     bool hasLimits() const { return limitsShown_; }
 

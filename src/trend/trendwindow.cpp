@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/appinfo.h"
+#include "platform/language.h"
 #include "protocol/decoders.h"
 
 namespace tq {
@@ -21,7 +22,7 @@ namespace tq {
 namespace {
 
 QString LostDeviceText() {
-    return QStringLiteral("串口连接已断开，请重新打开");
+    return TrendWindow::tr("串口连接已断开，请重新打开");
 }
 
 QString ValueText(const TrendRound& round, int c) {
@@ -41,12 +42,11 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
       poller_(link, clock, info.baud, info.station),
       wallClock_([] { return QDateTime::currentDateTime(); }) {
     setWindowFlag(Qt::Window);  // a window of its own also when the main window is its parent
-    setWindowTitle(QStringLiteral("温度曲线 — %1 地址 %2").arg(info_.port).arg(info_.station));
     chooseFile_ = [this](const QString& caption, const QString& name, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, name, filter);
     };
 
-    startButton_ = new QPushButton(QStringLiteral("开始"));
+    startButton_ = new QPushButton;
     startButton_->setObjectName(QStringLiteral("startButton"));
     intervalBox_ = new QDoubleSpinBox;
     intervalBox_->setObjectName(QStringLiteral("intervalBox"));
@@ -55,23 +55,22 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
     intervalBox_->setRange(TrendPoller::MinimumIntervalMs(info_.baud, false) / 1000.0, 3600.0);
     intervalBox_->setSuffix(QStringLiteral(" s"));
     intervalBox_->setValue(poller_.intervalMs() / 1000.0);
-    hiresBox_ = new QCheckBox(QStringLiteral("0.01度"));
+    hiresBox_ = new QCheckBox;
     hiresBox_->setObjectName(QStringLiteral("hiresBox"));
-    hiresBox_->setToolTip(QStringLiteral("CH1–CH4 以 0.01 度读取"));
     limitsBox_ = new QComboBox;
     limitsBox_->setObjectName(QStringLiteral("limitsBox"));
-    limitsBox_->addItem(QStringLiteral("限值线：无"));
-    for (int r = 1; r <= RelayCount; ++r)
-        limitsBox_->addItem(QStringLiteral("继电器%1 限值").arg(r));
-    csvButton_ = new QPushButton(QStringLiteral("记录CSV…"));
+    // The items are named with the other texts, below.
+    for (int r = 0; r <= RelayCount; ++r) limitsBox_->addItem(QString());
+    csvButton_ = new QPushButton;
     csvButton_->setObjectName(QStringLiteral("csvButton"));
     csvButton_->setCheckable(true);
-    pictureButton_ = new QPushButton(QStringLiteral("保存图片…"));
+    pictureButton_ = new QPushButton;
     pictureButton_->setObjectName(QStringLiteral("pictureButton"));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(startButton_);
-    bar->addWidget(new QLabel(QStringLiteral("间隔")));
+    auto* intervalLabel = new QLabel;
+    bar->addWidget(intervalLabel);
     bar->addWidget(intervalBox_);
     bar->addWidget(hiresBox_);
     bar->addWidget(limitsBox_);
@@ -84,7 +83,8 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
     view_->setMinimumSize(640, 360);
 
     auto* side = new QGridLayout;
-    side->addWidget(new QLabel(QStringLiteral("最新值")), 0, 0, 1, 2);
+    auto* latestLabel = new QLabel;
+    side->addWidget(latestLabel, 0, 0, 1, 2);
     for (int c = 0; c < ChannelCount; ++c) {
         auto* box = new QCheckBox(QStringLiteral("CH%1").arg(c + 1));
         box->setObjectName(QStringLiteral("channelBox%1").arg(c + 1));
@@ -130,19 +130,33 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
     connect(&poller_, &TrendPoller::deviceLost, this, &TrendWindow::onDeviceLost);
     connect(&poller_, &TrendPoller::relayLimitsRead, this,
             [this](int relay, double upper, double lower) {
-                chart_.setLimits(QStringLiteral("继电器%1").arg(relay + 1), upper, lower);
+                limitsRelay_ = relay;
+                chart_.setLimits(tr("继电器%1").arg(relay + 1), upper, lower);
             });
     connect(&poller_, &TrendPoller::relayLimitsFailed, this,
             [this](int relay, const QString& reason) {
-                statusLine_->setToolTip(
-                    QStringLiteral("继电器%1 限值未读到：%2").arg(relay + 1).arg(reason));
+                statusLine_->setToolTip(tr("继电器%1 限值未读到：%2").arg(relay + 1).arg(reason));
             });
     connect(&poller_, &TrendPoller::stopped, this, [this] {
         if (returned_) return;
         returned_ = true;
         emit linkReturned();
     });
-    updateStatus();
+    KeepTranslated(this, [this, intervalLabel, latestLabel] {
+        setWindowTitle(tr("温度曲线 — %1 地址 %2").arg(info_.port).arg(info_.station));
+        startButton_->setText(poller_.isRunning() ? tr("暂停") : tr("开始"));
+        intervalLabel->setText(tr("间隔"));
+        hiresBox_->setText(tr("0.01度"));
+        hiresBox_->setToolTip(tr("CH1–CH4 以 0.01 度读取"));
+        limitsBox_->setItemText(0, tr("限值线：无"));
+        for (int r = 1; r <= RelayCount; ++r)
+            limitsBox_->setItemText(r, tr("继电器%1 限值").arg(r));
+        csvButton_->setText(tr("记录CSV…"));
+        pictureButton_->setText(tr("保存图片…"));
+        latestLabel->setText(tr("最新值"));
+        if (limitsRelay_ >= 0) chart_.renameLimits(tr("继电器%1").arg(limitsRelay_ + 1));
+        updateStatus();
+    });
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -171,7 +185,7 @@ void TrendWindow::startPolling() {
 }
 
 void TrendWindow::onRunningChanged(bool running) {
-    startButton_->setText(running ? QStringLiteral("暂停") : QStringLiteral("开始"));
+    startButton_->setText(running ? tr("暂停") : tr("开始"));
     // No line across a pause: the next round begins a new stretch.
     if (!running && hadRounds_) chart_.addGap(lastElapsed_ + 1);
     updateStatus();
@@ -207,6 +221,7 @@ void TrendWindow::onDeviceLost() {
 
 void TrendWindow::onLimitsChosen(int index) {
     if (index <= 0) {
+        limitsRelay_ = -1;
         chart_.clearLimits();
         return;
     }
@@ -218,7 +233,7 @@ void TrendWindow::onCsvClicked(bool checked) {
         stopLog();
         return;
     }
-    const QString path = chooseFile_(QStringLiteral("记录到CSV文件"), QStringLiteral("trend.csv"),
+    const QString path = chooseFile_(tr("记录到CSV文件"), QStringLiteral("trend.csv"),
                                      QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty() || !startLog(path)) csvButton_->setChecked(false);
 }
@@ -226,8 +241,7 @@ void TrendWindow::onCsvClicked(bool checked) {
 bool TrendWindow::startLog(const QString& path) {
     QString error;
     if (!csv_.open(path, &error)) {
-        messages_.show(QStringLiteral("无法写入 %1").arg(path), ApplicationTitle(),
-                       MessageIcon::Warning);
+        messages_.show(tr("无法写入 %1").arg(path), ApplicationTitle(), MessageIcon::Warning);
         csvButton_->setChecked(false);
         return false;
     }
@@ -248,15 +262,14 @@ void TrendWindow::stopLog() {
 }
 
 void TrendWindow::onPictureClicked() {
-    const QString path = chooseFile_(QStringLiteral("保存图片"), QStringLiteral("trend.png"),
-                                     QStringLiteral("PNG (*.png)"));
+    const QString path =
+        chooseFile_(tr("保存图片"), QStringLiteral("trend.png"), QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty()) savePicture(path);
 }
 
 bool TrendWindow::savePicture(const QString& path) {
     if (view_->grab().save(path, "PNG")) return true;
-    messages_.show(QStringLiteral("无法保存 %1").arg(path), ApplicationTitle(),
-                   MessageIcon::Warning);
+    messages_.show(tr("无法保存 %1").arg(path), ApplicationTitle(), MessageIcon::Warning);
     return false;
 }
 
@@ -272,16 +285,12 @@ void TrendWindow::onHighResolutionToggled(bool on) {
 
 QString TrendWindow::statusText() const {
     const TrendCounters& n = poller_.counters();
-    QString state = lost_                 ? QStringLiteral("串口连接已断开")
-                    : poller_.isRunning() ? QStringLiteral("运行中")
-                                          : QStringLiteral("已暂停");
-    QString text = QStringLiteral("%1　发送 %2　应答 %3　丢失 %4")
-                       .arg(state)
-                       .arg(n.sent)
-                       .arg(n.answered)
-                       .arg(n.lost);
-    if (csv_.isOpen())
-        text += QStringLiteral("　记录到 %1").arg(QFileInfo(csv_.fileName()).fileName());
+    QString state = lost_                 ? tr("串口连接已断开")
+                    : poller_.isRunning() ? tr("运行中")
+                                          : tr("已暂停");
+    QString text =
+        tr("%1　发送 %2　应答 %3　丢失 %4").arg(state).arg(n.sent).arg(n.answered).arg(n.lost);
+    if (csv_.isOpen()) text += tr("　记录到 %1").arg(QFileInfo(csv_.fileName()).fileName());
     return text;
 }
 

@@ -103,6 +103,7 @@ private:
     bool lost_ = false;
     bool returned_ = false;
     bool lossToldByOwner_ = false;
+    int limitsRelay_ = -1;  // the relay whose limit lines are shown, for their names
 
     QPushButton* startButton_;
     QDoubleSpinBox* intervalBox_;

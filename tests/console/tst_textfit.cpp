@@ -1,5 +1,6 @@
-// Every caption and list item of the main window fits its control whole,
-// measured with the fonts this machine has and the style that draws them.
+// Every caption and list item of the main window fits its control whole, in
+// Chinese and in English, measured with the fonts this machine has and the
+// style that draws them.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStyleOptionGroupBox>
 #include <QtTest>
 
+#include "app/translations.h"
 #include "console/fonts.h"
 #include "support/consolefixture.h"
 
@@ -44,14 +46,24 @@ class TextFitTest : public QObject {
 
 private slots:
     void initTestCase() { InstallFontFallbacks(); }
+    // Every test runs once per language; the window is switched after it is
+    // shown, as the menu does, at the geometry it has in Chinese.
+    void initTestCase_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Chinese") << "zh";
+        QTest::newRow("English") << "en";
+    }
     void init() {
+        QFETCH_GLOBAL(QString, language);
         // The longest port name there can be, and the ones the lists clipped.
         f = new ConsoleFixture({1, 33, 100});
         f->open();
+        QVERIFY(ApplyLanguage(*LanguageFromCode(language)));
     }
     void cleanup() {
         delete f;
         f = nullptr;
+        ApplyLanguage(Language::Chinese);
     }
 
     void every_list_item_fits_the_list_field() {

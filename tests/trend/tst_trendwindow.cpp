@@ -1,4 +1,6 @@
 // The trend window and its polling over the fake serial library, on virtual time.
+#include <QAbstractSeries>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -9,6 +11,7 @@
 #include <QtTest>
 #include <array>
 
+#include "app/translations.h"
 #include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
@@ -395,6 +398,44 @@ private slots:
         QVERIFY(range.first <= 18.5 && range.second >= 30.0);
         rig.child<QComboBox>("limitsBox")->setCurrentIndex(0);
         QVERIFY(!rig.window->chart().hasLimits());
+    }
+
+    void a_running_trend_follows_a_switch_of_language() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(500);
+        rig.child<QComboBox>("limitsBox")->setCurrentIndex(2);
+        rig.clock.advance(2000);
+        const auto names = [&rig] {
+            QStringList all;
+            for (const QAbstractSeries* series : rig.window->chart().chart()->series())
+                if (!series->name().isEmpty()) all << series->name();
+            return all;
+        };
+        QVERIFY(names().contains(QStringLiteral("继电器2 上限 30.0")));
+        const QString times = rig.drawnTimes(0);
+
+        QVERIFY(ApplyLanguage(Language::English));
+        QCOMPARE(rig.child<QPushButton>("startButton")->text(), QStringLiteral("Pause"));
+        QCOMPARE(rig.child<QComboBox>("limitsBox")->currentText(),
+                 QStringLiteral("Relay 2 limits"));
+        QVERIFY(rig.window->statusText().startsWith(QStringLiteral("Running")));
+        QCOMPARE(rig.label("statusLine"), rig.window->statusText());
+        QVERIFY2(names().contains(QStringLiteral("Relay 2 upper 30.0")),
+                 qPrintable(names().join(", ")));
+        QVERIFY(names().contains(QStringLiteral("Relay 2 lower 18.5")));
+        QCOMPARE(rig.window->chart().chart()->axes(Qt::Horizontal).first()->titleText(),
+                 QStringLiteral("Time"));
+        // Only the texts change: the polling goes on as before.
+        QVERIFY(rig.window->poller().isRunning());
+        QCOMPARE(rig.drawnTimes(0), times);
+        rig.clock.advance(1000);
+        QCOMPARE(rig.child<QComboBox>("limitsBox")->currentIndex(), 2);
+
+        ApplyLanguage(Language::Chinese);
+        QCOMPARE(rig.child<QPushButton>("startButton")->text(), QStringLiteral("暂停"));
+        QVERIFY(names().contains(QStringLiteral("继电器2 下限 18.5")));
+        QVERIFY(rig.window->statusText().startsWith(QStringLiteral("运行中")));
     }
 
     void channels_switch_off_and_on() {
