@@ -127,6 +127,14 @@ void PtyLine::readAvailable() {
     for (;;) {
         const int n = pty_.read(buffer, sizeof buffer);
         if (n > 0) {
+            // Bytes while the watch believes nobody has the line: a close and
+            // a reopen that came close together can hide the reopen, so the
+            // kernel is asked again (its answer also covers a sender that
+            // has closed since).
+            if (!clientPresent_ && openWatchFd_ >= 0) {
+                clientPresent_ = pty_.slaveOpenElsewhere();
+                ReadSlaveEvents(openWatchFd_);
+            }
             if (receiver_) receiver_(QByteArray(buffer, n));
             continue;
         }
