@@ -20,8 +20,6 @@ case "$seconds" in
 esac
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-# libFuzzer's runtime comes with libclang-rt-14-dev, which clang only recommends.
-TQ_PACKAGES+=(clang libclang-rt-14-dev)
 tq_install_packages
 
 fuzz_build="$TQ_ROOT/build-fuzz"

@@ -28,6 +28,8 @@ TQ_PACKAGES+=(qt6-charts-dev libqt6charts6 libqt6opengl6-dev)
 TQ_PACKAGES+=(dpkg-dev file desktop-file-utils appstream lintian)
 # ser2net: a real device server for the network tests (test-only).
 TQ_PACKAGES+=(ser2net)
+# clang with libFuzzer's runtime, which clang only recommends: scripts/fuzz.sh.
+TQ_PACKAGES+=(clang libclang-rt-14-dev)
 # Qt Linguist's CMake functions and programs (lupdate, lrelease) for the translations.
 TQ_PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
 

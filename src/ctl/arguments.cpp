@@ -4,10 +4,11 @@ namespace tq::ctl {
 
 namespace {
 
-const OptionSpec* Find(const QList<OptionSpec>& specs, const QString& word) {
-    for (const OptionSpec& spec : specs) {
-        if (word == QLatin1String("--") + spec.name) return &spec;
-        if (!spec.shortName.isEmpty() && word == QLatin1Char('-') + spec.shortName) return &spec;
+const OptionDefinition* Find(const QList<OptionDefinition>& definitions, const QString& word) {
+    for (const OptionDefinition& option : definitions) {
+        if (word == QLatin1String("--") + option.name) return &option;
+        if (!option.shortName.isEmpty() && word == QLatin1Char('-') + option.shortName)
+            return &option;
     }
     return nullptr;
 }
@@ -19,7 +20,7 @@ bool LooksLikeNumber(const QString& word) {
 
 }  // namespace
 
-Arguments ParseArguments(const QStringList& words, const QList<OptionSpec>& specs) {
+Arguments ParseArguments(const QStringList& words, const QList<OptionDefinition>& definitions) {
     Arguments args;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -41,40 +42,40 @@ Arguments ParseArguments(const QStringList& words, const QList<OptionSpec>& spec
             word = word.left(eq);
             hasInline = true;
         }
-        const OptionSpec* spec = Find(specs, word);
-        if (!spec) {
+        const OptionDefinition* option = Find(definitions, word);
+        if (!option) {
             args.error = QStringLiteral("unknown option %1").arg(word);
             return args;
         }
-        if (spec->valueName.isEmpty()) {
+        if (option->valueName.isEmpty()) {
             if (hasInline) {
                 args.error = QStringLiteral("%1 takes no value").arg(word);
                 return args;
             }
-            args.values[spec->name];  // present, no values
+            args.values[option->name];  // present, no values
             continue;
         }
         if (!hasInline) {
             if (i + 1 >= words.size()) {
-                args.error = QStringLiteral("%1 needs a value (%2)").arg(word, spec->valueName);
+                args.error = QStringLiteral("%1 needs a value (%2)").arg(word, option->valueName);
                 return args;
             }
             inlineValue = words.at(++i);
         }
-        args.values[spec->name] << inlineValue;
+        args.values[option->name] << inlineValue;
     }
     return args;
 }
 
-QString OptionHelp(const QList<OptionSpec>& specs) {
+QString OptionHelp(const QList<OptionDefinition>& definitions) {
     QString text;
-    for (const OptionSpec& spec : specs) {
+    for (const OptionDefinition& option : definitions) {
         QString left = QStringLiteral("  ");
-        if (!spec.shortName.isEmpty())
-            left += QLatin1Char('-') + spec.shortName + QStringLiteral(", ");
-        left += QStringLiteral("--") + spec.name;
-        if (!spec.valueName.isEmpty()) left += QLatin1Char(' ') + spec.valueName;
-        text += left.leftJustified(28) + QLatin1Char(' ') + spec.help + QLatin1Char('\n');
+        if (!option.shortName.isEmpty())
+            left += QLatin1Char('-') + option.shortName + QStringLiteral(", ");
+        left += QStringLiteral("--") + option.name;
+        if (!option.valueName.isEmpty()) left += QLatin1Char(' ') + option.valueName;
+        text += left.leftJustified(28) + QLatin1Char(' ') + option.help + QLatin1Char('\n');
     }
     return text;
 }

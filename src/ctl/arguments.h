@@ -9,7 +9,7 @@ namespace tq::ctl {
 
 // One option of a command line: "--name VALUE" (or "--name=VALUE") when it
 // takes a value, else a flag; `shortName` for a one-letter alias ("-o").
-struct OptionSpec {
+struct OptionDefinition {
     QString name;
     QString valueName;  // empty for a flag
     QString help;
@@ -30,8 +30,8 @@ struct Arguments {
     QStringList all(const QString& name) const { return values.value(name); }
 };
 
-Arguments ParseArguments(const QStringList& words, const QList<OptionSpec>& specs);
+Arguments ParseArguments(const QStringList& words, const QList<OptionDefinition>& definitions);
 // The option lines of a help text.
-QString OptionHelp(const QList<OptionSpec>& specs);
+QString OptionHelp(const QList<OptionDefinition>& definitions);
 
 }  // namespace tq::ctl

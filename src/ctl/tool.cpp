@@ -9,8 +9,8 @@ namespace tq::ctl {
 
 namespace {
 
-const QList<OptionSpec>& Options() {
-    static const QList<OptionSpec> specs{
+const QList<OptionDefinition>& Options() {
+    static const QList<OptionDefinition> definitions{
         {QStringLiteral("help"), {}, QStringLiteral("this help"), QStringLiteral("h")},
         {QStringLiteral("version"), {}, QStringLiteral("the version"), {}},
         {QStringLiteral("port"),
@@ -99,7 +99,7 @@ const QList<OptionSpec>& Options() {
          QStringLiteral("factory line settings to wait at, e.g. \"9600 8N1\" (default)"),
          {}},
     };
-    return specs;
+    return definitions;
 }
 
 const QStringList kLineOptions{QStringLiteral("port"),    QStringLiteral("baud"),
@@ -107,9 +107,9 @@ const QStringList kLineOptions{QStringLiteral("port"),    QStringLiteral("baud")
                                QStringLiteral("station"), QStringLiteral("timeout"),
                                QStringLiteral("retries"), QStringLiteral("model")};
 
-const OptionSpec* Spec(const QString& name) {
-    for (const OptionSpec& spec : Options())
-        if (spec.name == name) return &spec;
+const OptionDefinition* Definition(const QString& name) {
+    for (const OptionDefinition& option : Options())
+        if (option.name == name) return &option;
     return nullptr;
 }
 
@@ -122,8 +122,8 @@ QString ToolHelp() {
         text += QStringLiteral("  %1 %2\n")
                     .arg(c.name.leftJustified(11), c.description.section(QLatin1Char('\n'), 0, 0));
     text += QStringLiteral("\nLine options (every command):\n");
-    QList<OptionSpec> line;
-    for (const QString& name : kLineOptions) line << *Spec(name);
+    QList<OptionDefinition> line;
+    for (const QString& name : kLineOptions) line << *Definition(name);
     text += OptionHelp(line);
     text += QStringLiteral("\n'tq7420ctl COMMAND --help' shows a command's own options.\n\n");
     text += QLatin1String(ExitCodeTable);
@@ -133,12 +133,12 @@ QString ToolHelp() {
 QString CommandHelp(const Command& c) {
     QString text =
         QStringLiteral("Usage: tq7420ctl %1 %2\n\n%3\n").arg(c.name, c.synopsis, c.description);
-    QList<OptionSpec> own;
-    for (const QString& name : c.options) own << *Spec(name);
+    QList<OptionDefinition> own;
+    for (const QString& name : c.options) own << *Definition(name);
     if (!own.isEmpty()) text += QStringLiteral("\nOptions:\n") + OptionHelp(own);
     if (c.lineOptions) {
-        QList<OptionSpec> line;
-        for (const QString& name : kLineOptions) line << *Spec(name);
+        QList<OptionDefinition> line;
+        for (const QString& name : kLineOptions) line << *Definition(name);
         text += QStringLiteral("\nLine options:\n") + OptionHelp(line);
     }
     text += QStringLiteral("\n") + QLatin1String(ExitCodeTable);

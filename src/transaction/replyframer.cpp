@@ -2,21 +2,18 @@
 
 #include "protocol/hextext.h"
 #include "protocol/registermap.h"
+#include "protocol/replycheck.h"
 
 namespace tq {
 
 int FramedReplyLength(const QByteArray& request) {
     if (request.size() < 2) return 0;
     switch (static_cast<quint8>(request.at(1))) {
-        case FnReadHolding: {
-            if (request.size() < 6) return 0;
-            const int quantity =
-                static_cast<quint8>(request.at(4)) << 8 | static_cast<quint8>(request.at(5));
-            return 5 + 2 * quantity;
-        }
+        case FnReadHolding:
+            return request.size() < 6 ? 0 : ExpectedReplyLength(request);
         case FnWriteSingle:
         case FnWriteMultiple:
-            return 8;
+            return ExpectedReplyLength(request);
         default:
             return 0;
     }
