@@ -3,11 +3,11 @@
 #include <QtMath>
 #include <memory>
 
+#include "link/serialtransport.h"
 #include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
 #include "support/virtualclock.h"
-#include "transaction/serialtransport.h"
 #include "trend/trendwindow.h"
 
 namespace tq::bench {

@@ -1,45 +1,57 @@
 cmake_minimum_required(VERSION 3.21)
 
 # Fails when a file of src/ includes a header of a layer that its own layer
-# may not use. Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
+# may not use, or when the libraries' link lines differ from the table.
+# Run as: cmake -DSOURCE_DIR=<src> [-DLINKS_FILE=<build>/layer-links.txt] -P CheckLayers.cmake
 #
-# Each layer may include its own headers and those of the layers listed
-# after it; nothing else. A new layer is one line here.
-set(TQ_ALLOWED_EDGES
-  "platform:"
-  "protocol:"
-  "serial:protocol,platform"
-  "autodetect:serial,protocol,platform"
-  "sim:protocol,platform"
-  "transaction:serial,protocol,platform"
-  "ctl:transaction,serial,protocol,platform"
-  "console:transaction,serial,protocol,platform"
-  "trend:transaction,serial,protocol,platform"
-  "startup:console,platform"
-  "app:startup,console,trend,autodetect,sim,transaction,serial,protocol,platform"
-)
+# The table is cmake/Layers.cmake: each layer may include its own headers and
+# those of the layers it names; nothing else.
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+tq_read_layers(TQ_LAYER)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR must name the src/ folder")
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-foreach(edge IN LISTS TQ_ALLOWED_EDGES)
-  string(REPLACE ":" ";" parts "${edge}")
-  list(GET parts 0 layer)
-  set(allowed "")
-  list(LENGTH parts n)
-  if(n GREATER 1)
-    list(GET parts 1 allowed)
-    string(REPLACE "," ";" allowed "${allowed}")
-  endif()
-  set(ALLOWED_${layer} ${layer} ${allowed})
-  list(APPEND LAYERS ${layer})
+set(LAYERS ${TQ_LAYER_NAMES})
+foreach(layer IN LISTS LAYERS)
+  set(ALLOWED_${layer} ${layer} ${TQ_LAYER_USES_${layer}})
 endforeach()
+
+set(failures 0)
+# Every edge the table allows is one the build links, and no other.
+if(LINKS_FILE)
+  file(STRINGS "${LINKS_FILE}" link_lines)
+  foreach(line IN LISTS link_lines)
+    string(REPLACE ":" ";" parts "${line}")
+    list(GET parts 0 layer)
+    set(linked "")
+    list(LENGTH parts n)
+    if(n GREATER 1)
+      list(GET parts 1 linked)
+      string(REPLACE "," ";" linked "${linked}")
+    endif()
+    set(allowed ${TQ_LAYER_USES_${layer}})
+    list(SORT linked)
+    list(SORT allowed)
+    if(NOT "${linked}" STREQUAL "${allowed}")
+      message(SEND_ERROR
+        "the ${layer} layer links [${linked}] but its table allows [${allowed}]")
+      math(EXPR failures "${failures} + 1")
+    endif()
+    list(APPEND linked_layers ${layer})
+  endforeach()
+  foreach(layer IN LISTS LAYERS)
+    if(NOT layer IN_LIST linked_layers)
+      message(SEND_ERROR "the ${layer} layer is in the table but has no library")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endif()
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT files)
-set(failures 0)
 foreach(file IN LISTS files)
   string(REGEX MATCH "^[^/]+" layer "${file}")
   if(NOT layer IN_LIST LAYERS OR file STREQUAL layer)

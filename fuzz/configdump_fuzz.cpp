@@ -2,7 +2,7 @@
 // bytes either load as a dump whose every value its parameter accepts, or are
 // refused with a message; what loads writes out and loads back the same.
 #include "fuzzcheck.h"
-#include "transaction/configdump.h"
+#include "module/configdump.h"
 
 using namespace tq;
 using tq::fuzz::Require;

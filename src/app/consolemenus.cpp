@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "app/configcommands.h"
-#include "app/moduleoperation.h"
-#include "app/portlistrefresh.h"
 #include "app/translations.h"
-#include "app/trendcommand.h"
+#include "commands/configcommands.h"
+#include "commands/moduleoperation.h"
+#include "commands/portlistrefresh.h"
+#include "commands/trendcommand.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
 #include "console/portpanel.h"

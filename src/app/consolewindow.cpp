@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/autodetectcommand.h"
+#include "commands/autodetectcommand.h"
 
 namespace tq {
 

@@ -6,8 +6,8 @@
 #include "ctl/exitcodes.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
-#include "transaction/configdump.h"
-#include "transaction/configplan.h"
+#include "module/configdump.h"
+#include "module/configplan.h"
 
 namespace tq::ctl {
 

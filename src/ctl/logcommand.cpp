@@ -4,14 +4,14 @@
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
 #include "ctl/toolcontext.h"
+#include "module/modulesession.h"
+#include "module/temperaturecsv.h"
 #include "platform/terminationsignal.h"
 #include "protocol/decoders.h"
 #include "protocol/hextext.h"
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
-#include "transaction/modulesession.h"
-#include "transaction/temperaturecsv.h"
 
 namespace tq::ctl {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "ctl/modulelink.h"
-#include "transaction/modulesession.h"
+#include "module/modulesession.h"
 
 namespace tq::ctl {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include "link/serialtransport.h"
+#include "link/transactionengine.h"
 #include "platform/clock.h"
 #include "serial/portmap.h"
 #include "serial/qtseriallibrary.h"
-#include "transaction/serialtransport.h"
-#include "transaction/transactionengine.h"
 
 namespace tq::ctl {
 

@@ -7,9 +7,9 @@
 #include "ctl/exitcodes.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
+#include "module/configdump.h"
 #include "platform/terminationsignal.h"
 #include "protocol/numbertext.h"
-#include "transaction/configdump.h"
 
 namespace tq::ctl {
 

@@ -5,9 +5,9 @@
 #include "ctl/exitcodes.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
+#include "link/replyframer.h"
 #include "platform/terminationsignal.h"
 #include "protocol/numbertext.h"
-#include "transaction/replyframer.h"
 
 namespace tq::ctl {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "ctl/modulelink.h"
-#include "transaction/configplan.h"
-#include "transaction/modulesession.h"
+#include "module/configplan.h"
+#include "module/modulesession.h"
 
 namespace tq::ctl {
 

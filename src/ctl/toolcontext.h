@@ -9,9 +9,9 @@
 #include "ctl/arguments.h"
 #include "ctl/moduleclient.h"
 #include "ctl/modulelink.h"
+#include "link/linesettings.h"
 #include "platform/systemclock.h"
 #include "serial/qtseriallibrary.h"
-#include "transaction/linetiming.h"
 
 namespace tq::ctl {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "link/transactionengine.h"
+#include "link/transport.h"
 #include "platform/clock.h"
 #include "protocol/registermap.h"
-#include "transaction/transactionengine.h"
-#include "transaction/transport.h"
 
 namespace tq {
 

@@ -5,11 +5,11 @@
 #include <array>
 #include <functional>
 
+#include "link/transport.h"
+#include "module/temperaturecsv.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "protocol/registermap.h"
-#include "transaction/temperaturecsv.h"
-#include "transaction/transport.h"
 #include "trend/trendchart.h"
 #include "trend/trendpoller.h"
 

@@ -9,8 +9,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "app/configcommands.h"
-#include "app/moduleoperation.h"
+#include "commands/configcommands.h"
+#include "commands/moduleoperation.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
 #include "sim/module.h"

@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/configcommands.h"
 #include "app/consolewindow.h"
-#include "app/moduleoperation.h"
+#include "commands/configcommands.h"
+#include "commands/moduleoperation.h"
 #include "console/monitorbox.h"
 #include "platform/systemclock.h"
 #include "serial/ccomm.h"

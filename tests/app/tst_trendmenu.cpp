@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "app/consolemenus.h"
-#include "app/moduleoperation.h"
-#include "app/trendcommand.h"
+#include "commands/moduleoperation.h"
+#include "commands/trendcommand.h"
 #include "console/replycodes.h"
 #include "console/replydispatcher.h"
 #include "platform/clock.h"

@@ -12,11 +12,11 @@
 #include <array>
 
 #include "app/translations.h"
+#include "link/serialtransport.h"
 #include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
 #include "support/virtualclock.h"
-#include "transaction/serialtransport.h"
 #include "trend/trendwindow.h"
 
 using namespace tq;

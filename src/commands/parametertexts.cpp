@@ -1,0 +1,76 @@
+#include "commands/parametertexts.h"
+
+#include <QCoreApplication>
+
+#include "protocol/listtexts.h"
+
+namespace tq {
+
+QString WindowParameterName(const ModuleParameter& p) {
+    const int n = p.index + 1;
+    switch (p.id) {
+        case RegisterId::StationAddress:
+            return QCoreApplication::translate("tq::ParameterTexts", "站地址");
+        case RegisterId::BaudCode:
+            return QCoreApplication::translate("tq::ParameterTexts", "波特率");
+        case RegisterId::StopBitsCode:
+            return QCoreApplication::translate("tq::ParameterTexts", "停止位");
+        case RegisterId::ParityCode:
+            return QCoreApplication::translate("tq::ParameterTexts", "校验");
+        case RegisterId::HardwareId:
+            return QStringLiteral("ID");
+        case RegisterId::DeviceTemperature:
+            return QCoreApplication::translate("tq::ParameterTexts", "设备温度");
+        case RegisterId::InputType:
+            return QCoreApplication::translate("tq::ParameterTexts", "CH%1 输入类型").arg(n);
+        case RegisterId::ChannelEnable:
+            return QCoreApplication::translate("tq::ParameterTexts", "CH%1 通道使能").arg(n);
+        case RegisterId::ChannelOffset:
+            return QCoreApplication::translate("tq::ParameterTexts", "CH%1 偏移值").arg(n);
+        case RegisterId::RelayMode:
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 模式").arg(n);
+        case RegisterId::RelayInputSource:
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 输入源").arg(n);
+        case RegisterId::RelayUpperLimit:
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 上限").arg(n);
+        case RegisterId::RelayLowerLimit:
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 下限").arg(n);
+        case RegisterId::RelaySwitch:
+            return QCoreApplication::translate("tq::ParameterTexts", "继电器%1 开关").arg(n);
+        default:
+            return p.name;
+    }
+}
+
+QString WindowValueText(const ModuleParameter& p, RawValue raw, int model) {
+    if (HasListTexts(p.id)) {
+        if (const std::optional<QString> text = ListText(p.id, static_cast<int>(raw), model))
+            return *text;
+        return QCoreApplication::translate("tq::ParameterTexts", "代码 %1").arg(raw);
+    }
+    return DisplayText(p, raw, model);
+}
+
+QString WindowStepText(const QString& step) {
+    const auto named = [&](const QString& prefix, const QString& verb) -> std::optional<QString> {
+        if (!step.startsWith(prefix)) return std::nullopt;
+        const QString name = step.mid(prefix.size());
+        if (const std::optional<ModuleParameter> p = ParameterNamed(name))
+            return verb + WindowParameterName(*p);
+        // The block reads of a whole group.
+        if (name.startsWith(QLatin1String("input type")))
+            return verb + QCoreApplication::translate("tq::ParameterTexts", "输入类型");
+        if (name == QLatin1String("channel enable"))
+            return verb + QCoreApplication::translate("tq::ParameterTexts", "通道使能");
+        return verb + name;
+    };
+    if (const auto text = named(QStringLiteral("read of "),
+                                QCoreApplication::translate("tq::ParameterTexts", "读取 ")))
+        return *text;
+    if (const auto text = named(QStringLiteral("write of "),
+                                QCoreApplication::translate("tq::ParameterTexts", "写入 ")))
+        return *text;
+    return step;
+}
+
+}  // namespace tq

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "module/moduleparameters.h"
+
+namespace tq {
+
+// A parameter as the window names it: "波特率", "CH3 输入类型", "继电器1 上限".
+QString WindowParameterName(const ModuleParameter& parameter);
+// A value in the window's texts: a list value by its entry ("19200",
+// "温控模式"), an input type without a model by its code, numbers as shown.
+QString WindowValueText(const ModuleParameter& parameter, RawValue raw, int model);
+// A step of a module session ("read of baud", "write of type3") in the
+// window's words: "读取 波特率", "写入 CH3 输入类型".
+QString WindowStepText(const QString& step);
+
+}  // namespace tq

@@ -1,0 +1,26 @@
+#include "link/linetiming.h"
+
+namespace tq {
+
+namespace LineTiming {
+
+qint64 LineTimeUs(qsizetype characters, qint32 baud) {
+    if (baud <= 0) return 0;
+    return (qint64(characters) * BitsPerCharacter * 1000000 + baud - 1) / baud;
+}
+
+int InterCharacterTimeoutMs(qint32 baud) {
+    if (baud <= 0) return MinInterCharacterTimeoutMs;
+    // 3.5 characters = 7 half characters.
+    const qint64 us = (qint64(7) * BitsPerCharacter * 1000000 / 2 + baud - 1) / baud;
+    return qMax(MinInterCharacterTimeoutMs, static_cast<int>((us + 999) / 1000));
+}
+
+int FirstByteTimeoutMs(qsizetype requestLength, qsizetype replyLength, qint32 baud) {
+    const qint64 us = LineTimeUs(requestLength + replyLength, baud);
+    return static_cast<int>((us + 999) / 1000) + ReplyAllowanceMs;
+}
+
+}  // namespace LineTiming
+
+}  // namespace tq

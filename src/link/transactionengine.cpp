@@ -1,0 +1,158 @@
+#include "link/transactionengine.h"
+
+#include "protocol/hextext.h"
+
+namespace tq {
+
+QString DescribeResult(const TransactionResult& result) {
+    using S = TransactionResult::Status;
+    switch (result.status) {
+        case S::Ok:
+            return QStringLiteral("ok");
+        case S::Exception:
+            return QStringLiteral("exception %1 (%2)")
+                .arg(result.exceptionCode, 2, 16, QLatin1Char('0'))
+                .arg(ExceptionName(result.exceptionCode));
+        case S::NoReply:
+            return QStringLiteral("no reply");
+        case S::Incomplete:
+            return QStringLiteral("incomplete reply");
+        case S::BadCrc:
+            return QStringLiteral("reply with a wrong CRC");
+        case S::PortError:
+            return QStringLiteral("port error");
+    }
+    return {};
+}
+
+TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 baud,
+                                     QObject* parent)
+    : QObject(parent),
+      transport_(transport),
+      baud_(baud),
+      firstByteTimer_(clock.createTimer()),
+      gapTimer_(clock.createTimer()) {
+    connect(&transport_, &Transport::arrived, this, &TransactionEngine::onArrived);
+    connect(firstByteTimer_.get(), &Timer::tick, this, &TransactionEngine::onFirstByteTimeout);
+    connect(gapTimer_.get(), &Timer::tick, this, &TransactionEngine::onGap);
+}
+
+TransactionEngine::~TransactionEngine() = default;
+
+void TransactionEngine::start(const QByteArray& request, const TransactionOptions& options,
+                              Done done) {
+    if (isBusy()) {
+        TransactionResult busy;
+        busy.status = TransactionResult::Status::PortError;
+        if (done) done(busy);
+        return;
+    }
+    request_ = request;
+    options_ = options;
+    done_ = std::move(done);
+    attempts_ = 0;
+    attempt();
+}
+
+void TransactionEngine::attempt() {
+    ++attempts_;
+    // Whatever came before this request answers something else.
+    transport_.takeArrived();
+    framer_ = std::make_unique<ReplyFramer>(request_);
+    state_ = State::AwaitingFirstByte;
+    if (!transport_.isOpen() || !transport_.write(request_)) {
+        endAttempt(TransactionResult::Status::PortError);
+        return;
+    }
+    const int timeout = (options_.firstByteTimeoutMs > 0
+                             ? options_.firstByteTimeoutMs
+                             : LineTiming::FirstByteTimeoutMs(request_.size(),
+                                                              FramedReplyLength(request_), baud_)) +
+                        transport_.extraLatencyMs() + transport_.deliveryDelayMs();
+    firstByteTimer_->setInterval(timeout);
+    firstByteTimer_->start();
+}
+
+void TransactionEngine::onArrived() {
+    const QByteArray bytes = transport_.takeArrived();
+    if (state_ == State::Idle || bytes.isEmpty()) return;  // nobody asked: stale
+    const ReplyFramer::State framed = framer_->push(bytes);
+    if (framed == ReplyFramer::State::Waiting) return;
+    firstByteTimer_->stop();
+    if (framed == ReplyFramer::State::Partial) {
+        state_ = State::Receiving;
+        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_) +
+                               transport_.deliveryDelayMs());
+        gapTimer_->start();  // afresh at every arrival
+        return;
+    }
+    gapTimer_->stop();
+    const QByteArray frame = framer_->frame();
+    if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) {
+        endAttempt(TransactionResult::Status::BadCrc);
+        return;
+    }
+    TransactionResult result;
+    result.reply = frame;
+    result.attempts = attempts_;
+    if (framer_->isException()) {
+        result.status = TransactionResult::Status::Exception;
+        result.exceptionCode = static_cast<quint8>(frame.at(2));
+    } else {
+        result.status = TransactionResult::Status::Ok;
+    }
+    finish(result);
+}
+
+void TransactionEngine::onFirstByteTimeout() {
+    if (state_ != State::AwaitingFirstByte) return;
+    endAttempt(TransactionResult::Status::NoReply);
+}
+
+void TransactionEngine::onGap() {
+    if (state_ != State::Receiving) return;
+    // A reply whose length the request does not tell ends at the pause.
+    if (FramedReplyLength(request_) == 0) {
+        const QByteArray frame = framer_->frame();
+        gapTimer_->stop();
+        if (CheckFrameCrc(frame, static_cast<qint16>(qMin<qsizetype>(frame.size(), 32767)))) {
+            TransactionResult result;
+            result.reply = frame;
+            result.attempts = attempts_;
+            result.status = framer_->isException() ? TransactionResult::Status::Exception
+                                                   : TransactionResult::Status::Ok;
+            if (framer_->isException()) result.exceptionCode = static_cast<quint8>(frame.at(2));
+            finish(result);
+            return;
+        }
+        endAttempt(TransactionResult::Status::BadCrc);
+        return;
+    }
+    endAttempt(TransactionResult::Status::Incomplete);
+}
+
+void TransactionEngine::endAttempt(TransactionResult::Status status) {
+    firstByteTimer_->stop();
+    gapTimer_->stop();
+    if (status != TransactionResult::Status::PortError && attempts_ <= options_.retries) {
+        attempt();
+        return;
+    }
+    TransactionResult result;
+    result.status = status;
+    result.reply = framer_ ? framer_->frame() : QByteArray();
+    result.attempts = attempts_;
+    finish(result);
+}
+
+void TransactionEngine::finish(TransactionResult result) {
+    firstByteTimer_->stop();
+    gapTimer_->stop();
+    state_ = State::Idle;
+    framer_.reset();
+    Done done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(result);
+}
+
+}  // namespace tq

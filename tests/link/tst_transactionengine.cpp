@@ -1,0 +1,261 @@
+// The transaction engine on virtual time over the fake serial library.
+#include <QtTest>
+
+#include "link/serialtransport.h"
+#include "link/transactionengine.h"
+#include "support/fakeseriallibrary.h"
+#include "support/virtualclock.h"
+
+using namespace tq;
+using tq::test::FakeSerialLibrary;
+using tq::test::VirtualClock;
+using Status = TransactionResult::Status;
+
+Q_DECLARE_METATYPE(tq::TransactionResult::Status)
+
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+const QByteArray kReadStation = Hex("0103001e0001e40c");  // station 1, register 0x001E
+const QByteArray kStationReply = Hex("01030200057847");
+const QByteArray kWriteRestart = Hex("010600255aa562da");
+
+// A port, its transport and an engine at 9600 baud; `result` holds the
+// outcome once `done` is set.
+struct Rig {
+    Rig() : serial(clock), transport(serial, 1) {
+        serial.addPort(1);
+        transport.open(LineSettings{});
+        engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
+    }
+    void run(const QByteArray& request, TransactionOptions options = {}) {
+        started = clock.now();
+        engine->start(request, options, [this](const TransactionResult& r) {
+            result = r;
+            done = true;
+            finishedAt = clock.now();
+        });
+    }
+    // Queues `bytes` `ms` after the request left.
+    void replyAfter(int ms, const QByteArray& bytes) {
+        serial.arriveAt(static_cast<quint32>(started + ms), bytes);
+    }
+
+    VirtualClock clock;
+    FakeSerialLibrary serial;
+    SerialTransport transport;
+    std::unique_ptr<TransactionEngine> engine;
+    TransactionResult result;
+    bool done = false;
+    qint64 started = 0;
+    qint64 finishedAt = 0;
+};
+
+}  // namespace
+
+class TransactionEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replies_are_framed_by_their_expected_length_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QList<QByteArray>>("bursts");  // 10 ms apart, from 10 ms on
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("whole at once")
+            << kReadStation << QList<QByteArray>{kStationReply} << Status::Ok << kStationReply;
+        QTest::newRow("byte by byte")
+            << kReadStation << QList<QByteArray>{Hex("01"), Hex("03"), Hex("02"), Hex("00"),
+                                                 Hex("05"), Hex("78"), Hex("47")}
+            << Status::Ok << kStationReply;
+        QTest::newRow("split inside the CRC")
+            << kReadStation << QList<QByteArray>{Hex("0103020005"), Hex("78"), Hex("47")}
+            << Status::Ok << kStationReply;
+        QTest::newRow("exception by its own length")
+            << kReadStation << QList<QByteArray>{Hex("018302c0f1")} << Status::Exception
+            << Hex("018302c0f1");
+        QTest::newRow("wrong CRC") << kReadStation << QList<QByteArray>{Hex("01030200057848")}
+                                   << Status::BadCrc << Hex("01030200057848");
+        QTest::newRow("bytes after the reply are left over")
+            << kReadStation << QList<QByteArray>{kStationReply + Hex("0103")} << Status::Ok
+            << kStationReply;
+        QTest::newRow("echo of the request skipped")
+            << kReadStation << QList<QByteArray>{kReadStation, kStationReply} << Status::Ok
+            << kStationReply;
+        QTest::newRow("echo and reply in one burst")
+            << kReadStation << QList<QByteArray>{kReadStation + kStationReply} << Status::Ok
+            << kStationReply;
+        QTest::newRow("echo split across bursts")
+            << kReadStation
+            << QList<QByteArray>{kReadStation.left(3), kReadStation.mid(3) + kStationReply.left(2),
+                                 kStationReply.mid(2)}
+            << Status::Ok << kStationReply;
+        QTest::newRow("a single write's reply repeats the request")
+            << kWriteRestart << QList<QByteArray>{kWriteRestart} << Status::Ok << kWriteRestart;
+        QTest::newRow("block read of eight temperatures")
+            << Hex("010300280008c404")
+            << QList<QByteArray>{Hex("010310000000010002000300040005"), Hex("00060007d193")}
+            << Status::Ok << Hex("01031000000001000200030004000500060007d193");
+    }
+    void replies_are_framed_by_their_expected_length() {
+        QFETCH(QByteArray, request);
+        QFETCH(QList<QByteArray>, bursts);
+        QFETCH(Status, status);
+        QFETCH(QByteArray, reply);
+        Rig rig;
+        rig.run(request);
+        for (int i = 0; i < bursts.size(); ++i) rig.replyAfter(10 * (i + 1), bursts[i]);
+        rig.clock.advance(2000);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, status);
+        QCOMPARE(rig.result.reply, reply);
+        QCOMPARE(rig.serial.written(), QList<QByteArray>{request});
+    }
+
+    void a_whole_reply_ends_the_transaction_at_its_last_byte() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(18, kStationReply);
+        rig.clock.advance(18);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.finishedAt, qint64(18));
+    }
+
+    void a_pause_inside_the_reply_shorter_than_50_ms_at_9600_baud_is_part_of_it() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(10, kStationReply.left(3));
+        rig.replyAfter(59, kStationReply.mid(3));
+        rig.clock.advance(1000);
+        QCOMPARE(rig.result.status, Status::Ok);
+    }
+
+    void a_pause_inside_the_reply_longer_than_50_ms_ends_it_as_incomplete() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(10, kStationReply.left(3));
+        rig.replyAfter(61, kStationReply.mid(3));
+        rig.clock.advance(1000);
+        QCOMPARE(rig.result.status, Status::Incomplete);
+        QCOMPARE(rig.finishedAt, qint64(60));
+        QCOMPARE(rig.result.reply, kStationReply.left(3));
+    }
+
+    void inter_character_time_out_is_three_and_a_half_characters_or_50_ms_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("300 baud") << 300 << 129;  // 38.5 bits = 128.3 ms
+        QTest::newRow("600 baud") << 600 << 65;
+        QTest::newRow("1200 baud") << 1200 << 50;
+        QTest::newRow("9600 baud") << 9600 << 50;
+        QTest::newRow("115200 baud") << 115200 << 50;
+    }
+    void inter_character_time_out_is_three_and_a_half_characters_or_50_ms() {
+        QFETCH(int, baud);
+        QFETCH(int, ms);
+        QCOMPARE(LineTiming::InterCharacterTimeoutMs(baud), ms);
+    }
+
+    void without_a_byte_the_first_byte_time_out_ends_the_attempt_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<qint64>("endsAt");
+        // 8 + 7 characters of 11 bits at 9600 baud: 17.2 ms, so 18 + 200.
+        QTest::newRow("default from the line time") << 0 << qint64(218);
+        QTest::newRow("given") << 75 << qint64(75);
+    }
+    void without_a_byte_the_first_byte_time_out_ends_the_attempt() {
+        QFETCH(int, timeout);
+        QFETCH(qint64, endsAt);
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{timeout, 0});
+        rig.clock.advance(endsAt - 1);
+        QVERIFY(!rig.done);
+        rig.clock.advance(1);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::NoReply);
+        QCOMPARE(rig.result.attempts, 1);
+    }
+
+    void an_echo_alone_is_no_reply() {
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.replyAfter(1, kReadStation);
+        rig.clock.advance(100);
+        QCOMPARE(rig.result.status, Status::NoReply);
+    }
+
+    void a_retry_sends_the_request_again_and_takes_its_reply() {
+        Rig rig;
+        rig.serial.onWrite = [&rig](const QByteArray&) {
+            if (rig.serial.written().size() == 2)
+                rig.serial.arriveAt(rig.clock.tickCount() + 5, kStationReply);
+        };
+        rig.run(kReadStation, TransactionOptions{100, 1});
+        rig.clock.advance(300);
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.attempts, 2);
+        QCOMPARE(rig.serial.written().size(), 2);
+        QCOMPARE(rig.finishedAt, qint64(105));
+    }
+
+    void retries_end_with_the_last_attempts_failure() {
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 2});
+        rig.clock.advance(1000);
+        QCOMPARE(rig.result.status, Status::NoReply);
+        QCOMPARE(rig.result.attempts, 3);
+        QCOMPARE(rig.finishedAt, qint64(300));
+    }
+
+    void an_exception_is_not_retried() {
+        Rig rig;
+        rig.replyAfter(5, Hex("018302c0f1"));
+        rig.run(kReadStation, TransactionOptions{100, 3});
+        rig.clock.advance(1000);
+        QCOMPARE(rig.result.status, Status::Exception);
+        QCOMPARE(rig.result.exceptionCode, 2);
+        QCOMPARE(rig.serial.written().size(), 1);
+    }
+
+    void stale_input_is_discarded_before_the_request() {
+        Rig rig;
+        rig.serial.arrive(Hex("0103020009"));  // the tail of an earlier reply
+        rig.clock.advance(5);
+        rig.run(kReadStation);
+        rig.replyAfter(10, kStationReply);
+        rig.clock.advance(1000);
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.reply, kStationReply);
+    }
+
+    void a_closed_port_fails_at_once_without_retries() {
+        Rig rig;
+        rig.transport.close();
+        rig.run(kReadStation, TransactionOptions{100, 3});
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::PortError);
+    }
+
+    void expected_reply_lengths_follow_the_function_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("length");
+        QTest::newRow("read 1") << kReadStation << 7;
+        QTest::newRow("read 8") << Hex("010300280008c404") << 21;
+        QTest::newRow("probe of 5") << Hex("0003000000058418") << 15;
+        QTest::newRow("single write") << kWriteRestart << 8;
+        QTest::newRow("multiple write")
+            << Hex("011000dc000810000000000000000000000000000000000000") << 8;
+        QTest::newRow("unknown function") << Hex("01040000000131ca") << 0;
+    }
+    void expected_reply_lengths_follow_the_function() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, length);
+        QCOMPARE(FramedReplyLength(request), length);
+    }
+};
+
+QTEST_GUILESS_MAIN(TransactionEngineTest)
+#include "tst_transactionengine.moc"

@@ -1,0 +1,62 @@
+// The temperature log's CSV rows, as tq7420ctl log and the trend window write them.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "module/temperaturecsv.h"
+
+using namespace tq;
+
+class TemperatureCsvTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rows_are_written_in_the_headers_order_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("eight readings")
+            << "COM3" << QStringList{"21.5", "22.0", "-1.5", "错误", "23.45", "0.0", "1.0", "2.0"}
+            << ""
+            << "2024-05-01T08:00:00.000,COM3,7,21.5,22.0,-1.5,错误,23.45,0.0,1.0,2.0,";
+        QTest::newRow("a failed read leaves the cells empty and says why")
+            << "/dev/ttyUSB0" << QStringList(8) << "no reply"
+            << "2024-05-01T08:00:00.000,/dev/ttyUSB0,7,,,,,,,,,no reply";
+        QTest::newRow("commas and quotes are quoted")
+            << "a,b" << QStringList(8) << "say \"x\""
+            << "2024-05-01T08:00:00.000,\"a,b\",7,,,,,,,,,\"say \"\"x\"\"\"";
+    }
+    void rows_are_written_in_the_headers_order() {
+        QFETCH(QString, port);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, note);
+        QFETCH(QString, line);
+        TemperatureRow row;
+        row.time = QStringLiteral("2024-05-01T08:00:00.000");
+        row.port = port;
+        row.station = 7;
+        row.cells = cells;
+        row.note = note;
+        QCOMPARE(TemperatureCsvLine(row), line);
+    }
+
+    void the_header_is_written_only_to_a_new_file() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        TemperatureRow row;
+        row.time = QStringLiteral("t");
+        for (int i = 0; i < 2; ++i) {
+            TemperatureCsvFile file;
+            QVERIFY(file.open(path));
+            file.write(row);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+                                "t,,0,,,,,,,,,\nt,,0,,,,,,,,,\n"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TemperatureCsvTest)
+#include "tst_temperaturecsv.moc"
