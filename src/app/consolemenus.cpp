@@ -2,15 +2,12 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
 #include <QDialog>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -23,7 +20,6 @@
 #include "commands/trendcommand.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
-#include "console/portpanel.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
 #include "platform/language.h"
@@ -32,14 +28,6 @@
 #include "serial/portmap.h"
 
 namespace tq {
-
-namespace {
-
-QPushButton* PortButton(const frmMain& window, const char* name) {
-    return window.portPanel().findChild<QPushButton*>(QLatin1String(name));
-}
-
-}  // namespace
 
 ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, MessageSink& messages,
                            SettingsStore& settings, const MenuServices& services)
@@ -119,8 +107,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     connect(saveLog, &QAction::triggered, this, &ConsoleMenus::SaveMonitorLog);
     connect(exit, &QAction::triggered, &frame_, &QWidget::close);
     // Exactly what a press of Command1 runs; a disabled button does nothing.
-    connect(autoDetect_, &QAction::triggered, this,
-            [this] { window_.portPanel().Command1()->click(); });
+    connect(autoDetect_, &QAction::triggered, this, [this] { window_.PressAutoDetect(); });
     connect(refreshPorts_, &QAction::triggered, this, &ConsoleMenus::RefreshPorts);
     connect(trendAction_, &QAction::triggered, this, [this] {
         if (trendAction_->isEnabled()) trend_->open();
@@ -128,11 +115,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     connect(manual, &QAction::triggered, this, &ConsoleMenus::ShowManual);
     connect(about, &QAction::triggered, this, &ConsoleMenus::ShowAbout);
 
-    // The states follow the port panel's buttons and the operation.
-    for (const char* name : {"Command1", "cmdClosePort", "cmdOpenPort"})
-        if (QPushButton* button = PortButton(window_, name)) button->installEventFilter(this);
-    window_.portPanel().ComboPort()->installEventFilter(this);
-    connect(&window_.portPanel(), &PortPanel::PortStateChanged, this, &ConsoleMenus::UpdateStates);
+    // The states follow the window's and the operation's.
+    connect(&window_, &frmMain::StatesChanged, this, &ConsoleMenus::UpdateStates);
     connect(operation_, &ModuleOperation::runningChanged, this, &ConsoleMenus::UpdateStates);
     connect(trend_, &TrendCommand::holdingChanged, this, &ConsoleMenus::UpdateStates);
     for (QMenu* menu : {file, tools, language, help})
@@ -150,25 +134,16 @@ QAction* ConsoleMenus::AddAction(QMenu* menu, const char* name, const QKeySequen
     return action;
 }
 
-bool ConsoleMenus::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ToolTipChange)
-        UpdateStates();
-    return QObject::eventFilter(watched, event);
-}
-
 void ConsoleMenus::UpdateStates() {
     // The trend holds the link like an operation, but the buttons still work.
     const bool running = operation_->isRunning() || trend_->isHolding();
-    const QPushButton* close = PortButton(window_, "cmdClosePort");
-    const QPushButton* command1 = window_.portPanel().Command1();
-    const bool portOpen = window_.oComm().PortOpen() && close && close->isEnabled();
+    const bool portOpen = window_.PortOpenFromPanel();
     for (QAction* action : {saveConfig_, compareConfig_, restoreConfig_, trendAction_})
         action->setEnabled(portOpen && !running);
-    autoDetect_->setEnabled(command1->isEnabled() && !running);
-    autoDetect_->setToolTip(command1->toolTip());
+    autoDetect_->setEnabled(window_.AutoDetectAvailable() && !running);
+    autoDetect_->setToolTip(window_.AutoDetectHint());
     // Not while a scan holds the port either: its button is off meanwhile.
-    refreshPorts_->setEnabled(!portOpen && window_.portPanel().ComboPort()->isEnabled() &&
-                              command1->isEnabled() && !running);
+    refreshPorts_->setEnabled(window_.PortListAvailable() && !running);
 }
 
 void ConsoleMenus::SaveMonitorLog() {

@@ -51,9 +51,6 @@ public:
     // Brings every entry's enabled state up to date.
     void UpdateStates();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QAction* AddAction(QMenu* menu, const char* name, const QKeySequence& shortcut);
     // 语言 / Language: shows the window in `language` at once and keeps the

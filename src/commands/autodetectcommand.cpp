@@ -36,10 +36,12 @@ AutoDetectCommand::~AutoDetectCommand() = default;
 
 void AutoDetectCommand::Press() {
     window_.moduleSettings().ClearForScan();
-    const QByteArray probe = BuildProbe();
+    probe_ = BuildProbe();
     window_.portPanel().SetAutoDetectEnabled(false);
-    window_.SetPendingReply(Reply::LinkLent);
+    window_.arbiter().request(scan_, LineArbiter::Client::Scan, {[this] { StartScan(); }, {}});
+}
 
+void AutoDetectCommand::StartScan() {
     ReleaseEngine();
     // A child of this object, so that an engine whose deferred release never
     // came to run still goes with the window.
@@ -52,11 +54,12 @@ void AutoDetectCommand::Press() {
     // The engine connects to Timer1 here, after the reply dispatcher did at
     // load: the dispatcher's stop runs first in each tick, the engine's
     // restart last.
-    oAC_->InitComm(&window_.oComm(), &window_.Timer1(), probe);
+    oAC_->InitComm(&window_.oComm(), &window_.Timer1(), probe_);
     oAC_->StartAutoDetect();
 }
 
 void AutoDetectCommand::Unload() {
+    scan_.end();
     if (!oAC_) return;
     cAutoComm* engine = std::exchange(oAC_, nullptr);
     engine->Detach();
@@ -96,6 +99,7 @@ void AutoDetectCommand::OnAllOK() {
     window_.monitor().AppendNotice(
         [](auto text) { return text(QT_TRANSLATE_NOOP("tq::MonitorBox", "检测完成!")); });
     ReleaseEngine();
+    scan_.end();
     // The engine leaves Timer1 at its own last wait; the window's reply
     // handling needs its 300 ms back, or a reply in two parts is dropped.
     window_.Timer1().setInterval(ReplyDispatcher::ReplyWaitMs);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include "serial/linearbiter.h"
+
 namespace tq {
 
 class cAutoComm;
@@ -10,8 +12,8 @@ class frmMain;
 
 // The main window's auto-detect command (`Command1`, "自动查找") and its
 // handlers of the engine's events: runs a scan over the window's serial port
-// object and reply timer, logs every attempt, and selects the port and PC
-// baud rate at which a module answered.
+// object and reply timer, in a turn of the line arbiter, logs every attempt,
+// and selects the port and PC baud rate at which a module answered.
 //
 // During a scan `Timer1` has two listeners, the reply dispatcher and the
 // engine. The dispatcher connects when the window loads; an engine connects
@@ -43,12 +45,16 @@ private:
     void OnEndDetect(qint32 CurCommPort, qint32 CurBaudrate, bool isOK);
     void OnRecvData(const QByteArray& outData, bool& isContinue);
     void OnAllOK();
+    // The line is the scan's: the engine starts.
+    void StartScan();
     // The engine stops listening at once; the object goes at the next pass
     // of the event loop, since a release comes from inside its own event.
     void ReleaseEngine();
 
     frmMain& window_;
     cAutoComm* oAC_ = nullptr;
+    QByteArray probe_;
+    LineLease scan_;
 };
 
 }  // namespace tq

@@ -1,6 +1,5 @@
 #include "commands/configcommands.h"
 
-#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -103,9 +102,7 @@ ConfigCommands::ConfigCommands(frmMain& window, ModuleOperation& operation, File
       messages_(messages) {}
 
 int ConfigCommands::ChosenModel() const {
-    const auto* list = window_.findChild<QComboBox*>(QStringLiteral("Model"));
-    const int model = list ? list->currentIndex() : -1;
-    return model >= 0 && model < ModelCount ? model : -1;
+    return window_.ChosenModel();
 }
 
 void ConfigCommands::Tell(const QString& text, const QString& title) {
@@ -125,32 +122,34 @@ void ConfigCommands::SaveConfig() {
         files_.saveFileName(title, QStringLiteral("tq7420-config.json"), FileFilter());
     if (path.isEmpty()) return;
     const QList<ModuleParameter> params = DumpReadParameters();
-    if (!operation_.begin(title, ModuleSession::PlannedReadRequests(params))) return;
     const int model = ChosenModel();
-    operation_.session().read(params, [this, path, model, title](const auto& values) {
-        if (!values) {
-            const QString why = FailureText(model);
-            operation_.end();
-            Tell(tr("未能读取模块配置，文件未保存：\r\n%1").arg(why), title);
-            return;
-        }
-        operation_.end();
-        const QDateTime now = QDateTime::currentDateTime();
-        const ConfigDump dump =
-            DumpOfValues(*values, model, now.toOffsetFromUtc(now.offsetFromUtc()));
-        const QByteArray bytes = WriteConfigDump(dump);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            Tell(tr("无法写入文件 %1").arg(path), title);
-            return;
-        }
-        Tell(tr("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
-                 .arg(QFileInfo(path).fileName())
-                 .arg(dump.hardwareId)
-                 .arg(dump.parameters.size()),
-             title);
-    });
+    operation_.begin(
+        title, ModuleSession::PlannedReadRequests(params), [this, params, path, model, title] {
+            operation_.session().read(params, [this, path, model, title](const auto& values) {
+                if (!values) {
+                    const QString why = FailureText(model);
+                    operation_.end();
+                    Tell(tr("未能读取模块配置，文件未保存：\r\n%1").arg(why), title);
+                    return;
+                }
+                operation_.end();
+                const QDateTime now = QDateTime::currentDateTime();
+                const ConfigDump dump =
+                    DumpOfValues(*values, model, now.toOffsetFromUtc(now.offsetFromUtc()));
+                const QByteArray bytes = WriteConfigDump(dump);
+                QSaveFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+                    !file.commit()) {
+                    Tell(tr("无法写入文件 %1").arg(path), title);
+                    return;
+                }
+                Tell(tr("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
+                         .arg(QFileInfo(path).fileName())
+                         .arg(dump.hardwareId)
+                         .arg(dump.parameters.size()),
+                     title);
+            });
+        });
 }
 
 std::optional<ConfigDump> ConfigCommands::ReadFileOrRefuse(const QString& caption) {
@@ -219,23 +218,26 @@ void ConfigCommands::CompareConfig() {
     if (!dump) return;
     QList<ModuleParameter> params = ParametersOf(*dump);
     params.prepend(*ParameterNamed(QStringLiteral("id")));
-    if (!operation_.begin(title, ModuleSession::PlannedReadRequests(params))) return;
     const int model = ChosenModel() >= 0 ? ChosenModel() : dump->model;
-    operation_.session().read(params, [this, dump = *dump, model, title](const auto& values) {
-        if (!values) {
-            const QString why = FailureText(model);
-            operation_.end();
-            Tell(tr("未能读取模块配置：\r\n%1").arg(why), title);
-            return;
-        }
-        operation_.end();
-        const auto moduleId = static_cast<quint16>(values->value(QStringLiteral("id")));
-        const QString note =
-            moduleId == dump.hardwareId
-                ? QString()
-                : tr("文件的硬件 ID 为 %1，模块为 %2").arg(dump.hardwareId).arg(moduleId);
-        ShowDifferences(title, DifferencesOf(dump, *values), model, note);
-    });
+    operation_.begin(
+        title, ModuleSession::PlannedReadRequests(params),
+        [this, params, dump = *dump, model, title] {
+            operation_.session().read(params, [this, dump, model, title](const auto& values) {
+                if (!values) {
+                    const QString why = FailureText(model);
+                    operation_.end();
+                    Tell(tr("未能读取模块配置：\r\n%1").arg(why), title);
+                    return;
+                }
+                operation_.end();
+                const auto moduleId = static_cast<quint16>(values->value(QStringLiteral("id")));
+                const QString note =
+                    moduleId == dump.hardwareId
+                        ? QString()
+                        : tr("文件的硬件 ID 为 %1，模块为 %2").arg(dump.hardwareId).arg(moduleId);
+                ShowDifferences(title, DifferencesOf(dump, *values), model, note);
+            });
+        });
 }
 
 void ConfigCommands::RestoreConfig() {
@@ -243,35 +245,39 @@ void ConfigCommands::RestoreConfig() {
     const std::optional<ConfigDump> dump = ReadFileOrRefuse(title);
     if (!dump) return;
     const QList<ModuleParameter> params = ParametersOf(*dump);
-    if (!operation_.begin(title, ModuleSession::PlannedReadRequests(params))) return;
     const int model = ChosenModel() >= 0 ? ChosenModel() : dump->model;
-    operation_.session().read(params, [this, dump = *dump, model, title](const auto& values) {
-        if (!values) {
-            const QString why = FailureText(model);
-            operation_.end();
-            Tell(tr("未能读取模块配置，未写入模块：\r\n%1").arg(why), title);
-            return;
-        }
-        const QList<ParameterChange> writes = RestoreWrites(dump, *values);
-        if (writes.isEmpty()) {
-            operation_.end();
-            Tell(tr("模块与文件相同，未写入"), title);
-            return;
-        }
-        ShowDifferences(title, DifferencesOf(dump, *values), model, QString());
-        QStringList lines;
-        for (const ParameterChange& c : writes) lines << ChangeLine(c, model);
-        const bool go = questions_.ask(tr("将把以下 %1 项参数写入模块：\r\n%2\r\n是否继续？")
-                                           .arg(writes.size())
-                                           .arg(lines.join(QStringLiteral("\r\n"))),
-                                       title);
-        if (!go || operation_.session().isCancelled()) {
-            operation_.end();
-            Tell(tr("未写入模块"), title);
-            return;
-        }
-        WriteNext(dump, *values, writes, {}, model);
-    });
+    operation_.begin(
+        title, ModuleSession::PlannedReadRequests(params),
+        [this, params, dump = *dump, model, title] {
+            operation_.session().read(params, [this, dump, model, title](const auto& values) {
+                if (!values) {
+                    const QString why = FailureText(model);
+                    operation_.end();
+                    Tell(tr("未能读取模块配置，未写入模块：\r\n%1").arg(why), title);
+                    return;
+                }
+                const QList<ParameterChange> writes = RestoreWrites(dump, *values);
+                if (writes.isEmpty()) {
+                    operation_.end();
+                    Tell(tr("模块与文件相同，未写入"), title);
+                    return;
+                }
+                ShowDifferences(title, DifferencesOf(dump, *values), model, QString());
+                QStringList lines;
+                for (const ParameterChange& c : writes) lines << ChangeLine(c, model);
+                const bool go =
+                    questions_.ask(tr("将把以下 %1 项参数写入模块：\r\n%2\r\n是否继续？")
+                                       .arg(writes.size())
+                                       .arg(lines.join(QStringLiteral("\r\n"))),
+                                   title);
+                if (!go || operation_.session().isCancelled()) {
+                    operation_.end();
+                    Tell(tr("未写入模块"), title);
+                    return;
+                }
+                WriteNext(dump, *values, writes, {}, model);
+            });
+        });
 }
 
 void ConfigCommands::WriteNext(const ConfigDump& dump, const ParameterValues& before,

@@ -1,16 +1,12 @@
 #include "commands/moduleoperation.h"
 
-#include <QComboBox>
 #include <QProgressDialog>
 
 #include "commands/parametertexts.h"
 #include "console/commandsender.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
-#include "console/portpanel.h"
-#include "console/replycodes.h"
-#include "console/stationbox.h"
-#include "link/lentlinktransport.h"
+#include "link/sharedlinetransport.h"
 #include "module/modulesession.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
@@ -30,40 +26,26 @@ ModuleOperation::ModuleOperation(frmMain& window, Clock& clock, MessageSink& mes
     : QObject(parent), window_(window), clock_(clock), messages_(messages) {}
 
 ModuleOperation::~ModuleOperation() {
-    if (transport_) transport_->release();
     delete progress_;
 }
 
-bool ModuleOperation::begin(const QString& title, int expectedRequests) {
+bool ModuleOperation::begin(const QString& title, int expectedRequests,
+                            std::function<void()> start) {
     if (isRunning()) {
         messages_.show(OperationRunningText(), ApplicationTitle(), MessageIcon::Information);
         return false;
     }
-    if (!window_.oComm().PortOpen()) {
-        messages_.show(tr("串口未打开!"), ApplicationTitle(), MessageIcon::Information);
-        return false;
-    }
-    const std::optional<QString> stationByte = window_.stationBox().StationByte();
-    if (!stationByte) {
-        messages_.show(tr("地址必须是整数"), ApplicationTitle(), MessageIcon::Warning);
-        return false;
-    }
-    const int station = stationByte->toInt(nullptr, 16);
-    const qint32 baud = window_.portPanel().Combt()->currentText().toInt();
+    const std::optional<frmMain::Target> target = window_.TargetOrRefuse();
+    if (!target) return false;
 
-    // The reply chain lets go of the link: no reply of the operation is
-    // decoded into a box.
-    window_.SetPendingReply(Reply::LinkLent);
-    window_.Timer1().stop();
-    window_.SetOperationRunning(true);
-
-    transport_ = new LentLinkTransport(window_.oComm(), window_.timerPCComm(), this);
-    engine_ = new TransactionEngine(*transport_, clock_, baud, this);
+    transport_ = new SharedLineTransport(window_.oComm(), window_.arbiter(),
+                                         LineArbiter::Client::Operation, this);
+    engine_ = new TransactionEngine(*transport_, clock_, target->baud, this);
     TransactionOptions options;
     options.retries = kRetries;
-    session_ = new ModuleSession(*engine_, station, options, this);
+    session_ = new ModuleSession(*engine_, target->station, options, this);
     MonitorBox& monitor = window_.monitor();
-    connect(transport_, &LentLinkTransport::wrote, &monitor, [&monitor](const QByteArray& frame) {
+    connect(transport_, &SharedLineTransport::wrote, &monitor, [&monitor](const QByteArray& frame) {
         monitor.LogFrame(MonitorBox::Direction::Sent, frame);
     });
     connect(session_, &ModuleSession::replied, &monitor, [&monitor](const QByteArray& frame) {
@@ -84,12 +66,11 @@ bool ModuleOperation::begin(const QString& title, int expectedRequests) {
     });
     progress_->show();
     emit runningChanged(true);
+    transport_->requestTurn(std::move(start));
     return true;
 }
 
 void ModuleOperation::onRequestStarting(const QString& step) {
-    // A button refused meanwhile may have set its own reply code first.
-    window_.SetPendingReply(Reply::LinkLent);
     if (!progress_) return;
     progress_->setLabelText(WindowStepText(step));
     // The count is an estimate: a retry or a read-back may go beyond it.
@@ -100,7 +81,7 @@ void ModuleOperation::onRequestStarting(const QString& step) {
 
 void ModuleOperation::end() {
     if (!isRunning()) return;
-    transport_->release();
+    transport_->endTurn();
     // From inside a call-back of the session or the engine: they go later.
     session_->deleteLater();
     engine_->deleteLater();
@@ -108,8 +89,6 @@ void ModuleOperation::end() {
     session_ = nullptr;
     engine_ = nullptr;
     transport_ = nullptr;
-    window_.SetOperationRunning(false);
-    window_.SetPendingReply(Reply::LogOnly);
     if (progress_) {
         progress_->disconnect(this);
         progress_->hide();

@@ -4,22 +4,23 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tq {
 
 class Clock;
-class LentLinkTransport;
+class SharedLineTransport;
 class MessageSink;
 class ModuleSession;
 class TransactionEngine;
 class frmMain;
 
 // A long operation on the module over the window's own serial port object:
-// the window lends the link as it lends it to the auto-detect scan
-// (PendingReply = LinkLent), its buttons refuse meanwhile, and a modeless
-// progress dialog shows each request and can cancel between them. Every frame
-// is logged in the monitor box. One operation at a time.
+// one turn of the line arbiter for all of its requests (the window's buttons
+// refuse meanwhile), and a modeless progress dialog shows each request and
+// can cancel between them. Every frame is logged in the monitor box. One
+// operation at a time.
 class ModuleOperation : public QObject {
     Q_OBJECT
 public:
@@ -28,13 +29,15 @@ public:
     ~ModuleOperation() override;
 
     bool isRunning() const { return session_ != nullptr; }
-    // Lends the link and opens a session at the station in the station box.
-    // False after a message when the port is closed, the station box holds
-    // no station or an operation runs.
-    bool begin(const QString& title, int expectedRequests);
+    // Opens a session at the station in the station box and asks for the
+    // line; `start` runs when the line is the operation's (at once when it is
+    // free, else when the window's request in flight has ended). False after
+    // a message when the port is closed, the station box holds no station or
+    // an operation runs.
+    bool begin(const QString& title, int expectedRequests, std::function<void()> start);
     // The session of the running operation.
     ModuleSession& session() const { return *session_; }
-    // Gives the link back and closes the progress dialog; the session goes
+    // Gives the line back and closes the progress dialog; the session goes
     // at the next pass of the event loop (this may be called from inside one
     // of its call-backs).
     void end();
@@ -51,7 +54,7 @@ private:
     frmMain& window_;
     Clock& clock_;
     MessageSink& messages_;
-    LentLinkTransport* transport_ = nullptr;
+    SharedLineTransport* transport_ = nullptr;
     TransactionEngine* engine_ = nullptr;
     ModuleSession* session_ = nullptr;
     QPointer<QProgressDialog> progress_;

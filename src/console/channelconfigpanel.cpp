@@ -142,6 +142,11 @@ void ChannelConfigPanel::RegisterDecodes() {
     });
 }
 
+int ChannelConfigPanel::ChosenModel() const {
+    const int model = model_->currentIndex();
+    return model >= 0 && model < ModelCount ? model : -1;
+}
+
 void ChannelConfigPanel::ListIndex_to_type(quint8 intype, quint8& outData) const {
     const int model = SelectedModel();
     if (model < 0 || model >= ModelCount) return;

@@ -22,6 +22,9 @@ class ChannelConfigPanel : public QObject {
 public:
     ChannelConfigPanel(QWidget& window, const PanelContext& context);
 
+    // The model chosen in 型号选择, -1 for none.
+    int ChosenModel() const;
+
     // The device type code of a position of the input-type list under the model chosen now; a
     // position the model lacks gives 0. With no model chosen outData is left as it was.
     void ListIndex_to_type(quint8 intype, quint8& outData) const;

@@ -8,16 +8,26 @@
 #include "platform/messages.h"
 #include "protocol/hextext.h"
 #include "serial/ccomm.h"
+#include "serial/linearbiter.h"
 
 namespace tq {
 
-CommandSender::CommandSender(cComm& oComm, ReplyDispatcher& dispatcher, MonitorBox& monitor,
-                             MessageSink& messages)
-    : oComm_(oComm), dispatcher_(dispatcher), monitor_(monitor), messages_(messages) {}
+CommandSender::CommandSender(cComm& oComm, ReplyDispatcher& dispatcher, LineArbiter& arbiter,
+                             MonitorBox& monitor, MessageSink& messages)
+    : oComm_(oComm),
+      dispatcher_(dispatcher),
+      arbiter_(arbiter),
+      monitor_(monitor),
+      messages_(messages) {}
+
+void CommandSender::RefuseBusy() {
+    messages_.show(OperationRunningText(), ApplicationTitle(), MessageIcon::Information);
+}
 
 void CommandSender::SendCommand(const QString& text) {
-    if (operationRunning_) {
-        messages_.show(OperationRunningText(), ApplicationTitle(), MessageIcon::Information);
+    if (arbiter_.operationRefusesPresses()) {
+        arbiter_.refusePress();
+        RefuseBusy();
         return;
     }
     if (!HexTextToBytes(text, QStringLiteral(" "))) {
@@ -25,11 +35,12 @@ void CommandSender::SendCommand(const QString& text) {
                        ApplicationTitle(), MessageIcon::Warning);
         return;
     }
-    if (deferral_ && oComm_.PortOpen()) {
-        deferral_(text, dispatcher_.PendingReply());
+    if (!oComm_.PortOpen()) {
+        SendNow(text);
         return;
     }
-    SendNow(text);
+    if (arbiter_.press([this, text] { return SendNow(text); }) == LineArbiter::PressResult::Refused)
+        RefuseBusy();
 }
 
 bool CommandSender::SendNow(const QString& text) {
@@ -37,8 +48,7 @@ bool CommandSender::SendNow(const QString& text) {
     if (!bytes) return false;
     const QByteArray frame = WithCrc(*bytes);
     if (!oComm_.PortOpen()) {
-        messages_.show(QCoreApplication::translate("tq::CommandSender", "串口未打开!"),
-                       ApplicationTitle(), MessageIcon::Information);
+        messages_.show(PortClosedText(), ApplicationTitle(), MessageIcon::Information);
         return false;
     }
     // A late reply to an earlier request, still held, would otherwise be

@@ -20,7 +20,9 @@
 #include "platform/appinfo.h"
 #include "platform/clock.h"
 #include "platform/language.h"
+#include "platform/messages.h"
 #include "serial/ccomm.h"
+#include "serial/linearbiter.h"
 
 namespace tq {
 
@@ -49,6 +51,8 @@ frmMain::~frmMain() {
     delete channelTemperatures_;
     delete moduleSettings_;
     delete portPanel_;
+    // Its clients' leases may still end: the arbiter goes before the chain it writes.
+    arbiter_.reset();
     delete dispatcher_;
     oComm_.reset();
 }
@@ -89,8 +93,12 @@ void frmMain::Load() {
     oComm_->InitObject(timerPCComm_.get());
 
     dispatcher_ = new ReplyDispatcher(*oComm_, *timer1_, *noReplyTimer_, *txtMonitor_, this);
-    sender_ =
-        std::make_unique<CommandSender>(*oComm_, *dispatcher_, *txtMonitor_, services_.messages);
+    arbiter_ = std::make_unique<LineArbiter>(*oComm_, *dispatcher_);
+    connect(dispatcher_, &ReplyDispatcher::RequestEnded, arbiter_.get(),
+            &LineArbiter::windowRequestEnded);
+    connect(arbiter_.get(), &LineArbiter::holderChanged, this, &frmMain::StatesChanged);
+    sender_ = std::make_unique<CommandSender>(*oComm_, *dispatcher_, *arbiter_, *txtMonitor_,
+                                              services_.messages);
     panelContext_ = std::make_unique<PanelContext>(
         PanelContext{*stationBox_, *sender_, *dispatcher_, services_.messages});
 
@@ -102,6 +110,8 @@ void frmMain::Load() {
     connect(portPanel_, &PortPanel::PortStateChanged, this, [this] {
         if (oComm_->PortOpen()) oComm_->DiscardInput();
     });
+    connect(portPanel_, &PortPanel::PortStateChanged, this, &frmMain::StatesChanged);
+    connect(portPanel_, &PortPanel::ButtonStatesChanged, this, &frmMain::StatesChanged);
     moduleSettings_ = new ModuleSettingsPanel(*this, *panelContext_);
     channelTemperatures_ = new ChannelTemperaturePanel(*this, *panelContext_);
     channelConfig_ = new ChannelConfigPanel(*this, *panelContext_);
@@ -134,11 +144,37 @@ void frmMain::SendCommand(const QString& text) {
 void frmMain::AppendMonitor(const QString& text) {
     txtMonitor_->AppendMonitor(text);
 }
-void frmMain::SetOperationRunning(bool running) {
-    sender_->SetOperationRunning(running);
+
+std::optional<frmMain::Target> frmMain::TargetOrRefuse() const {
+    if (!oComm_->PortOpen()) {
+        services_.messages.show(PortClosedText(), ApplicationTitle(), MessageIcon::Information);
+        return std::nullopt;
+    }
+    const std::optional<QString> station = panelContext_->StationByteOrRefuse();
+    if (!station) return std::nullopt;
+    Target target;
+    target.port = portPanel_->ChosenPortText();
+    target.baud = portPanel_->ChosenRate();
+    target.station = station->toInt(nullptr, 16);
+    return target;
 }
-bool frmMain::OperationRunning() const {
-    return sender_->OperationRunning();
+bool frmMain::PortOpenFromPanel() const {
+    return oComm_->PortOpen() && portPanel_->ClosableHere();
+}
+bool frmMain::AutoDetectAvailable() const {
+    return portPanel_->Command1()->isEnabled();
+}
+QString frmMain::AutoDetectHint() const {
+    return portPanel_->Command1()->toolTip();
+}
+void frmMain::PressAutoDetect() {
+    portPanel_->Command1()->click();
+}
+bool frmMain::PortListAvailable() const {
+    return !PortOpenFromPanel() && portPanel_->PortChoiceEnabled() && AutoDetectAvailable();
+}
+int frmMain::ChosenModel() const {
+    return channelConfig_->ChosenModel();
 }
 void frmMain::SetButtonState() {
     portPanel_->SetButtonState();

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "console/panelcontext.h"
 
@@ -15,6 +16,7 @@ class Clock;
 class CommandSender;
 class MessageSink;
 class ChannelConfigPanel;
+class LineArbiter;
 class ChannelTemperaturePanel;
 class ModuleSettingsPanel;
 class MonitorBox;
@@ -72,10 +74,32 @@ public:
     void AppendMonitor(const QString& text);
     void SetButtonState();
 
-    // A long operation above the window holds the link: the window's buttons
-    // refuse to send meanwhile.
-    void SetOperationRunning(bool running);
-    bool OperationRunning() const;
+    // What the features above the window use instead of its widgets.
+
+    // Who may talk on the line: every client of the line asks here.
+    LineArbiter& arbiter() const { return *arbiter_; }
+    // Where a feature above the window addresses the module.
+    struct Target {
+        QString port;  // as the port list names it: "COM3"
+        qint32 baud = 9600;
+        int station = 1;
+    };
+    // The port's entry, the PC's baud rate and the station in the station
+    // box; nothing when the port is closed or the station box holds no
+    // station, after the window's own message for it.
+    std::optional<Target> TargetOrRefuse() const;
+    // The port is open from the port panel (not by an auto-detect scan).
+    bool PortOpenFromPanel() const;
+    // Auto-detect can start now, and what its button's tooltip says.
+    bool AutoDetectAvailable() const;
+    QString AutoDetectHint() const;
+    // Runs exactly what a press of the auto-detect button runs; nothing when
+    // the button is disabled.
+    void PressAutoDetect();
+    // The port list can be read again now.
+    bool PortListAvailable() const;
+    // The model chosen in 型号选择, -1 for none.
+    int ChosenModel() const;
 
     PortPanel& portPanel() const { return *portPanel_; }
     StationBox& stationBox() const { return *stationBox_; }
@@ -87,6 +111,9 @@ public:
 signals:
     // `Command1` was pressed: the auto-detect command above the window runs.
     void AutoDetectPressed();
+    // The port panel's states changed (the port opened or closed, a button
+    // was enabled or disabled), or the line changed hands.
+    void StatesChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +129,7 @@ private:
     std::unique_ptr<Timer> timer1_;
     std::unique_ptr<Timer> noReplyTimer_;
     std::unique_ptr<cComm> oComm_;
+    std::unique_ptr<LineArbiter> arbiter_;
     std::unique_ptr<CommandSender> sender_;
     std::unique_ptr<PanelContext> panelContext_;
     ReplyDispatcher* dispatcher_ = nullptr;

@@ -1,6 +1,7 @@
 #include "console/portpanel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QPushButton>
 
 #include "console/controls.h"
@@ -49,6 +50,9 @@ PortPanel::PortPanel(cComm& oComm, SettingsStore& settings, MessageSink& message
     // The auto-detect command: present, kept in step with the lists, never shown.
     command1_ = MakeButton(this, "Command1", {}, {256, 15, 89, 49});
     command1_->hide();
+    for (QWidget* w : {static_cast<QWidget*>(comboPort_), static_cast<QWidget*>(cmdClosePort_),
+                       static_cast<QWidget*>(cmdOpenPort_), static_cast<QWidget*>(command1_)})
+        w->installEventFilter(this);
 
     KeepTranslated(this, [this] {
         setTitle(tr("通迅口"));
@@ -118,6 +122,38 @@ void PortPanel::SelectRate(qint32 rate) {
             return;
         }
     }
+}
+
+QString PortPanel::ChosenPortText() const {
+    return comboPort_->currentText();
+}
+
+qint32 PortPanel::ChosenRate() const {
+    return combt_->currentText().toInt();
+}
+
+bool PortPanel::ClosableHere() const {
+    return cmdClosePort_->isEnabled();
+}
+
+bool PortPanel::PortChoiceEnabled() const {
+    return comboPort_->isEnabled();
+}
+
+bool PortPanel::ShowPorts(const QList<int>& ports) {
+    const QString selected = comboPort_->currentText();
+    comboPort_->clear();
+    for (int port : ports) comboPort_->addItem(PortPrefix + QString::number(port));
+    if (ports.isEmpty()) return false;
+    const int kept = comboPort_->findText(selected);
+    comboPort_->setCurrentIndex(kept >= 0 ? kept : 0);
+    return true;
+}
+
+bool PortPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ToolTipChange)
+        emit ButtonStatesChanged();
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void PortPanel::SetLineListsEnabled(bool enabled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
 
 class QComboBox;
 class QPushButton;
@@ -38,9 +39,24 @@ public:
     // Selects the first PC baud rate whose text reads as `rate`.
     void SelectRate(qint32 rate);
 
+    // What the window tells the features above it.
+    QString ChosenPortText() const;  // "COM3"
+    qint32 ChosenRate() const;       // the PC's baud rate
+    // The port can be closed from here (it was opened here, not by a scan).
+    bool ClosableHere() const;
+    bool PortChoiceEnabled() const;
+    // Shows these ports as the list, keeping the chosen one when it is still
+    // there; false when there are none.
+    bool ShowPorts(const QList<int>& ports);
+
 signals:
     // The port was opened or closed from this panel.
     void PortStateChanged();
+    // A button or the port list was enabled or disabled, or a tooltip changed.
+    void ButtonStatesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OpenPort();

@@ -2,14 +2,16 @@
 
 #include <QtGlobal>
 
+#include "serial/linearbiter.h"
+
 namespace tq::Reply {
 
 // Every value PendingReply takes: what the next reply is decoded into. Each
 // code has at most one decode (ReplyDispatcher::RegisterDecode refuses a
 // second).
 enum Code : qint32 {
-    LinkLent = -1,  // the auto-detect scan owns the link; nothing is handled
-    LogOnly = 0,    // the reply is only logged (writes, restart)
+    LinkLent = ReplyChain::Lent,    // another client holds the line; nothing is handled
+    LogOnly = ReplyChain::LogOnly,  // the reply is only logged (writes, restart)
     CommReset = 4,
     InputType = 7,
     HardwareId = 8,

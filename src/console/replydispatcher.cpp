@@ -34,6 +34,10 @@ ReplyDispatcher::ReplyDispatcher(cComm& oComm, Timer& replyTimer, Timer& noReply
     connect(&noReplyTimer_, &Timer::tick, this, &ReplyDispatcher::OnNoReplyTimer);
 }
 
+void ReplyDispatcher::StopReplyTimer() {
+    timer1_.stop();
+}
+
 bool ReplyDispatcher::RegisterDecode(qint32 code, Decode decode) {
     if (code == Reply::LinkLent || code == Reply::LogOnly || decodes_.contains(code)) return false;
     decodes_.insert(code, std::move(decode));

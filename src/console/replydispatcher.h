@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "console/replycodes.h"
+#include "serial/linearbiter.h"
 
 namespace tq {
 
@@ -22,7 +23,7 @@ class Timer;
 // are logged as dropped, and a request without a reply is said to be so; an
 // adapter's echo of the request ahead of the reply is logged as such:
 // each request ends with at most one of 接收, 校验错误, 异常应答 and 无应答.
-class ReplyDispatcher : public QObject {
+class ReplyDispatcher : public QObject, public ReplyChain {
     Q_OBJECT
 public:
     // The wait after the end of a burst before the collected bytes are taken.
@@ -38,8 +39,10 @@ public:
     ReplyDispatcher(cComm& oComm, Timer& replyTimer, Timer& noReplyTimer, MonitorBox& monitor,
                     QObject* parent = nullptr);
 
-    qint32 PendingReply() const { return pendingReply_; }
-    void SetPendingReply(qint32 code) { pendingReply_ = code; }
+    qint32 PendingReply() const override { return pendingReply_; }
+    void SetPendingReply(qint32 code) override { pendingReply_ = code; }
+    void StopReplyTimer() override;
+    bool RequestOpen() const override { return requestOpen_; }
 
     // Each panel registers the decodes of its own reply codes. A code without
     // a decode only logs its frame. A code that already has a decode is

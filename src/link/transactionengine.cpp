@@ -33,6 +33,10 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
       firstByteTimer_(clock.createTimer()),
       gapTimer_(clock.createTimer()) {
     connect(&transport_, &Transport::arrived, this, &TransactionEngine::onArrived);
+    // Nothing can answer on a closed line: the transaction ends now, not at its time-out.
+    connect(&transport_, &Transport::closed, this, [this] {
+        if (state_ != State::Idle) endAttempt(TransactionResult::Status::PortError);
+    });
     connect(firstByteTimer_.get(), &Timer::tick, this, &TransactionEngine::onFirstByteTimeout);
     connect(gapTimer_.get(), &Timer::tick, this, &TransactionEngine::onGap);
 }
@@ -68,7 +72,7 @@ void TransactionEngine::attempt() {
                              ? options_.firstByteTimeoutMs
                              : LineTiming::FirstByteTimeoutMs(request_.size(),
                                                               FramedReplyLength(request_), baud_)) +
-                        transport_.extraLatencyMs() + transport_.deliveryDelayMs();
+                        transport_.extraLatencyMs();
     firstByteTimer_->setInterval(timeout);
     firstByteTimer_->start();
 }
@@ -81,8 +85,7 @@ void TransactionEngine::onArrived() {
     firstByteTimer_->stop();
     if (framed == ReplyFramer::State::Partial) {
         state_ = State::Receiving;
-        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_) +
-                               transport_.deliveryDelayMs());
+        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_));
         gapTimer_->start();  // afresh at every arrival
         return;
     }

@@ -2,12 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 
 namespace tq {
 
 // The line beneath the transaction engine: write a frame, take what has
 // arrived, and a notice when more may have. One backend opens a port of the
-// serial library itself; another can borrow a link that someone else owns.
+// serial library itself; another shares the window's line through its arbiter.
 class Transport : public QObject {
     Q_OBJECT
 public:
@@ -21,13 +22,19 @@ public:
     // Milliseconds that every wait for a reply allows on top (a device
     // server's network); 0 for a local line.
     virtual int extraLatencyMs() const { return 0; }
-    // How long bytes may wait before they are handed over: a transport that
-    // passes them on only at its own ticks delays each arrival by up to one.
-    virtual int deliveryDelayMs() const { return 0; }
+    // A line shared with others is used in turns: `granted` runs when this
+    // transport's turn begins (perhaps within the call), and endTurn() gives
+    // the line back. A line of the transport's own is always its turn.
+    virtual void requestTurn(std::function<void()> granted) {
+        if (granted) granted();
+    }
+    virtual void endTurn() {}
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.
     void arrived();
+    // The line closed under the transport: nothing more will arrive.
+    void closed();
 };
 
 }  // namespace tq

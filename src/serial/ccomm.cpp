@@ -1,6 +1,7 @@
 #include "serial/ccomm.h"
 
 #include <cmath>
+#include <utility>
 
 #include "serial/global.h"
 
@@ -86,6 +87,7 @@ int cComm::OpenComm(qint32 ComPort, qint32 Baudrate, qint32 StopBit, qint32 Pari
     const int opened = library_.open(portNumber_);
     if (opened == 0 && SetupPort()) {
         portOpen_ = true;
+        if (arrivalNotice_) library_.setArrivalNotifier(portNumber_, arrivalNotice_);
         if (oTimer_) {
             oTimer_->setInterval(PollIntervalMs);
             oTimer_->start();
@@ -110,8 +112,29 @@ bool cComm::SetupPort() {
 }
 
 void cComm::CloseComm() {
+    if (arrivalNotice_) library_.setArrivalNotifier(portNumber_, {});
     library_.close(portNumber_);
-    portOpen_ = false;
+    const bool wasOpen = std::exchange(portOpen_, false);
+    if (wasOpen) emit OnClosed();
+}
+
+void cComm::SetArrivalNotice(std::function<void()> notice) {
+    arrivalNotice_ = std::move(notice);
+    if (portOpen_) library_.setArrivalNotifier(portNumber_, arrivalNotice_);
+}
+
+QByteArray cComm::TakeInput() {
+    QByteArray bytes(collectBuffer_.data(), dataLen_);
+    dataLen_ = 0;
+    idle_ = true;
+    // Bounded: a line that never stops sending must not hold the caller.
+    constexpr int MaxReads = 64;
+    for (int i = 0; i < MaxReads && portOpen_; ++i) {
+        const int n = library_.read(portNumber_, readBuffer_.data(), ReadBufferSize);
+        if (n <= 0) break;
+        bytes.append(readBuffer_.data(), qMin(n, ReadBufferSize));
+    }
+    return bytes;
 }
 
 void cComm::SendData(const QByteArray& arrData) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 #include "platform/clock.h"
 #include "serial/seriallibrary.h"
@@ -55,6 +56,14 @@ public:
     // collect buffer, with no burst left to report: stale bytes cannot then
     // pose as the reply to what is sent next.
     void DiscardInput();
+    // Everything collected and everything the library holds now, with no
+    // burst left to report: for a client that holds the line and frames
+    // replies itself.
+    QByteArray TakeInput();
+    // Called when bytes may have arrived on the open port (the library's
+    // arrival notice), at once rather than at the next poll; kept across
+    // reopens. An empty function stops it.
+    void SetArrivalNotice(std::function<void()> notice);
     // The rate, in baud, of the port's rate code (as last opened).
     qint32 LineBaudRate() const;
     // Why the last OpenComm that returned OpenFailed failed, as the serial
@@ -72,6 +81,8 @@ signals:
     void OnSend(const QByteArray& SendBytes);
     // The open port's device went away; the port has been closed.
     void OnLost();
+    // An open port was closed (CloseComm, or its device went away).
+    void OnClosed();
 
 private:
     bool SetupPort();
@@ -99,6 +110,7 @@ private:
     qint16 dtrState_ = 1;
     qint16 rtsState_ = 1;
     QPointer<Timer> oTimer_;
+    std::function<void()> arrivalNotice_;
 };
 
 // The write time-out set at open never goes below this.

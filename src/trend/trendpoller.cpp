@@ -18,12 +18,6 @@ QByteArray Frame(const QString& text) {
 
 }  // namespace
 
-GatedTransport::GatedTransport(Transport& link, QObject* parent) : Transport(parent), link_(link) {
-    connect(&link_, &Transport::arrived, this, [this] {
-        if (open_) emit arrived();
-    });
-}
-
 TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent)
     : QObject(parent),
       link_(link),
@@ -31,13 +25,14 @@ TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station
       baud_(baud),
       station_(station),
       timer_(clock.createTimer()),
-      gate_(std::make_unique<GatedTransport>(link)),
-      engine_(std::make_unique<TransactionEngine>(*gate_, clock, baud)) {
+      engine_(std::make_unique<TransactionEngine>(link, clock, baud)) {
     intervalMs_ = std::max(DefaultIntervalMs, MinimumIntervalMs(baud_, false));
     connect(timer_.get(), &Timer::tick, this, &TrendPoller::onDue);
 }
 
-TrendPoller::~TrendPoller() = default;
+TrendPoller::~TrendPoller() {
+    if (askedTurn_ || holdsTurn_) link_.endTurn();
+}
 
 int TrendPoller::MinimumIntervalMs(qint32 baud, bool highResolution) {
     const int one = LineTiming::FirstByteTimeoutMs(BlockRequestLength, BlockReplyLength, baud);
@@ -76,6 +71,7 @@ void TrendPoller::pause() {
     running_ = false;
     due_ = false;
     timer_->stop();
+    if (askedTurn_) endTurn();
     emit runningChanged(false);
 }
 
@@ -87,20 +83,6 @@ void TrendPoller::stop() {
     timer_->stop();
     if (wasRunning) emit runningChanged(false);
     next();
-}
-
-void TrendPoller::yieldLink(std::function<void()> idle) {
-    ++yields_;
-    if (busy_) {
-        idleWaiters_ << std::move(idle);
-    } else if (idle) {
-        idle();
-    }
-}
-
-void TrendPoller::endYield() {
-    if (yields_ == 0) return;
-    if (--yields_ == 0) next();
 }
 
 void TrendPoller::onDue() {
@@ -117,13 +99,7 @@ void TrendPoller::scheduleNextRound() {
 
 // Starts whatever may start now; called whenever the poller may have become free.
 void TrendPoller::next() {
-    if (busy_) return;
-    if (yields_ > 0) {
-        const auto waiters = std::exchange(idleWaiters_, {});
-        for (const auto& idle : waiters)
-            if (idle) idle();
-        return;
-    }
+    if (busy_ || askedTurn_ || holdsTurn_) return;
     if (stopping_) {
         if (!stoppedSent_) {
             stoppedSent_ = true;
@@ -136,11 +112,26 @@ void TrendPoller::next() {
         lose();
         return;
     }
+    if (!limitRelay_ && !due_) return;
+    askedTurn_ = true;
+    link_.requestTurn([this] {
+        askedTurn_ = false;
+        holdsTurn_ = true;
+        onTurn();
+    });
+}
+
+void TrendPoller::onTurn() {
+    // What the turn was asked for may have gone while it waited.
+    if (stopping_ || (!running_ && !limitRelay_) || !link_.isOpen() || (!limitRelay_ && !due_)) {
+        endTurn();
+        next();
+        return;
+    }
     if (limitRelay_) {
         send(Step::UpperLimit);
         return;
     }
-    if (!due_) return;
     due_ = false;
     roundStart_ = clock_.tickCount();
     round_ = TrendRound{};
@@ -149,6 +140,12 @@ void TrendPoller::next() {
     if (highResolution_) plan_ << Step::Hundredths;
     scheduleNextRound();
     send(plan_.takeFirst());
+}
+
+void TrendPoller::endTurn() {
+    const bool held = std::exchange(holdsTurn_, false);
+    const bool asked = std::exchange(askedTurn_, false);
+    if (held || asked) link_.endTurn();
 }
 
 QByteArray TrendPoller::requestFor(Step step) const {
@@ -170,7 +167,6 @@ QByteArray TrendPoller::requestFor(Step step) const {
 
 void TrendPoller::send(Step step) {
     busy_ = true;
-    gate_->setOpen(true);
     engine_->start(requestFor(step), TransactionOptions{},
                    [this, step](const TransactionResult& result) { onResult(step, result); });
 }
@@ -187,7 +183,6 @@ void TrendPoller::lose() {
 }
 
 void TrendPoller::onResult(Step step, const TransactionResult& result) {
-    gate_->setOpen(false);
     busy_ = false;
     if (result.status == TransactionResult::Status::Ok ||
         result.status == TransactionResult::Status::Exception)
@@ -204,6 +199,7 @@ void TrendPoller::onResult(Step step, const TransactionResult& result) {
     }
     emit countersChanged();
     if (failedWrites_ >= FailedWritesForLostDevice || !link_.isOpen()) {
+        endTurn();
         lose();
         next();  // a stop() that waited for this transaction
         return;
@@ -238,6 +234,7 @@ void TrendPoller::onResult(Step step, const TransactionResult& result) {
             limitRelay_.reset();
             break;
     }
+    endTurn();
     next();
 }
 

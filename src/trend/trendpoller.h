@@ -16,22 +16,6 @@
 
 namespace tq {
 
-// The poller's view of a shared link: bytes pass only while it is open, so
-// that a reply meant for someone else is never taken.
-class GatedTransport final : public Transport {
-    Q_OBJECT
-public:
-    explicit GatedTransport(Transport& link, QObject* parent = nullptr);
-    void setOpen(bool open) { open_ = open; }
-    bool isOpen() const override { return link_.isOpen(); }
-    QByteArray takeArrived() override { return open_ ? link_.takeArrived() : QByteArray(); }
-    bool write(const QByteArray& frame) override { return open_ && link_.write(frame); }
-
-private:
-    Transport& link_;
-    bool open_ = false;
-};
-
 // One round of the trend: the eight temperatures read at one moment.
 struct TrendRound {
     qint64 elapsedMs = 0;  // since polling first started, on the clock
@@ -49,23 +33,15 @@ struct TrendCounters {
     int lost = 0;      // missing, broken or refused replies
 };
 
-// Reads the eight channel temperatures over a borrowed link, one round at a
-// chosen interval: a block read of the tenths, and with high resolution a
-// second block read of CH1-CH4 in hundredths. A round starts when its time
-// has come and the previous one has ended, so rounds never overlap and a
-// slow line only stretches the interval.
+// Reads the eight channel temperatures over a link, one round at a chosen
+// interval: a block read of the tenths, and with high resolution a second
+// block read of CH1-CH4 in hundredths. A round starts when its time has come
+// and the previous one has ended, so rounds never overlap and a slow line
+// only stretches the interval.
 //
-// The link is shared with the main window. The poller takes bytes from it
-// only while one of its own transactions runs (through a gate), so bytes
-// that arrive at any other time are left for their owner. To let the
-// main window send one request in between:
-//
-//   poller.yieldLink([&] { /* the link is free: send, await the reply */ });
-//   ...                 // once the window's reply is handled:
-//   poller.endYield();  // the next round follows (at once if it is due)
-//
-// `idle` runs when the round in flight has ended (within yieldLink() when
-// none is); yields nest, and rounds resume at the last endYield().
+// On a shared line each round (and each read of a relay's limits) is one
+// turn of the link: requests of others slip in between rounds, and a round
+// whose time comes while someone else holds the line waits for its turn.
 class TrendPoller : public QObject {
     Q_OBJECT
 public:
@@ -99,10 +75,6 @@ public:
     void stop();
     bool isStopped() const { return stopping_ && !busy_; }
 
-    void yieldLink(std::function<void()> idle);
-    void endYield();
-    bool isYielded() const { return yields_ > 0 && !busy_; }
-
     const TrendCounters& counters() const { return counters_; }
 
 signals:
@@ -123,6 +95,10 @@ private:
 
     void onDue();
     void next();
+    // The link's turn has come: the round or the limits' read starts.
+    void onTurn();
+    // Nothing more of this turn: the link goes back.
+    void endTurn();
     void send(Step step);
     void onResult(Step step, const TransactionResult& result);
     void takeTemperatures(Step step, const TransactionResult& result);
@@ -139,9 +115,9 @@ private:
     bool running_ = false;
     bool stopping_ = false;
     bool stoppedSent_ = false;
-    bool due_ = false;  // a round's time has come
-    int yields_ = 0;
-    QList<std::function<void()>> idleWaiters_;
+    bool due_ = false;        // a round's time has come
+    bool askedTurn_ = false;  // a turn was asked for and has not yet begun
+    bool holdsTurn_ = false;
     std::optional<int> limitRelay_;
     std::optional<double> upperLimit_;
     int failedWrites_ = 0;
@@ -149,7 +125,6 @@ private:
     quint32 firstStart_ = 0;
     quint32 roundStart_ = 0;
     std::unique_ptr<Timer> timer_;
-    std::unique_ptr<GatedTransport> gate_;
     std::unique_ptr<TransactionEngine> engine_;
     bool busy_ = false;  // a transaction of the poller runs
     QList<Step> plan_;   // the steps left of this round

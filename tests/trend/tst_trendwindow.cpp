@@ -145,6 +145,49 @@ public:
     int writes = 0;
 };
 
+// A shared line as the poller sees it: every turn is granted at once, except
+// while the test says someone else holds the line.
+class TurnTakingTransport final : public Transport {
+public:
+    explicit TurnTakingTransport(Transport& line) : line_(line) {
+        connect(&line_, &Transport::arrived, this, &Transport::arrived);
+    }
+    bool isOpen() const override { return line_.isOpen(); }
+    QByteArray takeArrived() override { return line_.takeArrived(); }
+    bool write(const QByteArray& frame) override { return line_.write(frame); }
+    void requestTurn(std::function<void()> granted) override {
+        ++asked;
+        if (othersHold) {
+            waiting = std::move(granted);
+            return;
+        }
+        held = true;
+        granted();
+    }
+    void endTurn() override {
+        if (held) ++ended;
+        held = false;
+        waiting = nullptr;
+    }
+    // The other holder lets go: a turn that waited begins.
+    void release() {
+        othersHold = false;
+        if (auto granted = std::exchange(waiting, nullptr)) {
+            held = true;
+            granted();
+        }
+    }
+
+    bool othersHold = false;
+    bool held = false;
+    int asked = 0;
+    int ended = 0;
+    std::function<void()> waiting;
+
+private:
+    Transport& line_;
+};
+
 }  // namespace
 
 class TrendWindowTest : public QObject {
@@ -291,46 +334,51 @@ private slots:
         QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 1000 | 6500 7500"));
     }
 
-    void a_yield_waits_for_the_round_in_flight_and_leaves_the_link_alone() {
+    void each_round_is_one_turn_and_a_round_due_while_others_hold_the_line_waits() {
         Rig rig;
-        rig.click("startButton");
+        rig.window.reset();  // its idle engine would take the replies meant for this one
+        TurnTakingTransport turns(rig.transport);
+        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        window.setWallClock([] { return kOrigin; });
+        window.startPolling();
         rig.clock.advance(1005);  // the second round is on the line
-        TrendPoller& poller = rig.window->poller();
-        bool idle = false;
-        poller.yieldLink([&] {
-            idle = true;
-            rig.transport.write(kOtherRequest);  // the main window's button
-        });
-        QVERIFY(!idle);
+        QCOMPARE(turns.asked, 2);
+        QCOMPARE(turns.ended, 1);
+        QVERIFY(turns.held);
+        turns.othersHold = true;  // someone else asks for the line now
         rig.clock.advance(30);
-        QVERIFY(idle);
-        QVERIFY(poller.isYielded());
+        QCOMPARE(turns.ended, 2);  // given back once its reply has come
+        QVERIFY(!turns.held);
         rig.clock.advance(3000);
-        // The main window's reply is still there for it, and no round went out.
-        QCOMPARE(rig.transport.takeArrived(), kOtherReply);
+        // The round that fell due waits; nothing of the trend went out.
+        QCOMPARE(turns.asked, 3);
         QCOMPARE(rig.reads(), 2);
-        QCOMPARE(rig.serial.written().last(), kOtherRequest);
-        poller.endYield();  // the round that fell due goes at once
+        turns.release();  // ...and goes at once when its turn comes
         QCOMPARE(rig.reads(), 3);
         rig.clock.advance(1030);
         QCOMPARE(rig.reads(), 4);
-        QCOMPARE(poller.counters().lost, 0);
-        QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 1000 4035 5035"));
+        QCOMPARE(window.poller().counters().lost, 0);
+        QCOMPARE(window.chart().drawnLines(0).size(), 1);
+        QCOMPARE(window.chart().drawnLines(0).constFirst().size(), 4);
+        QCOMPARE(qint64(window.chart().drawnLines(0).constFirst().at(2).x()), 4035);
     }
 
-    void a_yield_while_idle_is_granted_at_once_and_yields_nest() {
+    void pausing_withdraws_a_turn_that_waits() {
         Rig rig;
-        rig.click("startButton");
+        rig.window.reset();  // its idle engine would take the replies meant for this one
+        TurnTakingTransport turns(rig.transport);
+        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        window.startPolling();
         rig.clock.advance(500);
-        TrendPoller& poller = rig.window->poller();
-        int granted = 0;
-        poller.yieldLink([&] { ++granted; });
-        poller.yieldLink([&] { ++granted; });
-        QCOMPARE(granted, 2);
+        turns.othersHold = true;
         rig.clock.advance(2000);
-        poller.endYield();
+        QVERIFY(turns.waiting);
+        window.poller().pause();
+        QVERIFY(!turns.waiting);
+        turns.release();
+        rig.clock.advance(2000);
         QCOMPARE(rig.reads(), 1);
-        poller.endYield();
+        window.poller().start();
         QCOMPARE(rig.reads(), 2);
     }
 
