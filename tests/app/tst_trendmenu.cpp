@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/consolemenus.h"
+#include "app/translations.h"
 #include "commands/moduleoperation.h"
 #include "commands/trendcommand.h"
 #include "console/replycodes.h"
@@ -225,8 +226,40 @@ private slots:
         TrendRig rig;
         rig.openTrend();
         rig.f.clock.advance(1500);
+        QPointer<TrendWindow> trend = rig.trend();
         rig.f.closeWindow();
+        const qsizetype written = rig.f.serial.written().size();
         rig.f.clock.advance(3000);
+        // The trend went with the window, the port is closed and no round followed.
+        QVERIFY(!trend);
+        QVERIFY(!rig.f.serial.isOpen(1));
+        QCOMPARE(rig.f.serial.written().size(), written);
+    }
+
+    void the_entry_refuses_in_the_window_language_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zh, not a number") << false << "x" << QStringLiteral("地址必须是整数");
+        QTest::newRow("zh, out of range")
+            << false << "300" << QStringLiteral("地址必须是0~255之间的整数");
+        QTest::newRow("en, not a number") << true << "x"
+                                          << "The address must be a whole number";
+        QTest::newRow("en, out of range") << true << "300"
+                                          << "The address must be a whole number from 0 to 255";
+    }
+    void the_entry_refuses_in_the_window_language() {
+        QFETCH(bool, english);
+        QFETCH(QString, station);
+        QFETCH(QString, message);
+        TrendRig rig;
+        if (english) QVERIFY(ApplyLanguage(Language::English));
+        rig.f.setStation(station);
+        rig.f.action("actTrend")->trigger();
+        ApplyLanguage(Language::Chinese);
+        QVERIFY(!rig.trend());
+        QCOMPARE(rig.f.messages.texts(), QStringList{message});
+        QVERIFY(rig.f.serial.written().isEmpty());
     }
 };
 
