@@ -22,7 +22,7 @@ class QPushButton;
 
 namespace tq {
 
-// What the trend needs to know of the link it borrows.
+// What the trend needs to know of the link it polls over.
 struct TrendLinkInfo {
     QString port;  // as the log names it: "COM3"
     qint32 baud = 9600;
@@ -30,14 +30,13 @@ struct TrendLinkInfo {
 };
 
 // "温度曲线": the eight temperatures of one module as a live chart, read
-// over a link lent by the main window.
+// over a link (the main window's line, shared in turns, or a port of its own).
 //
-// The window polls until it is paused or closed. The main window sends a
-// request of its own between two rounds through poller().yieldLink() and
-// poller().endYield(). Closing the window stops polling; linkReturned()
-// follows once no transaction of the trend is left on the link (at once, or
-// when the one in flight has ended) and the link is its owner's again. The
-// link must live until then.
+// The window polls until it is paused or closed; on a shared line each
+// round is one turn, so others' requests go between rounds. Closing the
+// window stops polling; linkReturned() follows once no transaction of the
+// trend is left on the link (at once, or when the one in flight has ended).
+// The link must live until then.
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
