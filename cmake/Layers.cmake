@@ -32,11 +32,11 @@ set(TQ_LAYERS
   "app:commands,startup,console,trend,autodetect,sim,module,link,serial,protocol,platform"
 )
 
-# Sets <prefix>_NAMES to the layers in order and <prefix>_USES_<layer> to the
-# layers each may use.
-macro(tq_read_layers prefix)
+# Reads lines of the form "layer:used,used" into <prefix>_NAMES (the layers
+# in order) and <prefix>_USES_<layer> (what each uses).
+macro(tq_parse_layer_lines prefix)
   set(${prefix}_NAMES "")
-  foreach(tq_edge IN LISTS TQ_LAYERS)
+  foreach(tq_edge IN ITEMS ${ARGN})
     string(REPLACE ":" ";" tq_parts "${tq_edge}")
     list(GET tq_parts 0 tq_layer)
     set(tq_uses "")
@@ -48,4 +48,9 @@ macro(tq_read_layers prefix)
     list(APPEND ${prefix}_NAMES ${tq_layer})
     set(${prefix}_USES_${tq_layer} ${tq_uses})
   endforeach()
+endmacro()
+
+# The table above, as <prefix>_NAMES and <prefix>_USES_<layer>.
+macro(tq_read_layers prefix)
+  tq_parse_layer_lines(${prefix} ${TQ_LAYERS})
 endmacro()
