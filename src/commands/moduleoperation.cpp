@@ -87,7 +87,7 @@ bool ModuleOperation::begin(const QString& title, int expectedRequests) {
     return true;
 }
 
-void ModuleOperation::onRequestStarting(const QString& step) {
+void ModuleOperation::onRequestStarting(const SessionStep& step) {
     // A button refused meanwhile may have set its own reply code first.
     window_.SetPendingReply(Reply::LinkLent);
     if (!progress_) return;

@@ -14,6 +14,7 @@ class MessageSink;
 class ModuleSession;
 class TransactionEngine;
 class frmMain;
+struct SessionStep;
 
 // A long operation on the module over the window's own serial port object:
 // the window lends the link as it lends it to the auto-detect scan
@@ -46,7 +47,7 @@ signals:
     void runningChanged(bool running);
 
 private:
-    void onRequestStarting(const QString& step);
+    void onRequestStarting(const SessionStep& step);
 
     frmMain& window_;
     Clock& clock_;
