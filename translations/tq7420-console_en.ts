@@ -439,6 +439,29 @@ Settings file: %4</translation>
     </message>
 </context>
 <context>
+    <name>tq::ModbusException</name>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+</context>
+<context>
     <name>tq::ModuleOperation</name>
     <message>
         <source>串口未打开!</source>
@@ -697,6 +720,18 @@ comm.</translation>
     <message>
         <source>写入 </source>
         <translation>Writing </translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restarting the module</translation>
+    </message>
+    <message>
+        <source>复位通信参数</source>
+        <translation>Resetting the communication settings</translation>
+    </message>
+    <message>
+        <source>查找模块</source>
+        <translation>Looking for the module</translation>
     </message>
 </context>
 <context>

@@ -24,7 +24,7 @@ QString Attempt(Text text, qint32 port, qint32 rate) {
 }  // namespace
 
 QByteArray AutoDetectCommand::BuildProbe() {
-    return WithCrc(HexTextToBytes(ProbeRequest(), QStringLiteral(" ")).value_or(QByteArray()));
+    return WithCrc(ProbeRequestBytes());
 }
 
 AutoDetectCommand::AutoDetectCommand(frmMain& window)

@@ -70,7 +70,7 @@ bool ModuleOperation::begin(const QString& title, int expectedRequests,
     return true;
 }
 
-void ModuleOperation::onRequestStarting(const QString& step) {
+void ModuleOperation::onRequestStarting(const SessionStep& step) {
     if (!progress_) return;
     progress_->setLabelText(WindowStepText(step));
     // The count is an estimate: a retry or a read-back may go beyond it.

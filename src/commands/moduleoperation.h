@@ -15,6 +15,7 @@ class MessageSink;
 class ModuleSession;
 class TransactionEngine;
 class frmMain;
+struct SessionStep;
 
 // A long operation on the module over the window's own serial port object:
 // one turn of the line arbiter for all of its requests (the window's buttons
@@ -49,7 +50,7 @@ signals:
     void runningChanged(bool running);
 
 private:
-    void onRequestStarting(const QString& step);
+    void onRequestStarting(const SessionStep& step);
 
     frmMain& window_;
     Clock& clock_;

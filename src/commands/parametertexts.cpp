@@ -51,26 +51,42 @@ QString WindowValueText(const ModuleParameter& p, RawValue raw, int model) {
     return DisplayText(p, raw, model);
 }
 
-QString WindowStepText(const QString& step) {
-    const auto named = [&](const QString& prefix, const QString& verb) -> std::optional<QString> {
-        if (!step.startsWith(prefix)) return std::nullopt;
-        const QString name = step.mid(prefix.size());
-        if (const std::optional<ModuleParameter> p = ParameterNamed(name))
-            return verb + WindowParameterName(*p);
-        // The block reads of a whole group.
-        if (name.startsWith(QLatin1String("input type")))
-            return verb + QCoreApplication::translate("tq::ParameterTexts", "输入类型");
-        if (name == QLatin1String("channel enable"))
-            return verb + QCoreApplication::translate("tq::ParameterTexts", "通道使能");
-        return verb + name;
-    };
-    if (const auto text = named(QStringLiteral("read of "),
-                                QCoreApplication::translate("tq::ParameterTexts", "读取 ")))
-        return *text;
-    if (const auto text = named(QStringLiteral("write of "),
-                                QCoreApplication::translate("tq::ParameterTexts", "写入 ")))
-        return *text;
-    return step;
+namespace {
+
+// A register group as a whole, as the block reads name it.
+QString WindowGroupName(RegisterId group) {
+    switch (group) {
+        case RegisterId::InputType:
+            return QCoreApplication::translate("tq::ParameterTexts", "输入类型");
+        case RegisterId::ChannelEnable:
+            return QCoreApplication::translate("tq::ParameterTexts", "通道使能");
+        default:
+            return QString::fromLatin1(Register(group).name);
+    }
+}
+
+}  // namespace
+
+QString WindowStepText(const SessionStep& step) {
+    using Kind = SessionStep::Kind;
+    const QString read = QCoreApplication::translate("tq::ParameterTexts", "读取 ");
+    switch (step.kind) {
+        case Kind::Read:
+            return read + WindowParameterName(*step.parameter);
+        case Kind::ReadGroup:
+        case Kind::ReadBeforeWrite:
+            return read + WindowGroupName(step.group);
+        case Kind::Write:
+            return QCoreApplication::translate("tq::ParameterTexts", "写入 ") +
+                   WindowParameterName(*step.parameter);
+        case Kind::Restart:
+            return QCoreApplication::translate("tq::ParameterTexts", "重启模块");
+        case Kind::CommReset:
+            return QCoreApplication::translate("tq::ParameterTexts", "复位通信参数");
+        case Kind::Probe:
+            return QCoreApplication::translate("tq::ParameterTexts", "查找模块");
+    }
+    return {};
 }
 
 }  // namespace tq

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "module/moduleparameters.h"
+#include "module/sessionstep.h"
 
 namespace tq {
 
@@ -11,8 +12,8 @@ QString WindowParameterName(const ModuleParameter& parameter);
 // A value in the window's texts: a list value by its entry ("19200",
 // "温控模式"), an input type without a model by its code, numbers as shown.
 QString WindowValueText(const ModuleParameter& parameter, RawValue raw, int model);
-// A step of a module session ("read of baud", "write of type3") in the
-// window's words: "读取 波特率", "写入 CH3 输入类型".
-QString WindowStepText(const QString& step);
+// A step of a module session in the window's words: "读取 波特率",
+// "读取 输入类型" (the group), "写入 CH3 输入类型", "重启模块".
+QString WindowStepText(const SessionStep& step);
 
 }  // namespace tq

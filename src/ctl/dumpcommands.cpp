@@ -8,6 +8,7 @@
 #include "ctl/toolcontext.h"
 #include "module/configdump.h"
 #include "module/configplan.h"
+#include "module/modulesession.h"
 
 namespace tq::ctl {
 
@@ -149,10 +150,8 @@ int RunRestore(ToolContext& ctx) {
     ctx.out() << "restarting\n";
     ctx.out().flush();
     Scanner scanner(*link, ctx.transactions);
-    // The module is silent for about a second while it restarts.
-    constexpr int kRestartWaitMs = 5000;
     const quint32 since = ctx.clock().tickCount();
-    while (newLine && elapsedTicks(since, ctx.clock().tickCount()) < kRestartWaitMs) {
+    while (newLine && elapsedTicks(since, ctx.clock().tickCount()) < RestartConfirmWithinMs) {
         if (const auto found = scanner.probe(*newLine, newStation)) {
             ctx.out() << "answers at " << LineSettingsText(found->line) << " station "
                       << found->station << "\n";

@@ -8,7 +8,6 @@
 #include "module/temperaturecsv.h"
 #include "platform/terminationsignal.h"
 #include "protocol/decoders.h"
-#include "protocol/hextext.h"
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
@@ -59,7 +58,7 @@ public:
         row->port = link_.label();
         row->station = session_.station();
         if (!wantsLow_) return readHigh(row, std::move(done));
-        send(RegisterId::ChannelTemperature, QStringLiteral("temperatures"),
+        send(RegisterId::ChannelTemperature,
              [this, row, done = std::move(done)](const TransactionResult& result) {
                  if (result.ok()) {
                      for (int c : channels_)
@@ -76,7 +75,7 @@ public:
 private:
     void readHigh(const std::shared_ptr<TemperatureRow>& row, Done done) {
         if (!wantsHigh_) return done(*row);
-        send(RegisterId::HighResTemperature, QStringLiteral("high-resolution temperatures"),
+        send(RegisterId::HighResTemperature,
              [this, row, done = std::move(done)](const TransactionResult& result) {
                  if (result.ok()) {
                      for (int c : channels_)
@@ -89,12 +88,9 @@ private:
                  done(*row);
              });
     }
-    void send(RegisterId id, const QString& step, ModuleSession::SendDone done) {
-        const QByteArray request =
-            HexTextToBytes(ReadBlockRequest(TwoDigitHex(session_.station()), id),
-                           QStringLiteral(" "))
-                .value_or(QByteArray());
-        session_.send(request, step, true, std::move(done));
+    void send(RegisterId id, ModuleSession::SendDone done) {
+        session_.send(ReadBlockRequestBytes(static_cast<quint8>(session_.station()), id),
+                      SessionStep::ReadGroup(id), true, std::move(done));
     }
 
     ModuleLink& link_;

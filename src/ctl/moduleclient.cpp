@@ -1,7 +1,6 @@
 #include "ctl/moduleclient.h"
 
 #include "ctl/exitcodes.h"
-#include "protocol/hextext.h"
 
 namespace tq::ctl {
 
@@ -20,19 +19,6 @@ int ExitCodeOf(const TransactionResult& result) {
 
 ModuleClient::ModuleClient(ModuleLink& link, int station, TransactionOptions options)
     : link_(link), session_(link.engine(), station, options) {}
-
-TransactionResult ModuleClient::send(const QString& requestText, const QString& step, bool retry) {
-    TransactionResult result;
-    const QByteArray bytes =
-        HexTextToBytes(requestText, QStringLiteral(" ")).value_or(QByteArray());
-    WaitUntilDone([&](const std::function<void()>& done) {
-        session_.send(bytes, step, retry, [&result, done](const TransactionResult& r) {
-            result = r;
-            done();
-        });
-    });
-    return result;
-}
 
 std::optional<QMap<QString, RawValue>> ModuleClient::read(
     const QList<ModuleParameter>& parameters) {

@@ -29,16 +29,13 @@ public:
     int station() const { return session_.station(); }
     void setStation(int station) { session_.setStation(station); }
     const TransactionResult& failure() const { return session_.failure(); }
-    // What the failed request was for ("read of baud").
-    const QString& failedStep() const { return session_.failedStep(); }
+    // What the failed request was for.
+    const SessionStep& failedStep() const { return session_.failedStep(); }
     // Set when a read-back differed: the value read.
     std::optional<RawValue> mismatch() const { return session_.mismatch(); }
     // The exit code and message of the last failure.
     int exitCode() const;
     QString failureText(int model) const;
-
-    // One request given as hex text without the CRC.
-    TransactionResult send(const QString& requestText, const QString& step, bool retry = true);
 
 private:
     ModuleLink& link_;

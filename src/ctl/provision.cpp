@@ -8,6 +8,8 @@
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
 #include "module/configdump.h"
+#include "module/configplan.h"
+#include "module/modulesession.h"
 #include "platform/terminationsignal.h"
 #include "protocol/numbertext.h"
 
@@ -17,8 +19,6 @@ namespace {
 
 // How often the line is looked at while waiting for a module to come or go.
 constexpr int kPollMs = 300;
-// The module is silent for about a second while it restarts.
-constexpr int kConfirmWithinMs = 5000;
 constexpr int kFactoryStation = 1;
 
 // The record: time,hardware_id,station,result; the IDs already in it.
@@ -144,24 +144,14 @@ int RunProvision(ToolContext& ctx) {
             ctx.out() << "hardware ID " << module->hardwareId << " is in the record already: "
                       << "skipped\n";
         } else {
-            // The template, the next station number, serial settings last.
+            // The template and the next station number, serial settings last.
             ModuleClient client(*link, kFactoryStation, ctx.transactions);
             QString result = QStringLiteral("ok");
-            for (int serialPass = 0; serialPass < 2 && result == QLatin1String("ok");
-                 ++serialPass) {
-                for (const auto& [name, value] : dump->parameters) {
-                    const ModuleParameter p = *ParameterNamed(name);
-                    if (IsSerialSetting(p) != (serialPass == 1)) continue;
-                    const RawValue raw = p.name == QLatin1String("station") ? nextStation : value;
-                    if (!client.write(p, raw, true)) {
-                        result = client.failureText(model);
-                        break;
-                    }
-                }
-                if (serialPass == 1 && result == QLatin1String("ok") &&
-                    !dump->value(QStringLiteral("station")) &&
-                    !client.write(*ParameterNamed(QStringLiteral("station")), nextStation, true))
+            for (const ParameterChange& write : ProvisionWrites(*dump, nextStation)) {
+                if (!client.write(write.parameter, write.file, true)) {
                     result = client.failureText(model);
+                    break;
+                }
             }
             if (result == QLatin1String("ok") && !client.restart())
                 result = client.failureText(model);
@@ -169,7 +159,7 @@ int RunProvision(ToolContext& ctx) {
                 std::optional<FoundModule> confirmed;
                 const quint32 since = ctx.clock().tickCount();
                 while (!confirmed &&
-                       elapsedTicks(since, ctx.clock().tickCount()) < kConfirmWithinMs) {
+                       elapsedTicks(since, ctx.clock().tickCount()) < RestartConfirmWithinMs) {
                     confirmed = LookAt(*link, ctx.transactions, *newLine, nextStation);
                     if (!confirmed) WaitOnEventLoop(ctx.clock(), kPollMs);
                 }

@@ -1,6 +1,5 @@
 #include "ctl/scanner.h"
 
-#include "protocol/hextext.h"
 #include "protocol/listtexts.h"
 #include "protocol/requests.h"
 #include "serial/global.h"
@@ -51,9 +50,7 @@ void Scanner::startProbe(const LineSettings& line, int station, Found found) {
             });
     };
     if (station != 0) return readId();
-    const QByteArray request =
-        HexTextToBytes(ProbeRequest(), QStringLiteral(" ")).value_or(QByteArray());
-    session->send(request, QStringLiteral("probe"), true,
+    session->send(ProbeRequestBytes(), SessionStep::Probe(), true,
                   [readId, found](const TransactionResult& r) {
                       if (!r.ok()) return found(std::nullopt);
                       readId();

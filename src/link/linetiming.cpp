@@ -4,11 +4,6 @@ namespace tq {
 
 namespace LineTiming {
 
-qint64 LineTimeUs(qsizetype characters, qint32 baud) {
-    if (baud <= 0) return 0;
-    return (qint64(characters) * BitsPerCharacter * 1000000 + baud - 1) / baud;
-}
-
 int InterCharacterTimeoutMs(qint32 baud) {
     if (baud <= 0) return MinInterCharacterTimeoutMs;
     // 3.5 characters = 7 half characters.

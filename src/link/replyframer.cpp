@@ -19,31 +19,6 @@ int FramedReplyLength(const QByteArray& request) {
     }
 }
 
-QString ExceptionName(int code) {
-    switch (code) {
-        case 1:
-            return QStringLiteral("illegal function");
-        case 2:
-            return QStringLiteral("illegal data address");
-        case 3:
-            return QStringLiteral("illegal data value");
-        case 4:
-            return QStringLiteral("server device failure");
-        case 5:
-            return QStringLiteral("acknowledge");
-        case 6:
-            return QStringLiteral("server device busy");
-        case 8:
-            return QStringLiteral("memory parity error");
-        case 10:
-            return QStringLiteral("gateway path unavailable");
-        case 11:
-            return QStringLiteral("gateway target failed to respond");
-        default:
-            return QStringLiteral("unknown exception");
-    }
-}
-
 ReplyFramer::ReplyFramer(const QByteArray& request)
     : request_(request), expected_(FramedReplyLength(request)) {}
 
@@ -63,13 +38,12 @@ ReplyFramer::State ReplyFramer::push(const QByteArray& bytes) {
 }
 
 ReplyFramer::State ReplyFramer::update() {
-    const bool replyRepeatsRequest = expected_ == request_.size() && request_.size() >= 2 &&
-                                     static_cast<quint8>(request_.at(1)) == FnWriteSingle;
-    if (!echoSkipped_ && !replyRepeatsRequest && !request_.isEmpty()) {
-        if (reply_.startsWith(request_)) {
-            reply_.remove(0, request_.size());
+    if (!echoSkipped_) {
+        const EchoSplit split = SplitAdapterEcho(request_, reply_);
+        if (!split.echo.isEmpty()) {
+            reply_ = split.rest;
             echoSkipped_ = true;
-        } else if (request_.startsWith(reply_)) {
+        } else if (MayBecomeAdapterEcho(request_, reply_)) {
             // Could still be the echo, unless it is already a whole reply.
             const int length = expectedLength();
             const bool whole = length > 0 && reply_.size() == length &&

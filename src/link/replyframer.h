@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <QtGlobal>
 
 namespace tq {
@@ -12,14 +11,13 @@ namespace tq {
 int FramedReplyLength(const QByteArray& request);
 // An exception reply: station, function | 0x80, code, CRC.
 inline constexpr int ExceptionReplyLength = 5;
-// The name of a Modbus exception code ("illegal data address").
-QString ExceptionName(int code);
 
 // Frames the reply to one request from the bytes as they arrive. An
 // adapter that hears its own transmitter hands the request back ahead of
-// the reply: a leading copy of the request is skipped, except where the
-// reply itself is that copy (a single write's reply repeats the request),
-// in which case the first copy is the reply and a second one is left over.
+// the reply. The protocol's echo rule (SplitAdapterEcho) is applied to the
+// bytes come so far until it has taken an echo off: a single write's copy
+// alone is its reply, bytes that could still become the echo wait, and what
+// trails a whole reply is left over.
 class ReplyFramer {
 public:
     enum class State {

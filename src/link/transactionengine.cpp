@@ -1,6 +1,7 @@
 #include "link/transactionengine.h"
 
 #include "protocol/hextext.h"
+#include "protocol/modbusexception.h"
 
 namespace tq {
 
@@ -12,7 +13,7 @@ QString DescribeResult(const TransactionResult& result) {
         case S::Exception:
             return QStringLiteral("exception %1 (%2)")
                 .arg(result.exceptionCode, 2, 16, QLatin1Char('0'))
-                .arg(ExceptionName(result.exceptionCode));
+                .arg(ExceptionEnglishName(static_cast<ModbusException>(result.exceptionCode)));
         case S::NoReply:
             return QStringLiteral("no reply");
         case S::Incomplete:

@@ -44,12 +44,27 @@ QList<ParameterChange> DifferencesOf(const ConfigDump& dump, const ParameterValu
     return changes;
 }
 
+QList<ParameterChange> InWriteOrder(const QList<ParameterChange>& writes) {
+    QList<ParameterChange> ordered;
+    for (const bool serial : {false, true})
+        for (const ParameterChange& change : writes)
+            if (IsSerialSetting(change.parameter) == serial) ordered.append(change);
+    return ordered;
+}
+
 QList<ParameterChange> RestoreWrites(const ConfigDump& dump, const ParameterValues& values) {
+    return InWriteOrder(DifferencesOf(dump, values));
+}
+
+QList<ParameterChange> ProvisionWrites(const ConfigDump& dump, int station) {
+    const ModuleParameter stationParameter = *ParameterNamed(QStringLiteral("station"));
     QList<ParameterChange> writes;
-    for (int serialPass = 0; serialPass < 2; ++serialPass)
-        for (const ParameterChange& change : DifferencesOf(dump, values))
-            if (IsSerialSetting(change.parameter) == (serialPass == 1)) writes.append(change);
-    return writes;
+    for (const auto& [name, value] : dump.parameters) {
+        const ModuleParameter p = *ParameterNamed(name);
+        writes.append({p, 0, p.name == stationParameter.name ? station : value});
+    }
+    if (!dump.value(stationParameter.name)) writes.append({stationParameter, 0, station});
+    return InWriteOrder(writes);
 }
 
 std::optional<LineSettings> LineOfModuleCodes(int baudCode, int parityCode, int stopBitsCode) {

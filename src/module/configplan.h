@@ -36,10 +36,18 @@ struct ParameterChange {
 // Each parameter of the dump whose value differs from the module's, in the
 // dump's order.
 QList<ParameterChange> DifferencesOf(const ConfigDump& dump, const ParameterValues& values);
-// The writes of a restore: only what differs, serial settings last (they
+// Writes in the order the module takes them: serial settings last (they
 // take effect at the module's restart, but a station written early would
-// already be the one the module answers at after it).
+// already be the one the module answers at after it), each part in the
+// order given.
+QList<ParameterChange> InWriteOrder(const QList<ParameterChange>& writes);
+// The writes of a restore: only what differs, in write order.
 QList<ParameterChange> RestoreWrites(const ConfigDump& dump, const ParameterValues& values);
+// The writes that make a fresh module the dump's at `station`: every
+// parameter of the dump, `station` in place of the dump's station (and
+// written last where the dump has none), in write order. `file` is the
+// value written; the module's values are not read.
+QList<ParameterChange> ProvisionWrites(const ConfigDump& dump, int station);
 
 // The PC line settings that a module's own baud, parity and stop-bit codes
 // stand for (1.5 stop bits as 2, which the PC side can do); nothing for

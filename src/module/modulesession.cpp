@@ -27,10 +27,6 @@ bool ReadInBlock(const ModuleParameter& p, const QList<ModuleParameter>& paramet
     return ReadsAsBlock(p.id) && (sameGroup > 1 || p.id == RegisterId::InputType);
 }
 
-QByteArray BytesOf(const QString& requestText) {
-    return HexTextToBytes(requestText, QStringLiteral(" ")).value_or(QByteArray());
-}
-
 }  // namespace
 
 // One read in progress: the parameters, the next one, what has been read.
@@ -48,11 +44,7 @@ ModuleSession::ModuleSession(TransactionEngine& engine, int station, Transaction
 
 ModuleSession::~ModuleSession() = default;
 
-QString ModuleSession::stationText() const {
-    return TwoDigitHex(station_);
-}
-
-void ModuleSession::send(const QByteArray& request, const QString& step, bool retry,
+void ModuleSession::send(const QByteArray& request, const SessionStep& step, bool retry,
                          SendDone done) {
     TransactionResult result;
     result.status = TransactionResult::Status::PortError;
@@ -81,11 +73,11 @@ void ModuleSession::send(const QByteArray& request, const QString& step, bool re
                   });
 }
 
-void ModuleSession::readWords(RegisterId id, int index, bool block, const QString& step,
+void ModuleSession::readWords(RegisterId id, int index, bool block, const SessionStep& step,
                               std::function<void(std::optional<QList<quint16>>)> done) {
-    const QString request =
-        block ? ReadBlockRequest(stationText(), id) : ReadRequest(stationText(), id, index);
-    send(BytesOf(request), step, true, [done = std::move(done)](const TransactionResult& r) {
+    const QByteArray request = block ? ReadBlockRequestBytes(stationByte(), id)
+                                     : ReadRequestBytes(stationByte(), id, index);
+    send(request, step, true, [done = std::move(done)](const TransactionResult& r) {
         if (!r.ok()) {
             done(std::nullopt);
             return;
@@ -129,7 +121,7 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
             if (!raw) {
                 failure_ = TransactionResult{};
                 failure_.status = TransactionResult::Status::Incomplete;
-                failedStep_ = QStringLiteral("read of %1").arg(p.name);
+                failedStep_ = SessionStep::Read(p);
                 return false;
             }
             job->values.insert(p.name, *raw);
@@ -143,8 +135,7 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
             if (!decode(job->blocks.value(key).mid(first))) return job->done(std::nullopt);
             continue;
         }
-        const QString step = block ? QStringLiteral("read of %1").arg(Register(p.id).name)
-                                   : QStringLiteral("read of %1").arg(p.name);
+        const SessionStep step = block ? SessionStep::ReadGroup(p.id) : SessionStep::Read(p);
         readWords(p.id, p.index, block, step,
                   [this, job, block, key, first, decode](std::optional<QList<quint16>> words) {
                       if (!words) return job->done(std::nullopt);
@@ -161,7 +152,7 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
 void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
     mismatch_.reset();
     if (cancelled_) {
-        failedStep_ = QStringLiteral("write of %1").arg(p.name);
+        failedStep_ = SessionStep::Write(p);
         return given(false);
     }
     writing_ = true;
@@ -169,17 +160,17 @@ void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, D
         writing_ = false;
         given(ok);
     };
-    const QString step = QStringLiteral("write of %1").arg(p.name);
+    const SessionStep step = SessionStep::Write(p);
     if (p.id == RegisterId::InputType) {
         // The single write reaches only 0x00DC: read all eight, change one,
         // write all eight back.
-        readWords(RegisterId::InputType, 0, true, QStringLiteral("read of input types"),
+        readWords(RegisterId::InputType, 0, true, SessionStep::ReadBeforeWrite(p),
                   [this, p, raw, verify, step,
                    done = std::move(done)](std::optional<QList<quint16>> words) {
                       if (!words || words->size() < ChannelCount) return done(false);
                       QList<quint16> values = words->mid(0, ChannelCount);
                       values[p.index] = static_cast<quint16>(raw);
-                      send(BytesOf(WriteBlockRequest(stationText(), RegisterId::InputType, values)),
+                      send(WriteBlockRequestBytes(stationByte(), RegisterId::InputType, values),
                            step, true, [this, p, raw, verify, done](const TransactionResult& r) {
                                afterWrite(p, raw, verify, r.ok(), done);
                            });
@@ -187,8 +178,8 @@ void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, D
         return;
     }
     // Every single write goes to the station named, the channel offset too.
-    send(BytesOf(WriteSingleRequest(stationText(), p.id, p.index, RegisterWord(p, raw))), step,
-         true, [this, p, raw, verify, done = std::move(done)](const TransactionResult& r) {
+    send(WriteSingleRequestBytes(stationByte(), p.id, p.index, RegisterWord(p, raw)), step, true,
+         [this, p, raw, verify, done = std::move(done)](const TransactionResult& r) {
              afterWrite(p, raw, verify, r.ok(), done);
          });
 }
@@ -210,14 +201,14 @@ void ModuleSession::afterWrite(const ModuleParameter& p, RawValue raw, bool veri
 }
 
 void ModuleSession::restart(Done done) {
-    send(BytesOf(WriteSingleRequest(stationText(), RegisterId::Restart, 0, RestartKey)),
-         QStringLiteral("restart"), false,
+    send(WriteSingleRequestBytes(stationByte(), RegisterId::Restart, 0, RestartKey),
+         SessionStep::Restart(), false,
          [done = std::move(done)](const TransactionResult& r) { done(r.ok()); });
 }
 
 void ModuleSession::resetComm(Done done) {
-    send(BytesOf(WriteSingleRequest(stationText(), RegisterId::CommReset, 0, CommResetKey)),
-         QStringLiteral("communication reset"), false,
+    send(WriteSingleRequestBytes(stationByte(), RegisterId::CommReset, 0, CommResetKey),
+         SessionStep::CommReset(), false,
          [done = std::move(done)](const TransactionResult& r) { done(r.ok()); });
 }
 
@@ -228,7 +219,7 @@ QString ModuleSession::failureText(int model, const QString& where) const {
                  DisplayText(*mismatchParameter_, *mismatch_, model));
     const QString why = cancelled_ ? QStringLiteral("cancelled") : DescribeResult(failure_);
     return QStringLiteral("%1 on %2 at station %3: %4")
-        .arg(failedStep_, where)
+        .arg(StepText(failedStep_), where)
         .arg(station_)
         .arg(why);
 }

@@ -11,8 +11,14 @@
 
 #include "link/transactionengine.h"
 #include "module/moduleparameters.h"
+#include "module/sessionstep.h"
 
 namespace tq {
+
+// The module is silent for about a second while it restarts; one that does
+// not answer at its new settings within this long after the restart command
+// is taken not to have come back there.
+inline constexpr int RestartConfirmWithinMs = 5000;
 
 // The module's parameters at one station, one transaction at a time on the
 // event loop: reads planned so that the groups the register map gives eight
@@ -45,7 +51,7 @@ public:
     void restart(Done done);
     void resetComm(Done done);
     // One request, as bytes without the CRC.
-    void send(const QByteArray& request, const QString& step, bool retry, SendDone done);
+    void send(const QByteArray& request, const SessionStep& step, bool retry, SendDone done);
 
     // No transaction starts after this, except within a write, which ends
     // with its read-back; the call in progress then ends as failed.
@@ -55,27 +61,27 @@ public:
     int station() const { return station_; }
     void setStation(int station) { station_ = station; }
     const TransactionResult& failure() const { return failure_; }
-    // What the failed request was for ("read of baud").
-    const QString& failedStep() const { return failedStep_; }
+    // What the failed request was for.
+    const SessionStep& failedStep() const { return failedStep_; }
     // Set when a read-back differed: the value read.
     std::optional<RawValue> mismatch() const { return mismatch_; }
     // "station: wrote 5, read back 7", or "<step> on <where> at station N: <why>".
     QString failureText(int model, const QString& where) const;
 
 signals:
-    // A request is about to go; `step` says what it is for ("read of baud").
-    void requestStarting(const QString& step);
+    // A request is about to go; `step` says what it is for.
+    void requestStarting(const SessionStep& step);
     // A reply with a correct CRC came for one of this session's requests.
     void replied(const QByteArray& frame);
 
 private:
     struct ReadJob;
     void nextRead(const std::shared_ptr<ReadJob>& job);
-    void readWords(RegisterId id, int index, bool block, const QString& step,
+    void readWords(RegisterId id, int index, bool block, const SessionStep& step,
                    std::function<void(std::optional<QList<quint16>>)> done);
     void afterWrite(const ModuleParameter& parameter, RawValue raw, bool verify, bool ok,
                     Done done);
-    QString stationText() const;
+    quint8 stationByte() const { return static_cast<quint8>(station_); }
 
     TransactionEngine& engine_;
     int station_;
@@ -83,7 +89,7 @@ private:
     bool cancelled_ = false;
     bool writing_ = false;  // a write and its read-back go whole
     TransactionResult failure_;
-    QString failedStep_;
+    SessionStep failedStep_;
     std::optional<RawValue> mismatch_;
     std::optional<ModuleParameter> mismatchParameter_;
     RawValue written_ = 0;

@@ -1,6 +1,7 @@
 #include "protocol/replycheck.h"
 
-#include <cmath>
+#include "protocol/linetime.h"
+#include "protocol/modbusexception.h"
 
 namespace tq {
 
@@ -11,7 +12,6 @@ constexpr quint8 WriteSingle = 0x06;
 constexpr quint8 WriteMultiple = 0x10;
 constexpr quint8 ExceptionBit = 0x80;
 constexpr int CrcLength = 2;
-constexpr int BitsPerCharacter = 11;  // start, 8 data, parity or second stop, stop
 
 quint8 At(const QByteArray& bytes, int index) {
     return static_cast<quint8>(bytes.at(index));
@@ -27,21 +27,6 @@ QString TwoDigits(quint8 value) {
 }
 
 }  // namespace
-
-QString ExceptionName(quint8 code) {
-    switch (code) {
-        case 0x01:
-            return QStringLiteral("非法功能");
-        case 0x02:
-            return QStringLiteral("非法数据地址");
-        case 0x03:
-            return QStringLiteral("非法数据值");
-        case 0x04:
-            return QStringLiteral("从站设备故障");
-        default:
-            return QStringLiteral("未知异常");
-    }
-}
 
 ReplyCheck CheckReply(const QByteArray& request, const QByteArray& reply) {
     ReplyCheck check;
@@ -95,7 +80,7 @@ QString ReplyCheckText(const ReplyCheck& check) {
         case ReplyVerdict::Exception:
             return QStringLiteral("异常应答: 功能码 %1, 异常码 %2 (%3)")
                 .arg(TwoDigits(check.function), TwoDigits(check.exceptionCode),
-                     ExceptionName(check.exceptionCode));
+                     ExceptionChineseName(static_cast<ModbusException>(check.exceptionCode)));
         case ReplyVerdict::WrongLength:
             return QStringLiteral("应答长度不符");
         case ReplyVerdict::WrongFunction:
@@ -121,16 +106,25 @@ int ExpectedReplyLength(const QByteArray& request) {
 
 int NoReplyWaitMs(const QByteArray& request, qint32 baudRate) {
     const qint64 characters = request.size() + ExpectedReplyLength(request);
-    const qint32 rate = baudRate > 0 ? baudRate : 1;
-    const qint64 lineMs = (characters * BitsPerCharacter * 1000 + rate - 1) / rate;
+    const qint64 lineMs = (LineTimeUs(characters, baudRate > 0 ? baudRate : 1) + 999) / 1000;
     return static_cast<int>(lineMs) + ModuleTurnRoundMs + ReplyChainMs;
 }
 
-EchoSplit SplitAdapterEcho(const QByteArray& request, const QByteArray& burst) {
-    if (request.isEmpty() || !burst.startsWith(request)) return {{}, burst};
-    if (burst.size() > request.size()) return {request, burst.mid(request.size())};
-    if (request.size() >= 2 && At(request, 1) == WriteSingle) return {{}, burst};
-    return {burst, {}};
+bool AnswerRepeatsRequest(const QByteArray& request) {
+    return request.size() >= 2 && At(request, 1) == WriteSingle &&
+           request.size() == ExpectedReplyLength(request);
+}
+
+EchoSplit SplitAdapterEcho(const QByteArray& request, const QByteArray& bytes) {
+    if (request.isEmpty() || !bytes.startsWith(request)) return {{}, bytes};
+    if (bytes.size() > request.size()) return {request, bytes.mid(request.size())};
+    if (AnswerRepeatsRequest(request)) return {{}, bytes};
+    return {bytes, {}};
+}
+
+bool MayBecomeAdapterEcho(const QByteArray& request, const QByteArray& bytes) {
+    return bytes.size() < request.size() && request.startsWith(bytes) &&
+           !AnswerRepeatsRequest(request);
 }
 
 }  // namespace tq

@@ -9,10 +9,6 @@ namespace tq {
 // How a reply stands against the request it answers. Frames here carry their
 // CRC; a reply is checked only after its CRC has passed.
 
-// The standard name of a Modbus exception code: 01 非法功能, 02 非法数据地址,
-// 03 非法数据值, 04 从站设备故障; "未知异常" for any other code.
-QString ExceptionName(quint8 code);
-
 enum class ReplyVerdict {
     Matches,        // a normal answer to the request: its data may be decoded
     Exception,      // the module refused the request with an exception code
@@ -38,6 +34,7 @@ ReplyCheck CheckReply(const QByteArray& request, const QByteArray& reply);
 
 // The monitor line that says why a reply is not decoded, or that names its
 // exception ("异常应答: 功能码 03, 异常码 02 (非法数据地址)"); empty for Matches.
+// Chinese in either language, the exception's name too.
 QString ReplyCheckText(const ReplyCheck& check);
 
 // The length, CRC included, of the normal answer to a request: 5 + 2 × the
@@ -45,7 +42,7 @@ QString ReplyCheckText(const ReplyCheck& check);
 int ExpectedReplyLength(const QByteArray& request);
 
 // How long a request waits for its reply before it counts as unanswered: the
-// line time of the request and of its expected reply at 11 bits a character,
+// line time of the request and of its expected reply (protocol/linetime.h),
 // the module's turn-round, and the reply chain of the receiving side (up to
 // one 50 ms poll, 100 ms of silence, then the 300 ms reply timer).
 inline constexpr int ModuleTurnRoundMs = 100;
@@ -53,14 +50,23 @@ inline constexpr int ReplyChainMs = 450;
 int NoReplyWaitMs(const QByteArray& request, qint32 baudRate);
 
 // Many USB-RS485 adapters hand back the request they sent before the
-// module's reply. A burst that begins with exactly the request and goes on
-// is split into the echo and the rest. A burst that is exactly the request
-// is the reply of a single write (06), whose normal answer is that echo; for
-// any other request it is the echo alone, with nothing left.
+// module's reply. The rule, for the bytes come so far for a request: a
+// leading copy of the request with more after it is the adapter's echo, the
+// rest the reply; a copy with nothing after it is the echo alone, unless the
+// request's normal answer repeats it (a single write, 06), when it is that
+// answer. Both request paths follow it: the window's on each burst, the
+// transaction engine's framer on the bytes so far.
 struct EchoSplit {
     QByteArray echo;
     QByteArray rest;
 };
-EchoSplit SplitAdapterEcho(const QByteArray& request, const QByteArray& burst);
+EchoSplit SplitAdapterEcho(const QByteArray& request, const QByteArray& bytes);
+// Whether the normal answer to a request (with its CRC) is the request
+// itself: a single write's echo.
+bool AnswerRepeatsRequest(const QByteArray& request);
+// While bytes are still coming: whether those come so far could yet become
+// the echo, being the request's beginning (a single write's beginning is its
+// answer's).
+bool MayBecomeAdapterEcho(const QByteArray& request, const QByteArray& bytes);
 
 }  // namespace tq

@@ -1,15 +1,73 @@
 #include "protocol/requests.h"
 
+#include "protocol/hextext.h"
+
 namespace tq {
 
 namespace {
 
-// " HH LL": a 16-bit number as two pieces of hex text, high byte first.
-QString WordText(quint16 word) {
-    return QLatin1Char(' ') + TwoDigitHex(word >> 8) + QLatin1Char(' ') + TwoDigitHex(word & 0xFF);
+constexpr quint8 ProbeStation = 0x00;
+
+// A 16-bit number as two bytes, high byte first.
+void AppendWord(QByteArray& bytes, quint16 word) {
+    bytes.append(static_cast<char>(word >> 8));
+    bytes.append(static_cast<char>(word & 0xFF));
+}
+
+// Station, function and the start address of item `index`.
+QByteArray Head(quint8 station, quint8 function, RegisterId id, int index) {
+    QByteArray bytes;
+    bytes.append(static_cast<char>(station));
+    bytes.append(static_cast<char>(function));
+    AppendWord(bytes, RegisterAddress(id, index));
+    return bytes;
+}
+
+// The text after the station byte: " 03 00 1E 00 01".
+QString AfterStation(const QByteArray& request) {
+    return QLatin1Char(' ') + BytesToHexText(request.mid(1));
 }
 
 }  // namespace
+
+QByteArray ReadRequestBytes(quint8 station, RegisterId id, int index) {
+    QByteArray bytes = Head(station, FnReadHolding, id, index);
+    AppendWord(bytes, static_cast<quint16>(Register(id).registersPerItem));
+    return bytes;
+}
+
+QByteArray ReadBlockRequestBytes(quint8 station, RegisterId id) {
+    QByteArray bytes = Head(station, FnReadHolding, id, 0);
+    AppendWord(bytes, static_cast<quint16>(Register(id).blockRegisters));
+    return bytes;
+}
+
+QByteArray WriteSingleRequestBytes(quint8 station, RegisterId id, int index, quint16 value) {
+    QByteArray bytes = Head(station, FnWriteSingle, id, index);
+    AppendWord(bytes, value);
+    return bytes;
+}
+
+QByteArray WriteBlockRequestBytes(quint8 station, RegisterId id, quint8 value) {
+    return WriteBlockRequestBytes(station, id, QList<quint16>(Register(id).blockRegisters, value));
+}
+
+QByteArray WriteBlockRequestBytes(quint8 station, RegisterId id, const QList<quint16>& values) {
+    const auto count = static_cast<quint16>(values.size());
+    QByteArray bytes = Head(station, FnWriteMultiple, id, 0);
+    AppendWord(bytes, count);
+    bytes.append(static_cast<char>(2 * count));  // the byte count keeps its low byte
+    for (quint16 value : values) AppendWord(bytes, value);
+    return bytes;
+}
+
+QByteArray ProbeRequestBytes() {
+    return ReadRequestBytes(ProbeStation, RegisterId::Probe);
+}
+
+QByteArray ChannelOffsetWriteRequestBytes(int channel, quint16 value) {
+    return WriteSingleRequestBytes(ProbeStation, RegisterId::ChannelOffset, channel, value);
+}
 
 QString TwoDigitHex(qint64 value) {
     const auto lowByte = static_cast<quint8>(static_cast<quint64>(value) & 0xFF);
@@ -17,43 +75,31 @@ QString TwoDigitHex(qint64 value) {
 }
 
 QString ReadRequest(const QString& station, RegisterId id, int index) {
-    return station + QStringLiteral(" 03") + WordText(RegisterAddress(id, index)) +
-           WordText(static_cast<quint16>(Register(id).registersPerItem));
+    return station + AfterStation(ReadRequestBytes(0, id, index));
 }
 
 QString ReadBlockRequest(const QString& station, RegisterId id) {
-    return station + QStringLiteral(" 03") + WordText(RegisterAddress(id, 0)) +
-           WordText(static_cast<quint16>(Register(id).blockRegisters));
+    return station + AfterStation(ReadBlockRequestBytes(0, id));
 }
 
 QString WriteSingleRequest(const QString& station, RegisterId id, int index, quint16 value) {
-    return station + QStringLiteral(" 06") + WordText(RegisterAddress(id, index)) + WordText(value);
+    return station + AfterStation(WriteSingleRequestBytes(0, id, index, value));
 }
 
 QString WriteBlockRequest(const QString& station, RegisterId id, quint8 value) {
-    const int count = Register(id).blockRegisters;
-    QString text = station + QStringLiteral(" 10") + WordText(RegisterAddress(id, 0)) +
-                   WordText(static_cast<quint16>(count)) + QLatin1Char(' ') +
-                   TwoDigitHex(2 * count);
-    for (int i = 0; i < count; ++i) text += WordText(value);
-    return text;
+    return station + AfterStation(WriteBlockRequestBytes(0, id, value));
 }
 
 QString WriteBlockRequest(const QString& station, RegisterId id, const QList<quint16>& values) {
-    const auto count = static_cast<quint16>(values.size());
-    QString text = station + QStringLiteral(" 10") + WordText(RegisterAddress(id, 0)) +
-                   WordText(count) + QLatin1Char(' ') + TwoDigitHex(2 * count);
-    for (quint16 value : values) text += WordText(value);
-    return text;
+    return station + AfterStation(WriteBlockRequestBytes(0, id, values));
 }
 
 QString ProbeRequest() {
-    return ReadRequest(QStringLiteral("00"), RegisterId::Probe);
+    return BytesToHexText(ProbeRequestBytes());
 }
 
 QString ChannelOffsetWriteRequest(int channel, quint16 value) {
-    // Always station 00, whatever the station address box holds.
-    return WriteSingleRequest(QStringLiteral("00"), RegisterId::ChannelOffset, channel, value);
+    return BytesToHexText(ChannelOffsetWriteRequestBytes(channel, value));
 }
 
 }  // namespace tq

@@ -287,7 +287,7 @@ ModbusException Module::write(quint8 function, quint16 start, const QList<quint1
         restartAsked |= targets[k].group->id == RegisterId::Restart;
         resetAsked |= targets[k].group->id == RegisterId::CommReset;
     }
-    if (resetAsked && !resetWindowOpen()) return ModbusException::DeviceFailure;
+    if (resetAsked && !resetWindowOpen()) return ModbusException::ServerDeviceFailure;
 
     const ModuleSettings before = settings_;
     for (int k = 0; k < targets.size(); ++k) apply(targets[k], values[k]);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "protocol/modbusexception.h"
 #include "sim/modulesettings.h"
 #include "sim/relaybank.h"
 #include "sim/thermometer.h"
@@ -16,14 +17,10 @@ namespace tq::sim {
 
 struct RegisterSlot;
 
-// Modbus exception codes as the module answers them.
-enum class ModbusException : quint8 {
-    None = 0,
-    IllegalFunction = 1,     // a function the module does not know
-    IllegalDataAddress = 2,  // outside the map, past a block, or not for this function
-    IllegalDataValue = 3,    // a value out of range, a malformed quantity
-    DeviceFailure = 4,       // the communication reset outside its window
-};
+// The module answers the protocol's exception codes (ModbusException): 01 for
+// a function it does not know; 02 outside the map, past a block, or not for
+// this function; 03 for a value out of range or a malformed quantity; 04 for
+// the communication reset outside its window.
 
 // What a module is built from.
 struct ModuleSetup {

@@ -12,10 +12,6 @@ namespace {
 constexpr int BlockRequestLength = 8;
 constexpr int BlockReplyLength = 21;
 
-QByteArray Frame(const QString& text) {
-    return WithCrc(HexTextToBytes(text, QStringLiteral(" ")).value_or(QByteArray()));
-}
-
 }  // namespace
 
 TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent)
@@ -149,18 +145,18 @@ void TrendPoller::endTurn() {
 }
 
 QByteArray TrendPoller::requestFor(Step step) const {
-    const QString station = TwoDigitHex(station_);
+    const auto station = static_cast<quint8>(station_);
     switch (step) {
         case Step::Tenths:
-            return Frame(ReadBlockRequest(station, RegisterId::ChannelTemperature));
+            return WithCrc(ReadBlockRequestBytes(station, RegisterId::ChannelTemperature));
         case Step::Hundredths:
-            return Frame(ReadBlockRequest(station, RegisterId::HighResTemperature));
+            return WithCrc(ReadBlockRequestBytes(station, RegisterId::HighResTemperature));
         case Step::UpperLimit:
-            return Frame(
-                ReadRequest(station, RegisterId::RelayUpperLimit, limitRelay_.value_or(0)));
+            return WithCrc(
+                ReadRequestBytes(station, RegisterId::RelayUpperLimit, limitRelay_.value_or(0)));
         case Step::LowerLimit:
-            return Frame(
-                ReadRequest(station, RegisterId::RelayLowerLimit, limitRelay_.value_or(0)));
+            return WithCrc(
+                ReadRequestBytes(station, RegisterId::RelayLowerLimit, limitRelay_.value_or(0)));
     }
     return {};
 }

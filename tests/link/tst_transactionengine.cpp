@@ -95,6 +95,12 @@ private slots:
             << Status::Ok << kStationReply;
         QTest::newRow("a single write's reply repeats the request")
             << kWriteRestart << QList<QByteArray>{kWriteRestart} << Status::Ok << kWriteRestart;
+        QTest::newRow("a single write's echo and its module's echo in one burst")
+            << kWriteRestart << QList<QByteArray>{kWriteRestart + kWriteRestart} << Status::Ok
+            << kWriteRestart;
+        QTest::newRow("a single write's echo and an exception in one burst")
+            << kWriteRestart << QList<QByteArray>{kWriteRestart + Hex("01860443a3")}
+            << Status::Exception << Hex("01860443a3");
         QTest::newRow("block read of eight temperatures")
             << Hex("010300280008c404")
             << QList<QByteArray>{Hex("010310000000010002000300040005"), Hex("00060007d193")}

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "protocol/modbusexception.h"
 #include "protocol/replycheck.h"
 
 using namespace tq;
@@ -36,7 +37,7 @@ private slots:
     void exception_names() {
         QFETCH(int, code);
         QFETCH(QString, name);
-        QCOMPARE(ExceptionName(static_cast<quint8>(code)), name);
+        QCOMPARE(ExceptionChineseName(static_cast<ModbusException>(code)), name);
     }
 
     void a_reply_is_checked_against_its_request_data() {
@@ -150,6 +151,40 @@ private slots:
         const EchoSplit split = SplitAdapterEcho(request, burst);
         QCOMPARE(split.echo, echo);
         QCOMPARE(split.rest, rest);
+    }
+
+    void bytes_still_coming_may_become_the_echo_only_as_the_requests_beginning_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("may");
+        QTest::newRow("nothing yet") << ReadOne << QByteArray() << true;
+        QTest::newRow("the request's first bytes") << ReadOne << ReadOne.left(3) << true;
+        QTest::newRow("the whole request is the echo already") << ReadOne << ReadOne << false;
+        QTest::newRow("another beginning") << ReadOne << hex("0103020005") << false;
+        QTest::newRow("a single write's beginning is its answer's")
+            << WriteOne << WriteOne.left(3) << false;
+        QTest::newRow("a block write's beginning") << WriteBlock << WriteBlock.left(6) << true;
+    }
+    void bytes_still_coming_may_become_the_echo_only_as_the_requests_beginning() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, may);
+        QCOMPARE(MayBecomeAdapterEcho(request, bytes), may);
+    }
+
+    void only_a_whole_single_write_is_answered_by_itself_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("repeats");
+        QTest::newRow("single write") << WriteOne << true;
+        QTest::newRow("read") << ReadOne << false;
+        QTest::newRow("block write") << WriteBlock << false;
+        QTest::newRow("a single write cut short") << WriteOne.left(6) << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void only_a_whole_single_write_is_answered_by_itself() {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, repeats);
+        QCOMPARE(AnswerRepeatsRequest(request), repeats);
     }
 };
 

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <limits>
 
+#include "protocol/hextext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
 
@@ -243,6 +244,54 @@ private slots:
         QCOMPARE(
             WriteBlockRequest(TwoDigitHex(0), RegisterId::OffsetBlock, 0x7F),
             QStringLiteral("00 10 01 F4 00 08 10 00 7F 00 7F 00 7F 00 7F 00 7F 00 7F 00 7F 00 7F"));
+    }
+
+    void requests_as_bytes_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("expected");
+        const auto hex = [](const char* text) { return QByteArray::fromHex(text); };
+
+        QTest::newRow("probe") << ProbeRequestBytes() << hex("000300000005");
+        QTest::newRow("station address at station 1")
+            << ReadRequestBytes(1, RegisterId::StationAddress) << hex("0103001E0001");
+        QTest::newRow("station address with its CRC, as it goes on the line")
+            << WithCrc(ReadRequestBytes(1, RegisterId::StationAddress)) << hex("0103001E0001E40C");
+        QTest::newRow("CH4 high resolution at station 254")
+            << ReadRequestBytes(254, RegisterId::HighResTemperature, 3) << hex("FE0302AE0002");
+        QTest::newRow("CH5 input type still 00 DC")
+            << ReadRequestBytes(1, RegisterId::InputType, 4) << hex("010300DC0001");
+        QTest::newRow("all temperatures")
+            << ReadBlockRequestBytes(1, RegisterId::ChannelTemperature) << hex("010300280008");
+        QTest::newRow("all high resolution at station 0")
+            << ReadBlockRequestBytes(0, RegisterId::HighResTemperature) << hex("000302A80008");
+        QTest::newRow("restart") << WriteSingleRequestBytes(1, RegisterId::Restart, 0, RestartKey)
+                                 << hex("010600255AA5");
+        QTest::newRow("RY4 upper limit -3276.8")
+            << WriteSingleRequestBytes(1, RegisterId::RelayUpperLimit, 3, 0x8000)
+            << hex("010603AF8000");
+        QTest::newRow("CH1 offset -1.0 to station 00")
+            << ChannelOffsetWriteRequestBytes(0, 0xFFF6) << hex("000602F8FFF6");
+        QTest::newRow("all offsets -1.0 go to the offset block")
+            << WriteBlockRequestBytes(1, RegisterId::OffsetBlock, quint8(0xF6))
+            << hex("011001F4000810 00F6 00F6 00F6 00F6 00F6 00F6 00F6 00F6");
+        QTest::newRow("eight input types of their own")
+            << WriteBlockRequestBytes(
+                   2, RegisterId::InputType,
+                   QList<quint16>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x0B})
+            << hex("021000DC000810 0010 0011 0012 0013 0014 0015 0016 000B");
+    }
+    void requests_as_bytes() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(request.toHex().toUpper(), expected.toHex().toUpper());
+    }
+
+    void request_texts_are_the_bytes_after_the_station_text_as_given() {
+        // The window's station box gives its own two digits; they lead the text unchanged.
+        QCOMPARE(ReadRequest(QStringLiteral("0A"), RegisterId::BaudCode),
+                 QStringLiteral("0A 03 00 1F 00 01"));
+        QCOMPARE(WriteSingleRequest(QStringLiteral("7F"), RegisterId::RelaySwitch, 3, 1),
+                 QStringLiteral("7F 06 03 D7 00 01"));
     }
 
     void channel_offset_write_goes_to_station_zero_whatever_the_box() {

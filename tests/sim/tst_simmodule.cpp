@@ -5,6 +5,7 @@
 #include "simrig.h"
 
 using namespace tq::sim;
+using tq::ModbusException;
 using tq::sim::test::Hex;
 using tq::sim::test::SimRig;
 using tq::sim::test::TestSetup;
