@@ -5,8 +5,8 @@
 #include <QString>
 #include <QTest>
 
-// A helper's QVERIFY returns from the helper only: this stops the test
-// function too when the call inside has failed.
+// A QVERIFY inside a called function returns from that function only: this
+// stops the test function too when the call inside has failed.
 #define STEP(call)                              \
     do {                                        \
         call;                                   \
