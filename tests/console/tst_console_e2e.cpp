@@ -26,6 +26,7 @@
 #include "sim/pseudoterminal.h"
 #include "support/recordingplatform.h"
 #include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -64,12 +65,6 @@ std::optional<int> ShownTenths(const QString& text) {
 }
 
 // Runs a step that checks with QVERIFY and returns when it failed.
-#define STEP(call)                              \
-    do {                                        \
-        call;                                   \
-        if (QTest::currentTestFailed()) return; \
-    } while (false)
-
 // The main window on the real serial library, its COM1 mapped to the
 // simulator's line; message boxes recorded and settings kept in memory.
 class Rig {
@@ -254,12 +249,6 @@ public:
 };
 
 }  // namespace
-
-#define START_OR_SKIP(rig, ...)                                        \
-    do {                                                               \
-        QString why_;                                                  \
-        if (!(rig).start(__VA_ARGS__, &why_)) QSKIP(qPrintable(why_)); \
-    } while (false)
 
 class ConsoleEndToEndTest : public QObject {
     Q_OBJECT

@@ -21,6 +21,7 @@
 #include "support/recordingplatform.h"
 #include "support/ser2netprocess.h"
 #include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -29,12 +30,6 @@ namespace {
 
 constexpr int kReplyMs = 3000;    // a reply reaches its box, 200 ms of network allowance included
 constexpr int kNoReplyMs = 1500;  // well past the time a reply would take
-
-#define STEP(call)                              \
-    do {                                        \
-        call;                                   \
-        if (QTest::currentTestFailed()) return; \
-    } while (false)
 
 class Rig {
 public:
@@ -139,12 +134,6 @@ public:
     RecordingMessageSink messages;
     std::unique_ptr<frmMain> window;
 };
-
-#define START_OR_SKIP(rig, ...)                                        \
-    do {                                                               \
-        QString why_;                                                  \
-        if (!(rig).start(__VA_ARGS__, &why_)) QSKIP(qPrintable(why_)); \
-    } while (false)
 
 constexpr int BaudCode19200 = BaudCode9600 + 1;  // the module's codes
 constexpr int StopBitsTwo = 2;

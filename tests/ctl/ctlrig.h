@@ -1,63 +1,16 @@
 #pragma once
 
-// The built tq7420ctl and tq7420-sim as processes over a pseudo-terminal,
-// each simulator on a link path in a temporary folder of its own.
-#include <QtTest>
+// The built tq7420ctl as a process, run to its end.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
-#ifndef TQ7420_SIM_PATH
-#error "TQ7420_SIM_PATH must name the built simulator"
-#endif
 #ifndef TQ7420CTL_PATH
 #error "TQ7420CTL_PATH must name the built tool"
 #endif
 
 namespace tq::ctl::test {
-
-class SimProcess {
-public:
-    explicit SimProcess(QString link = {}) {
-        link_ = link.isEmpty() ? dir_.filePath(QStringLiteral("line")) : link;
-    }
-    ~SimProcess() { stop(); }
-
-    bool start(const QStringList& extra = {}) {
-        process_.setProgram(QStringLiteral(TQ7420_SIM_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--link"), link_} + extra);
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("sim.log")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        QDeadlineTimer deadline(5000);
-        while (!log().contains(QLatin1String("line at")) && !deadline.hasExpired() &&
-               process_.state() == QProcess::Running)
-            QTest::qWait(10);
-        return QFileInfo::exists(link_);
-    }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();  // this child only, by its own id
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    QString log() const {
-        QFile file(dir_.filePath(QStringLiteral("sim.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // Requests the module has heard or refused as not understood.
-    int requestsHeard() const {
-        return static_cast<int>(log().count(QLatin1String(" RX ")) +
-                                log().count(QLatin1String("not understood")));
-    }
-    const QString& link() const { return link_; }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-    QString link_;
-    QProcess process_;
-};
 
 struct CtlRun {
     int exitCode = -1;

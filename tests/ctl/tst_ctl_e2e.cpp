@@ -4,11 +4,11 @@
 #include <QtTest>
 
 #include "ctlrig.h"
+#include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using namespace tq::ctl::test;
-
-#define START_SIM(sim, ...) \
-    QVERIFY2((sim).start(__VA_ARGS__), qPrintable(QStringLiteral("no simulator: ") + (sim).log()))
+using tq::test::SimProcess;
 
 namespace {
 

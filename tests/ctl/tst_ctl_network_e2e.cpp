@@ -14,6 +14,7 @@
 #include "sim/statefile.h"
 #include "support/ser2netprocess.h"
 #include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using tq::ctl::test::CtlRun;
 using tq::ctl::test::RunCtl;
@@ -97,15 +98,6 @@ struct ListenLines {
     }
 };
 
-#define START_OR_SKIP(rig, ...)                                                 \
-    do {                                                                        \
-        QString why;                                                            \
-        if (!(rig).start(__VA_ARGS__, &why)) {                                  \
-            if (Ser2NetProcess::program().isEmpty()) QSKIP(qPrintable(why));    \
-            QFAIL(qPrintable(QStringLiteral("the rig did not start: ") + why)); \
-        }                                                                       \
-    } while (false)
-
 }  // namespace
 
 class CtlNetworkE2eTest : public QObject {
@@ -130,7 +122,7 @@ private slots:
             url = listening.lineAddress();
             QVERIFY(url.startsWith(QLatin1String("tcp://127.0.0.1:")));
         } else {
-            START_OR_SKIP(rig, 5, 0);
+            START_OR_SKIP_IF(Ser2NetProcess::program().isEmpty(), rig, 5, 0);
             url = through == QLatin1String("tcp") ? rig.server.rawUrl() : rig.server.rfc2217Url();
         }
         const auto log = [&] { return listening.log() + rig.sim.log() + rig.server.log(); };
@@ -148,7 +140,7 @@ private slots:
 
     void the_pcs_baud_rate_and_stop_bits_reach_the_line_through_rfc2217() {
         DeviceServerRig rig;
-        START_OR_SKIP(rig, kBaudCode19200, kStopBitsTwo);
+        START_OR_SKIP_IF(Ser2NetProcess::program().isEmpty(), rig, kBaudCode19200, kStopBitsTwo);
         const auto log = [&] { return rig.sim.log() + rig.server.log(); };
         // At ser2net's own 9600 8N1 the module does not hear its line settings.
         const CtlRun before = RunCtl({"get", "id", "--port", rig.server.rfc2217Url()});

@@ -14,6 +14,7 @@
 #include "serial/qtseriallibrary.h"
 #include "sim/pseudoterminal.h"
 #include "support/recordingplatform.h"
+#include "support/teststeps.h"
 
 using tq::cComm;
 using tq::PortMap;
@@ -25,13 +26,6 @@ namespace {
 constexpr int Port = 7;
 constexpr int MissingPort = 9;
 constexpr int WaitMs = 3000;
-
-#define OPEN_PTY_OR_SKIP(pty)                                                     \
-    do {                                                                          \
-        QString why;                                                              \
-        if (!(pty).open(&why))                                                    \
-            QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: %1").arg(why))); \
-    } while (false)
 
 // COM7 is a symlink in a temporary folder that can be pointed at a new
 // pseudo-terminal (a pty's own path cannot be reused); COM9 names a device

@@ -16,6 +16,7 @@
 #include "serial/qtseriallibrary.h"
 #include "support/ser2netprocess.h"
 #include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -67,12 +68,6 @@ struct Rig {
     SystemClock clock;
     std::unique_ptr<NetworkSerialLibrary> library;
 };
-
-#define START_OR_SKIP(rig, args, scheme)                                \
-    do {                                                                \
-        QString why_;                                                   \
-        if (!(rig).start(args, scheme, &why_)) QSKIP(qPrintable(why_)); \
-    } while (false)
 
 const QByteArray ReadStation = WithCrc(Hex("0103001e0001"));
 const QByteArray StationReply = Hex("01030200017984");

@@ -20,6 +20,7 @@
 #include "sim/linesettings.h"
 #include "sim/pseudoterminal.h"
 #include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using tq::test::SimProcess;
 
@@ -107,10 +108,6 @@ bool AskAndLeave(const QString& path, const QByteArray& request, int closeAfterM
 }
 
 }  // namespace
-
-#define START_SIM(sim, ...)            \
-    QVERIFY2((sim).start(__VA_ARGS__), \
-             qPrintable(QStringLiteral("simulator did not start: ") + (sim).log()))
 
 class TestSimLibmodbus : public QObject {
     Q_OBJECT

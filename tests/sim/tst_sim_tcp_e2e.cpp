@@ -15,6 +15,7 @@
 #include "serial/qtseriallibrary.h"
 #include "sim/tcpline.h"
 #include "support/simprocess.h"
+#include "support/teststeps.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -49,12 +50,8 @@ bool Connect(QTcpSocket& socket, const QString& url) {
     return socket.waitForConnected(WaitMs);
 }
 
-#define START_OR_SKIP(sim)                                                                    \
-    do {                                                                                      \
-        QString why_;                                                                         \
-        if (!(sim).start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}, &why_)) \
-            QSKIP(qPrintable(why_));                                                          \
-    } while (false)
+// The simulator's arguments for a port of 127.0.0.1 that the system picks.
+const QStringList ListenOnAnyPort{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
 
 }  // namespace
 
@@ -93,7 +90,7 @@ private slots:
 
     void a_raw_client_is_answered_at_any_line_settings() {
         SimProcess sim;
-        START_OR_SKIP(sim);
+        START_OR_SKIP(sim, ListenOnAnyPort);
         QVERIFY2(sim.lineAddress().startsWith(QStringLiteral("tcp://127.0.0.1:")),
                  qPrintable(sim.log()));
         QTcpSocket client;
@@ -104,7 +101,7 @@ private slots:
 
     void a_second_client_is_refused_with_a_log_line_and_the_first_goes_on() {
         SimProcess sim;
-        START_OR_SKIP(sim);
+        START_OR_SKIP(sim, ListenOnAnyPort);
         QTcpSocket first;
         QVERIFY(Connect(first, sim.lineAddress()));
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("connected")), WaitMs);
@@ -123,7 +120,7 @@ private slots:
 
     void a_telnet_client_gets_rfc2217_and_0xff_bytes_cross_intact() {
         SimProcess sim;
-        START_OR_SKIP(sim);
+        START_OR_SKIP(sim, ListenOnAnyPort);
         const QString url =
             sim.lineAddress().replace(QStringLiteral("tcp://"), QStringLiteral("rfc2217://"));
         SystemClock clock;

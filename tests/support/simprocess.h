@@ -21,13 +21,16 @@ public:
     static constexpr int StartMs = 5000;  // the process comes up and links its line
 
     SimProcess() : link_(dir_.filePath(QStringLiteral("line"))) {}
+    // On a link path of its own choosing: a second simulator taking over the
+    // line of one that has stopped.
+    explicit SimProcess(const QString& link) : link_(link) {}
     ~SimProcess() { stop(); }
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // Starts it with `--link` to the folder's path (unless `extra` names a
-    // `--device`) and waits until it has said where its line is.
-    bool start(const QStringList& extra, QString* why = nullptr) {
+    // Starts it with `--link` to its link path (unless `extra` names a
+    // `--device` or `--listen`) and waits until it has said where its line is.
+    bool start(const QStringList& extra = {}, QString* why = nullptr) {
         QString ignored;
         if (!why) why = &ignored;
         if (!dir_.isValid()) {
@@ -69,6 +72,12 @@ public:
     // What it has printed so far, standard output then standard error.
     QString log() const {
         return read(QStringLiteral("sim.log")) + read(QStringLiteral("sim.err"));
+    }
+    // Requests the module has heard, or refused as not understood.
+    int requestsHeard() const {
+        const QString printed = log();
+        return static_cast<int>(printed.count(QLatin1String(" RX ")) +
+                                printed.count(QLatin1String("not understood")));
     }
     const QString& link() const { return link_; }
     // Where the line is, as the simulator printed it: the link, the device,
