@@ -282,6 +282,10 @@ Continue?</translation>
         <translation>Reply checksum error</translation>
     </message>
     <message>
+        <source>应答与请求不符</source>
+        <translation>The reply does not answer the request</translation>
+    </message>
+    <message>
         <source>串口错误</source>
         <translation>Serial port error</translation>
     </message>

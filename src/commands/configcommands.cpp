@@ -69,6 +69,8 @@ QString ResultText(const TransactionResult& result) {
             return ConfigCommands::tr("应答不完整");
         case S::BadCrc:
             return ConfigCommands::tr("应答校验错误");
+        case S::WrongReply:
+            return ConfigCommands::tr("应答与请求不符");
         case S::PortError:
             return ConfigCommands::tr("串口错误");
     }

@@ -2,6 +2,7 @@
 
 #include "protocol/hextext.h"
 #include "protocol/modbusexception.h"
+#include "protocol/replycheck.h"
 
 namespace tq {
 
@@ -20,6 +21,8 @@ QString DescribeResult(const TransactionResult& result) {
             return QStringLiteral("incomplete reply");
         case S::BadCrc:
             return QStringLiteral("reply with a wrong CRC");
+        case S::WrongReply:
+            return QStringLiteral("reply that does not answer the request");
         case S::PortError:
             return QStringLiteral("port error");
     }
@@ -103,6 +106,12 @@ void TransactionEngine::onArrived() {
         result.status = TransactionResult::Status::Exception;
         result.exceptionCode = static_cast<quint8>(frame.at(2));
     } else {
+        // The window's rule: only a reply that answers the request is taken.
+        const ReplyVerdict verdict = CheckReply(request_, frame).verdict;
+        if (verdict != ReplyVerdict::Matches && verdict != ReplyVerdict::Exception) {
+            endAttempt(TransactionResult::Status::WrongReply);
+            return;
+        }
         result.status = TransactionResult::Status::Ok;
     }
     finish(result);

@@ -19,7 +19,10 @@ struct TransactionResult {
         NoReply,     // not one byte of a reply before the first-byte time-out
         Incomplete,  // the reply paused longer than the inter-character time-out
         BadCrc,      // a whole reply whose CRC is wrong
-        PortError,   // the request could not be written
+        // A whole reply with a correct CRC that does not answer the request
+        // (another function, byte count or register).
+        WrongReply,
+        PortError,  // the request could not be written
     };
     Status status = Status::NoReply;
     QByteArray reply;  // the frame with its CRC; for failures what came of it

@@ -461,12 +461,8 @@ private slots:
         };
         const QString station = QStringLiteral("station");
         const bool taken = write ? rig.write(station, 17, false) : rig.read({station}).has_value();
-        QEXPECT_FAIL(
-            "",
-            "the transaction engine checks a reply's length and CRC only, not its function "
-            "or a write echo's register against the request (the window's CheckReply does)",
-            Continue);
         QVERIFY(!taken);
+        QCOMPARE(rig.session->failure().status, Status::WrongReply);
     }
 
     void a_cancel_lets_the_request_on_the_line_end_and_starts_no_other() {
