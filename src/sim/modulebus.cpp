@@ -3,13 +3,18 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "sim/stationlist.h"
 #include "sim/statefile.h"
+#include "sim/stationlist.h"
 
 namespace tq::sim {
 
-ModuleBus::ModuleBus(Clock& clock, const SimOptions& options, LogSink log)
-    : log_(std::move(log)) {
+ModuleBus::ModuleBus(Clock& clock, const SimOptions& options, LogSink sink)
+    : log_(std::move(sink)), saveTimer_(clock.createTimer()) {
+    saveTimer_->setInterval(0);
+    QObject::connect(saveTimer_.get(), &Timer::tick, saveTimer_.get(), [this] {
+        saveTimer_->stop();
+        save();
+    });
     QList<ModuleSetup> setups = setupsFromOptions(options);
     const bool saveNow = loadState(options, &setups);
     const bool bus = setups.size() > 1;
@@ -18,35 +23,41 @@ ModuleBus::ModuleBus(Clock& clock, const SimOptions& options, LogSink log)
         Module* module = modules_.back().get();
         const qsizetype index = size() - 1;
         module->setEventSink([this, module, bus](const QString& line) {
-            log_(bus ? QStringLiteral("station %1: ").arg(module->lineSettings().station) + line
-                     : line);
+            log(bus ? QStringLiteral("station %1: ").arg(module->lineSettings().station) + line
+                    : line);
         });
         module->setSettingsSink([this, index](const ModuleSettings&) { onSettingsChanged(index); });
         storedStations_.append(module->settings().serial.station);
-        log_(QStringLiteral("%1, hardware ID %2, %3")
-                 .arg(ModelName(module->model()))
-                 .arg(module->hardwareId())
-                 .arg(DescribeSerial(module->lineSettings())));
+        log(QStringLiteral("%1, hardware ID %2, %3")
+                .arg(ModelName(module->model()))
+                .arg(module->hardwareId())
+                .arg(DescribeSerial(module->lineSettings())));
     }
     if (bus) {
         QList<int> stations;
         for (const auto& module : modules_) {
             const int station = module->lineSettings().station;
             if (stations.contains(station))
-                log_(QStringLiteral("two modules at station %1: their replies collide")
-                         .arg(station));
+                log(QStringLiteral("two modules at station %1: their replies collide")
+                        .arg(station));
             else
                 stations.append(station);
         }
         std::sort(stations.begin(), stations.end());
-        log_(QStringLiteral("a bus of %1 modules at stations %2")
-                 .arg(size())
-                 .arg(DescribeStationList(stations)));
+        log(QStringLiteral("a bus of %1 modules at stations %2")
+                .arg(size())
+                .arg(DescribeStationList(stations)));
     }
     if (saveNow) save();
 }
 
-ModuleBus::~ModuleBus() = default;
+ModuleBus::~ModuleBus() {
+    if (saveTimer_->isActive()) save();
+}
+
+void ModuleBus::log(const QString& line) const {
+    if (log_) log_(line);
+}
 
 QList<Module*> ModuleBus::modules() const {
     QList<Module*> list;
@@ -65,10 +76,9 @@ QList<ModuleSetup> ModuleBus::setupsFromOptions(const SimOptions& options) const
         setup.settings.serial.station = stations[k];
         setup.roomCelsius = options.roomCelsius + RoomStepCelsius * static_cast<double>(k);
         setup.openSensor = options.openSensor;
-        setup.hardwareId =
-            options.hardwareId
-                ? static_cast<quint16>(*options.hardwareId + k)
-                : static_cast<quint16>(QRandomGenerator::global()->bounded(65536));
+        setup.hardwareId = options.hardwareId
+                               ? static_cast<quint16>(*options.hardwareId + k)
+                               : static_cast<quint16>(QRandomGenerator::global()->bounded(65536));
         setups.append(setup);
     }
     return setups;
@@ -83,11 +93,13 @@ bool ModuleBus::loadState(const SimOptions& options, QList<ModuleSetup>* setups)
     switch (loaded.status) {
         case StateFile::Status::Loaded: {
             if (loaded.modules.size() != setups->size()) {
-                log_(QStringLiteral("%1 keeps %2 modules, the line has %3: factory settings, the "
-                                    "file is replaced at the next change")
-                         .arg(options.statePath)
-                         .arg(loaded.modules.size())
-                         .arg(setups->size()));
+                const qsizetype kept = loaded.modules.size();
+                log(QStringLiteral("%1 holds %2 %3, the line %4: factory settings, the file is "
+                                   "replaced at the next change")
+                        .arg(options.statePath)
+                        .arg(kept)
+                        .arg(kept == 1 ? QStringLiteral("module") : QStringLiteral("modules"))
+                        .arg(setups->size()));
                 return false;
             }
             bool saveNow = false;
@@ -97,16 +109,16 @@ bool ModuleBus::loadState(const SimOptions& options, QList<ModuleSetup>* setups)
                 if (!options.hardwareId) setup.hardwareId = loaded.modules[k].hardwareId;
                 saveNow = saveNow || setup.hardwareId != loaded.modules[k].hardwareId;
             }
-            log_(QStringLiteral("settings from %1").arg(options.statePath));
+            log(QStringLiteral("settings from %1").arg(options.statePath));
             return saveNow;
         }
         case StateFile::Status::Missing:
-            log_(QStringLiteral("%1 not found: factory settings").arg(options.statePath));
+            log(QStringLiteral("%1 not found: factory settings").arg(options.statePath));
             return true;
         case StateFile::Status::Damaged:
-            log_(QStringLiteral("%1 is damaged (%2): factory settings, the file is replaced at "
-                                "the next change")
-                     .arg(options.statePath, loaded.problem));
+            log(QStringLiteral("%1 is damaged (%2): factory settings, the file is replaced at "
+                               "the next change")
+                    .arg(options.statePath, loaded.problem));
             return false;
     }
     return false;
@@ -118,7 +130,7 @@ void ModuleBus::onSettingsChanged(qsizetype index) {
         storedStations_[index] = station;
         reportSharedStations(index);
     }
-    save();
+    if (stateFile_) saveTimer_->start();
 }
 
 // A station is shared when another module has it, stored or in force.
@@ -127,14 +139,14 @@ void ModuleBus::reportSharedStations(qsizetype index) const {
     const int station = module.settings().serial.station;
     for (qsizetype k = 0; k < size(); ++k) {
         const Module& other = *modules_[k];
-        if (k == index || (other.settings().serial.station != station &&
-                           other.lineSettings().station != station))
+        if (k == index ||
+            (other.settings().serial.station != station && other.lineSettings().station != station))
             continue;
-        log_(QStringLiteral("station %1: keeps station %2, as the module with hardware ID %3 "
-                            "does: at one station both answer, and their replies collide")
-                 .arg(module.lineSettings().station)
-                 .arg(station)
-                 .arg(other.hardwareId()));
+        log(QStringLiteral("station %1: keeps station %2, as the module with hardware ID %3 "
+                           "does: at one station both answer, and their replies collide")
+                .arg(module.lineSettings().station)
+                .arg(station)
+                .arg(other.hardwareId()));
     }
 }
 
@@ -144,7 +156,7 @@ void ModuleBus::save() const {
     for (const auto& module : modules_) states.append({module->settings(), module->hardwareId()});
     QString why;
     if (!stateFile_->save(states, &why))
-        log_(QStringLiteral("cannot write %1: %2").arg(stateFile_->path(), why));
+        log(QStringLiteral("cannot write %1: %2").arg(stateFile_->path(), why));
 }
 
 }  // namespace tq::sim

@@ -18,7 +18,8 @@ class StateFile;
 // one, or one at each station of --stations, each with its own settings,
 // hardware ID and readings, all kept in the --state file when there is one.
 // A module that stores a station another module has is reported: at one
-// station both answer, as on a real bus.
+// station both answer, as on a real bus. A change reaches the file once the
+// reply that caused it has gone out, so that the disk never holds a reply up.
 class ModuleBus {
 public:
     using LogSink = std::function<void(const QString&)>;
@@ -27,7 +28,7 @@ public:
     static constexpr double RoomStepCelsius = 0.1;
 
     // Builds and powers on the modules, logging where their settings came from.
-    ModuleBus(Clock& clock, const SimOptions& options, LogSink log);
+    ModuleBus(Clock& clock, const SimOptions& options, LogSink sink);
     ~ModuleBus();
     ModuleBus(const ModuleBus&) = delete;
     ModuleBus& operator=(const ModuleBus&) = delete;
@@ -43,9 +44,11 @@ private:
     void onSettingsChanged(qsizetype index);
     void reportSharedStations(qsizetype index) const;
     void save() const;
+    void log(const QString& line) const;
 
     LogSink log_;
     std::unique_ptr<StateFile> stateFile_;
+    std::unique_ptr<Timer> saveTimer_;
     std::vector<std::unique_ptr<Module>> modules_;
     QList<int> storedStations_;  // as last seen, to notice a change
 };

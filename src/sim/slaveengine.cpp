@@ -117,9 +117,9 @@ SlaveEngine::SlaveEngine(const QList<Module*>& modules, Clock& clock, Writer wri
 SlaveEngine::~SlaveEngine() = default;
 
 void SlaveEngine::setLineCheck(LineCheck check, bool garbage) {
-    setModuleLineCheck(check ? ModuleLineCheck([check](const Module&) { return check(); })
-                             : ModuleLineCheck(),
-                       garbage);
+    setModuleLineCheck(
+        check ? ModuleLineCheck([check](const Module&) { return check(); }) : ModuleLineCheck(),
+        garbage);
 }
 
 void SlaveEngine::setModuleLineCheck(ModuleLineCheck check, bool garbage) {
@@ -208,9 +208,9 @@ void SlaveEngine::onFrame(const QByteArray& frame) {
     const QByteArray reply = answer(addressed, frame);
     // A pseudo-terminal moves bytes at once: pacing holds the reply back for
     // the time that request and reply would take on a real line.
-    sendReply(reply, faults_.pace
-                         ? LineTimeMs(addressed.first()->lineSettings(), frame.size() + reply.size())
-                         : 0);
+    sendReply(reply, faults_.pace ? LineTimeMs(addressed.first()->lineSettings(),
+                                               frame.size() + reply.size())
+                                  : 0);
 }
 
 void SlaveEngine::onJunk(const QByteArray& bytes) {

@@ -176,8 +176,8 @@ StateFile::Loaded StateFile::load(ModuleModel model) const {
         modules.append(ReadModule(in, objects[k], where));
         if (!in.ok()) break;
         if (const QString why = SettingsProblem(modules.last().settings, model); !why.isEmpty()) {
-            result.problem = version == kBusVersion ? QStringLiteral("modules[%1]: %2").arg(k).arg(why)
-                                                    : why;
+            result.problem =
+                version == kBusVersion ? QStringLiteral("modules[%1]: %2").arg(k).arg(why) : why;
             return result;
         }
     }
@@ -204,8 +204,8 @@ bool StateFile::save(const QList<ModuleState>& modules, QString* error) const {
     } else {
         QJsonArray list;
         for (const ModuleState& module : modules) list.append(ModuleObject(module));
-        root = QJsonObject{{QLatin1String("version"), kBusVersion},
-                           {QLatin1String("modules"), list}};
+        root =
+            QJsonObject{{QLatin1String("version"), kBusVersion}, {QLatin1String("modules"), list}};
     }
     root.insert(QLatin1String("format"), QLatin1String(kFormat));
     QSaveFile file(path_);
