@@ -61,6 +61,13 @@ sim::ModuleSetup Setup() {
 // The simulator's module on the fake line at 9600 baud: its slave engine hears
 // every frame the session writes and answers as a paced line would, its reply
 // leaving once request and reply would have crossed the line.
+// Replies held for their line time at the module's rate, as on a real line.
+sim::FaultOptions PacedFaults() {
+    sim::FaultOptions faults;
+    faults.pace = true;
+    return faults;
+}
+
 struct SessionRig {
     explicit SessionRig(const sim::ModuleSetup& setup = Setup(),
                         TransactionOptions options = TransactionOptions{0, 1})
@@ -69,7 +76,7 @@ struct SessionRig {
           module(clock, setup),
           slave(
               module, clock, [this](const QByteArray& bytes) { serial.arrive(bytes, kPort); },
-              sim::FaultOptions{.pace = true}, 1) {
+              PacedFaults(), 1) {
         serial.addPort(kPort);
         transport.open(LineSettings{});
         engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
