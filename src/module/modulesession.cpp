@@ -54,6 +54,7 @@ QString ModuleSession::stationText() const {
 
 void ModuleSession::send(const QByteArray& request, const QString& step, bool retry,
                          SendDone done) {
+    readBackFailed_ = false;
     TransactionResult result;
     result.status = TransactionResult::Status::PortError;
     if ((cancelled_ && !writing_) || request.isEmpty()) {
@@ -160,6 +161,7 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
 
 void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
     mismatch_.reset();
+    readBackFailed_ = false;
     if (cancelled_) {
         failedStep_ = QStringLiteral("write of %1").arg(p.name);
         return given(false);
@@ -198,7 +200,11 @@ void ModuleSession::afterWrite(const ModuleParameter& p, RawValue raw, bool veri
     if (!ok) return done(false);
     if (!verify || !p.readable) return done(true);
     read({p}, [this, p, raw, done](const std::optional<Values>& back) {
-        if (!back) return done(false);
+        if (!back) {
+            readBackFailed_ = true;
+            mismatchParameter_ = p;
+            return done(false);
+        }
         if (back->value(p.name) != raw) {
             mismatch_ = back->value(p.name);
             mismatchParameter_ = p;
@@ -227,10 +233,12 @@ QString ModuleSession::failureText(int model, const QString& where) const {
             .arg(mismatchParameter_->name, DisplayText(*mismatchParameter_, written_, model),
                  DisplayText(*mismatchParameter_, *mismatch_, model));
     const QString why = cancelled_ ? QStringLiteral("cancelled") : DescribeResult(failure_);
-    return QStringLiteral("%1 on %2 at station %3: %4")
-        .arg(failedStep_, where)
-        .arg(station_)
-        .arg(why);
+    const QString text =
+        QStringLiteral("%1 on %2 at station %3: %4").arg(failedStep_, where).arg(station_).arg(why);
+    if (readBackFailed_ && mismatchParameter_)
+        return QStringLiteral("%1: written, read-back failed: %2")
+            .arg(mismatchParameter_->name, text);
+    return text;
 }
 
 }  // namespace tq

@@ -8,29 +8,25 @@ namespace tq {
 
 namespace {
 
-QString WindowText(const char* source) {
-    return QCoreApplication::translate("tq::FileProblem", source);
-}
-
 // The window's words for the system's most common refusals; the system's own
 // text for the rest.
 QString WindowSystemReason(int error, const QString& fallback) {
     switch (error) {
         case ENOSPC:
-            return WindowText("磁盘空间不足");
+            return QCoreApplication::translate("tq::FileProblem", "磁盘空间不足");
 #ifdef EDQUOT
         case EDQUOT:
-            return WindowText("超出磁盘配额");
+            return QCoreApplication::translate("tq::FileProblem", "超出磁盘配额");
 #endif
         case EACCES:
         case EPERM:
-            return WindowText("没有权限");
+            return QCoreApplication::translate("tq::FileProblem", "没有权限");
         case EROFS:
-            return WindowText("只读文件系统");
+            return QCoreApplication::translate("tq::FileProblem", "只读文件系统");
         case EFBIG:
-            return WindowText("文件过大");
+            return QCoreApplication::translate("tq::FileProblem", "文件过大");
         case EIO:
-            return WindowText("输入输出错误");
+            return QCoreApplication::translate("tq::FileProblem", "输入输出错误");
         default:
             return fallback;
     }
@@ -78,15 +74,16 @@ QString FileProblem::reason() const {
 QString FileProblem::windowReason() const {
     switch (kind) {
         case Kind::EmptyPath:
-            return WindowText("没有文件名");
+            return QCoreApplication::translate("tq::FileProblem", "没有文件名");
         case Kind::Missing:
-            return WindowText("文件不存在");
+            return QCoreApplication::translate("tq::FileProblem", "文件不存在");
         case Kind::NotRegular:
-            return WindowText("不是普通文件");
+            return QCoreApplication::translate("tq::FileProblem", "不是普通文件");
         case Kind::TooLarge:
-            return WindowText("文件超过 %1 的上限").arg(ByteSizeText(limit));
+            return QCoreApplication::translate("tq::FileProblem", "文件超过 %1 的上限")
+                .arg(ByteSizeText(limit));
         case Kind::NoDirectory:
-            return WindowText("文件夹不存在");
+            return QCoreApplication::translate("tq::FileProblem", "文件夹不存在");
         case Kind::System:
             break;
     }

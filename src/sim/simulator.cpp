@@ -43,7 +43,7 @@ QString Simulator::ptyPath() const {
 }
 
 bool Simulator::start(QString* error) {
-    loadModule();
+    if (!loadModule(error)) return false;
     engine_ = std::make_unique<SlaveEngine>(
         *module_, clock_,
         [this](const QByteArray& bytes) {
@@ -60,7 +60,7 @@ bool Simulator::start(QString* error) {
     return options_.devicePath.isEmpty() ? openPty(error) : openDevice(error);
 }
 
-void Simulator::loadModule() {
+bool Simulator::loadModule(QString* error) {
     ModuleSetup setup;
     setup.model = options_.model;
     setup.settings = ModuleSettings::Defaults(options_.model);
@@ -89,6 +89,11 @@ void Simulator::loadModule() {
                                     "the next change")
                          .arg(options_.statePath, loaded.problem));
                 break;
+            case StateFile::Status::Refused:
+                if (error)
+                    *error =
+                        QStringLiteral("--state %1: %2").arg(options_.statePath, loaded.problem);
+                return false;
         }
     }
     module_ = std::make_unique<Module>(clock_, setup);
@@ -99,6 +104,7 @@ void Simulator::loadModule() {
              .arg(module_->hardwareId())
              .arg(DescribeSerial(module_->lineSettings())));
     if (saveNow) saveSettings();
+    return true;
 }
 
 void Simulator::saveSettings() {
@@ -160,8 +166,9 @@ bool Simulator::openDevice(QString* error) {
 }
 
 bool Simulator::openTcp(QString* error) {
-    tcp_ = std::make_unique<TcpLine>();
+    tcp_ = std::make_unique<TcpLine>(clock_);
     tcp_->setLogSink(log_);
+    tcp_->setIdleLimitMs(options_.idleTimeoutS * 1000);
     if (!tcp_->listen(QHostAddress(options_.listenHost), static_cast<quint16>(options_.listenPort),
                       error))
         return false;

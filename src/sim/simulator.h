@@ -37,7 +37,8 @@ public:
     QString ptyPath() const;
 
 private:
-    void loadModule();
+    // False, with the reason, when the --state file is refused.
+    bool loadModule(QString* error);
     bool openPty(QString* error);
     bool openDevice(QString* error);
     bool openTcp(QString* error);

@@ -10,14 +10,19 @@ namespace tq::sim {
 // The module's memory on disk (--state FILE): its settings and its hardware
 // ID, as JSON. Every value is checked on loading; a file that is not whole
 // and valid is reported as damaged and never half used.
+//
+// Only a regular file is read (a FIFO would hold the simulator, a device feed
+// it without end): anything else is Refused, and the simulator does not start
+// on it. A file beyond MaxFileBytes is damaged.
 class StateFile {
 public:
-    enum class Status { Loaded, Missing, Damaged };
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
+    enum class Status { Loaded, Missing, Damaged, Refused };
     struct Loaded {
         Status status = Status::Missing;
         ModuleSettings settings;
         quint16 hardwareId = 0;
-        QString problem;  // why the file is damaged
+        QString problem;  // why the file is damaged or refused
     };
 
     explicit StateFile(QString path) : path_(std::move(path)) {}
