@@ -33,6 +33,7 @@ void TestSimOptions::defaults_are_a_plain_tq7420r_on_the_default_link() {
     QVERIFY(p.options.lineCheck);
     QVERIFY(!p.options.faults.any());
     QVERIFY(p.options.statePath.isEmpty());
+    QCOMPARE(p.options.idleTimeoutS, 30);
 }
 
 void TestSimOptions::reads_every_option() {
@@ -75,10 +76,11 @@ void TestSimOptions::reads_every_option() {
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
     QCOMPARE(o.listenPort, -1);
 
-    const ParsedOptions listening = Parse({"--listen", "4001"});
+    const ParsedOptions listening = Parse({"--listen", "4001", "--idle-timeout", "5"});
     QVERIFY2(!listening.exitNow, qPrintable(listening.output));
     QCOMPARE(listening.options.listenHost, QStringLiteral("127.0.0.1"));
     QCOMPARE(listening.options.listenPort, 4001);
+    QCOMPARE(listening.options.idleTimeoutS, 5);
 }
 
 void TestSimOptions::refuses_bad_values_data() {
@@ -96,6 +98,14 @@ void TestSimOptions::refuses_bad_values_data() {
     QTest::newRow("listen and device") << QStringList{"--listen", "4001", "--device", "/dev/ttyS0"};
     QTest::newRow("listen on a name") << QStringList{"--listen", "gw:4001"};
     QTest::newRow("listen port 65536") << QStringList{"--listen", "65536"};
+    QTest::newRow("room NaN") << QStringList{"--room", "NaN"};
+    QTest::newRow("room infinity") << QStringList{"--room", "inf"};
+    QTest::newRow("room with an exponent") << QStringList{"--room", "1e2"};
+    QTest::newRow("idle timeout 0") << QStringList{"--idle-timeout", "0"};
+    QTest::newRow("idle timeout negative") << QStringList{"--idle-timeout", "-1"};
+    QTest::newRow("idle timeout overflowing")
+        << QStringList{"--idle-timeout", "99999999999999999999"};
+    QTest::newRow("idle timeout fractional") << QStringList{"--idle-timeout", "1.5"};
 }
 
 void TestSimOptions::refuses_bad_values() {
@@ -113,7 +123,7 @@ void TestSimOptions::help_names_every_option() {
     for (const char* option :
          {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
           "--garbage-on-mismatch", "--any-line", "--drop", "--delay", "--split", "--twice",
-          "--echo", "--pace", "--state", "--listen", "--help"})
+          "--echo", "--pace", "--state", "--listen", "--idle-timeout", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 
