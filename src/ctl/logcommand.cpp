@@ -145,11 +145,9 @@ int RunLog(ToolContext& ctx) {
     TemperatureCsvFile csv;
     if (ctx.args().has(QStringLiteral("csv"))) {
         const QString path = ctx.args().value(QStringLiteral("csv"));
-        FileProblem problem;
         if (path.isEmpty()) return ctx.fail(ExitUsage, QStringLiteral("--csv needs a file name"));
-        if (!csv.open(path, &problem))
-            return ctx.fail(ExitFileError, QStringLiteral("cannot write %1").arg(problem.text()));
-        // Said once a spell: the rows are held meanwhile, not dropped.
+        // Said once a spell (the header's own write included): the rows are
+        // held meanwhile, not dropped.
         csv.setFailureSink([&ctx](const FileProblem& p) {
             ctx.fail(ExitFileError, QStringLiteral("cannot write to %1; rows are held (up to %2) "
                                                    "until it takes them again")
@@ -159,6 +157,9 @@ int RunLog(ToolContext& ctx) {
             ctx.err() << "tq7420ctl: " << path << ": " << rows << " held rows written\n";
             ctx.err().flush();
         });
+        FileProblem problem;
+        if (!csv.open(path, &problem))
+            return ctx.fail(ExitFileError, QStringLiteral("cannot write %1").arg(problem.text()));
     }
     // The ports open one after another (a network port's connection is
     // waited for on a loop of its own); then every round reads them at once.

@@ -116,17 +116,17 @@ int RunProvision(ToolContext& ctx) {
         return ctx.fail(ExitUsage, QStringLiteral("the template's line settings are not ones the "
                                                   "PC side can use"));
     ProvisionRecord record;
+    record.file().setFailureSink([&ctx](const FileProblem& p) {
+        ctx.fail(ExitFileError, QStringLiteral("cannot write to %1; record lines are held until "
+                                               "it takes them again")
+                                    .arg(p.text()));
+    });
     if (const auto problem = record.open(recordPath))
         return ctx.fail(problem->kind == FileProblem::Kind::NotRegular ||
                                 problem->kind == FileProblem::Kind::TooLarge
                             ? ExitUsage
                             : ExitFileError,
                         QStringLiteral("cannot use the record %1").arg(problem->text()));
-    record.file().setFailureSink([&ctx](const FileProblem& p) {
-        ctx.fail(ExitFileError, QStringLiteral("cannot write to %1; record lines are held until "
-                                               "it takes them again")
-                                    .arg(p.text()));
-    });
     // The lines the record could not take, said at the end.
     const auto finish = [&](int code) {
         if (const qint64 lost = record.file().close(); lost > 0)

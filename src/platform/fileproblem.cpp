@@ -43,6 +43,7 @@ QString ByteSizeText(qint64 bytes) {
 }
 
 QString FileKindText(unsigned int mode) {
+    if (S_ISREG(mode)) return QStringLiteral("a regular file");
     if (S_ISDIR(mode)) return QStringLiteral("a directory");
     if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
     if (S_ISCHR(mode)) return QStringLiteral("a character device");
@@ -50,7 +51,7 @@ QString FileKindText(unsigned int mode) {
 #ifdef S_ISSOCK
     if (S_ISSOCK(mode)) return QStringLiteral("a socket");
 #endif
-    return QStringLiteral("not a regular file");
+    return QStringLiteral("neither a file nor a folder");
 }
 
 QString FileProblem::reason() const {

@@ -241,16 +241,10 @@ void TrendWindow::onCsvClicked(bool checked) {
 }
 
 bool TrendWindow::startLog(const QString& path) {
-    FileProblem problem;
-    csvTrouble_.clear();
-    if (!csv_.open(path, &problem)) {
-        messages_.show(tr("无法写入 %1：%2").arg(path, problem.windowReason()), ApplicationTitle(),
-                       MessageIcon::Warning);
-        csvButton_->setChecked(false);
-        return false;
-    }
-    // A full disk is said in the status line; the rows wait meanwhile.
+    // A full disk is said in the status line, the header's own write
+    // included; the rows wait meanwhile.
     const QString name = QFileInfo(path).fileName();
+    csvTrouble_.clear();
     csv_.setFailureSink([this, name](const FileProblem& p) {
         csvTrouble_ = tr("写入 %1 失败：%2，数据暂存待写").arg(name, p.windowReason());
         updateStatus();
@@ -259,6 +253,14 @@ bool TrendWindow::startLog(const QString& path) {
         csvTrouble_ = tr("暂存的 %1 行已写入 %2").arg(rows).arg(name);
         updateStatus();
     });
+    FileProblem problem;
+    if (!csv_.open(path, &problem)) {
+        csvTrouble_.clear();
+        messages_.show(tr("无法写入 %1：%2").arg(path, problem.windowReason()), ApplicationTitle(),
+                       MessageIcon::Warning);
+        csvButton_->setChecked(false);
+        return false;
+    }
     if (!originSet_) {
         originSet_ = true;
         origin_ = wallClock_();
