@@ -14,14 +14,17 @@ QString Names(const QList<ParameterChange>& changes) {
     return names.join(QStringLiteral(", "));
 }
 
-void TellWhatWasWritten(ToolContext& ctx, const PlanWriter::Outcome& outcome, bool verify) {
+void TellWhatWasWritten(ToolContext& ctx, const PlanWriter::Outcome& outcome, bool verify,
+                        bool refused) {
     const QString done =
         verify ? QStringLiteral("written and read back") : QStringLiteral("written");
     ctx.err() << "  " << done << " (" << outcome.written.size() << ")";
     if (!outcome.written.isEmpty()) ctx.err() << ": " << Names(outcome.written);
     ctx.err() << "\n";
+    // An exception reply is the module's no; anything else may have reached it.
     if (outcome.unconfirmed)
-        ctx.err() << "  sent, not confirmed (1): " << outcome.unconfirmed->parameter.name << "\n";
+        ctx.err() << (refused ? "  refused by the module (1): " : "  sent, not confirmed (1): ")
+                  << outcome.unconfirmed->parameter.name << "\n";
     ctx.err() << "  not written (" << outcome.notWritten.size() << ")";
     if (!outcome.notWritten.isEmpty()) ctx.err() << ": " << Names(outcome.notWritten);
     ctx.err() << "\n";
@@ -60,7 +63,10 @@ int RunWritePlan(ToolContext& ctx, ModuleClient& client, const QList<ParameterCh
                  QStringLiteral("interrupted: the write in flight was finished, nothing after it "
                                 "was sent"));
     }
-    TellWhatWasWritten(ctx, outcome, verify);
+    // A single write's failure says it all; a plan's also what became of the rest.
+    const bool refused = client.failure().status == TransactionResult::Status::Exception &&
+                         !client.session().readBackFailed() && !client.mismatch();
+    if (writes.size() > 1 || outcome.stopped) TellWhatWasWritten(ctx, outcome, verify, refused);
     ctx.lastExit = code;
     return code;
 }

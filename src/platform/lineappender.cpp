@@ -1,11 +1,13 @@
 #include "platform/lineappender.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 
 namespace tq {
 
@@ -20,7 +22,29 @@ FileProblem Problem(FileProblem::Kind kind, const QString& path, int error = 0) 
 }
 
 bool Appendable(mode_t mode) {
-    return S_ISREG(mode) || S_ISCHR(mode);
+    return S_ISREG(mode) || S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+// A write to a pipe whose reader has gone: EPIPE, not the signal that would
+// end the program (SIGPIPE blocked for the call, a signal it raised taken back).
+ssize_t WriteToPipe(int fd, const char* data, size_t length) {
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigset_t pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t n = ::write(fd, data, length);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !alreadyPending) {
+        const timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return n;
 }
 
 // The file back at `size`; should that fail too, the write's own failure is
@@ -51,9 +75,14 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
     };
     struct stat st {};
     if (::stat(native.constData(), &st) == 0 && !Appendable(st.st_mode)) return refuse(st.st_mode);
-    // Without blocking, should a FIFO have come in between: the open returns.
+    // Without blocking: a FIFO that nobody reads fails at once.
     const int fd = ::open(native.constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        FileProblem problem = refuse(S_IFIFO);
+        problem.what = QStringLiteral("a FIFO that nobody reads");
+        return problem;
+    }
     if (fd < 0)
         return Problem(errno == ENOENT ? FileProblem::Kind::NoDirectory : FileProblem::Kind::System,
                        path, errno);
@@ -66,9 +95,13 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
         ::close(fd);
         return refuse(st.st_mode);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A pipe stays without blocking, so that a reader that stalls holds the
+    // lines (a line is within PIPE_BUF: it goes whole or not at all), never
+    // the program.
+    if (!S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     regular_ = S_ISREG(st.st_mode);
+    pipe_ = S_ISFIFO(st.st_mode);
     wasEmpty_ = regular_ && st.st_size == 0;
     return std::nullopt;
 }
@@ -79,7 +112,8 @@ bool LineAppender::writeLine(const QByteArray& bytes) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
+        const ssize_t n = pipe_ ? WriteToPipe(fd_, data, static_cast<size_t>(left))
+                                : ::write(fd_, data, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;

@@ -30,9 +30,10 @@ public:
     LineAppender(const LineAppender&) = delete;
     LineAppender& operator=(const LineAppender&) = delete;
 
-    // Opens `path` for appending, creating it when missing. A folder, a FIFO,
-    // a socket or a block device is refused without waiting; a character
-    // device (/dev/null, a terminal) is taken.
+    // Opens `path` for appending, creating it when missing. A folder, a
+    // socket, a block device or a FIFO that nobody reads is refused without
+    // waiting; a character device (/dev/null, a terminal) and a pipe that
+    // is read (/dev/stdout into a pipeline) are taken.
     std::optional<FileProblem> open(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
     const QString& path() const { return path_; }
@@ -60,6 +61,7 @@ private:
 
     int fd_ = -1;
     bool regular_ = false;
+    bool pipe_ = false;
     bool wasEmpty_ = false;
     QString path_;
     QList<QByteArray> held_;  // each with its line end

@@ -1,5 +1,7 @@
 // Lines appended whole, held while the disk is full, counted when lost.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -108,13 +110,40 @@ private slots:
         QCOMPARE(file.close(), 2);
     }
 
+    void a_pipe_that_is_read_takes_lines_and_one_that_stalls_holds_them() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        LineAppender file;
+        QVERIFY(!file.open(fifo));
+        QVERIFY(file.append("a,b"));
+        char got[16] = {};
+        QCOMPARE(::read(reader, got, sizeof got), ssize_t(4));
+        QCOMPARE(QByteArray(got), QByteArray("a,b\n"));
+        // Nobody reads now: once the pipe is full, lines are held, not blocked on.
+        QElapsedTimer timer;
+        timer.start();
+        int held = 0;
+        for (int n = 0; n < 200; ++n) held += file.append(Line(n)) ? 0 : 1;
+        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(held > 0);
+        QCOMPARE(file.failure()->error, EAGAIN);
+        // The reader gone: the write fails, the program lives on.
+        ::close(reader);
+        QVERIFY(!file.append("after"));
+        QCOMPARE(file.close(), qint64(held + 1));
+    }
+
     void paths_that_cannot_take_lines_are_refused_at_once_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a folder") << "folder"
                                   << "not a regular file (a directory)";
-        QTest::newRow("a FIFO") << "fifo"
-                                << "not a regular file (a FIFO)";
+        QTest::newRow("a FIFO that nobody reads")
+            << "fifo"
+            << "not a regular file (a FIFO that nobody reads)";
         QTest::newRow("a folder that is not there") << "nonexistent/log.csv"
                                                     << "the folder does not exist";
         QTest::newRow("no name") << ""
