@@ -35,7 +35,8 @@ public:
         QT_TRANSLATE_NOOP("tq::MonitorBox", "无应答 (请检查串口、波特率、校验、站地址)");
     static QString NoReplyText() { return QString::fromUtf8(NoReplySource); }
     // How long bytes still coming at the end of the reply's wait may take to
-    // pause and be handled: twice the silence, a poll and the reply timer.
+    // pause and be handled: twice what a burst ending then needs (the
+    // silence, a poll and the reply timer).
     static constexpr int NoiseWaitMs =
         2 * (ReplyWaitMs + cComm::SilenceMsDefault + cComm::PollIntervalMs);
     // The line of a request whose wait ended among bytes that never paused.

@@ -112,6 +112,11 @@ void TcpLine::serveWaiting() {
     waiting_ = nullptr;
     if (!socket) return;
     socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        log(QStringLiteral("%1 stopped waiting").arg(PeerOf(*socket)));
+        socket->deleteLater();
+        return;
+    }
     // What it sent while it waited asked nobody: the module never heard it.
     if (const QByteArray early = socket->readAll(); !early.isEmpty())
         log(QStringLiteral("%1 bytes that %2 sent while it waited are dropped")
