@@ -124,18 +124,10 @@
 %1</translation>
     </message>
     <message>
-        <source>无法写入文件 %1</source>
-        <translation>Cannot write the file %1</translation>
-    </message>
-    <message>
         <source>模块配置已保存到 %1<byte value="xd"/>
 硬件 ID %2，%3 项参数</source>
         <translation>Module configuration saved to %1<byte value="xd"/>
 Hardware ID %2, %3 parameters</translation>
-    </message>
-    <message>
-        <source>无法读取文件 %1</source>
-        <translation>Cannot read the file %1</translation>
     </message>
     <message>
         <source>文件的型号是 %1，型号选择是 %2</source>
@@ -299,6 +291,22 @@ Continue?</translation>
         <translation>This configuration file cannot be used: %1<byte value="xd"/>
 Nothing was written to the module</translation>
     </message>
+    <message>
+        <source>无法写入文件 %1：%2<byte value="xd"/>
+未读取模块</source>
+        <translation>Cannot write the file %1: %2<byte value="xd"/>
+The module was not read</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2<byte value="xd"/>
+原有文件未改动</source>
+        <translation>Cannot write the file %1: %2<byte value="xd"/>
+The file is as it was</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>Cannot read the file %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>tq::ConsoleMenus</name>
@@ -363,10 +371,6 @@ Nothing was written to the module</translation>
         <translation>Text files (*.txt);;All files (*)</translation>
     </message>
     <message>
-        <source>无法写入文件 %1</source>
-        <translation>Cannot write the file %1</translation>
-    </message>
-    <message>
         <source>监视记录已保存到 %1（%2 行）</source>
         <translation>Monitor log saved to %1 (%2 lines)</translation>
     </message>
@@ -385,6 +389,59 @@ Settings file: %4</translation>
     <message>
         <source>（无）</source>
         <translation>(none)</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2<byte value="xd"/>
+原有文件未改动</source>
+        <translation>Cannot write the file %1: %2<byte value="xd"/>
+The file is as it was</translation>
+    </message>
+</context>
+<context>
+    <name>tq::FileProblem</name>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>超出磁盘配额</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>file too large</translation>
+    </message>
+    <message>
+        <source>输入输出错误</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>没有文件名</source>
+        <translation>no file name</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件超过 %1 的上限</source>
+        <translation>larger than the limit of %1</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
     </message>
 </context>
 <context>
@@ -623,6 +680,10 @@ comm.</translation>
         <source>检测完成!</source>
         <translation>Detection finished!</translation>
     </message>
+    <message>
+        <source>无有效应答 (线路噪声 %1 字节)</source>
+        <translation>No valid reply (line noise, %1 bytes)</translation>
+    </message>
 </context>
 <context>
     <name>tq::PanelContext</name>
@@ -782,6 +843,22 @@ comm.</translation>
     <message>
         <source>无法打开 %1：%2</source>
         <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>设备服务器应答的波特率与所设的不同</source>
+        <translation>the device server answered another baud rate</translation>
+    </message>
+    <message>
+        <source>设备服务器未在 %1 ms 内应答串口设置</source>
+        <translation>the device server did not answer the line settings within %1 ms</translation>
+    </message>
+    <message>
+        <source>设备服务器关闭了连接</source>
+        <translation>the device server closed the connection</translation>
+    </message>
+    <message>
+        <source>设备服务器不接受 RFC 2217 串口设置</source>
+        <translation>the device server does not take RFC 2217 line settings</translation>
     </message>
 </context>
 <context>
@@ -997,16 +1074,8 @@ comm.</translation>
         <translation>Log to a CSV file</translation>
     </message>
     <message>
-        <source>无法写入 %1</source>
-        <translation>Cannot write %1</translation>
-    </message>
-    <message>
         <source>保存图片</source>
         <translation>Save picture</translation>
-    </message>
-    <message>
-        <source>无法保存 %1</source>
-        <translation>Cannot save %1</translation>
     </message>
     <message>
         <source>串口连接已断开</source>
@@ -1027,6 +1096,26 @@ comm.</translation>
     <message>
         <source>&#x3000;记录到 %1</source>
         <translation>   Logging to %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>写入 %1 失败：%2，数据暂存待写</source>
+        <translation>Writing %1 failed: %2; the rows are held until it works</translation>
+    </message>
+    <message>
+        <source>暂存的 %1 行已写入 %2</source>
+        <translation>%1 held rows written to %2</translation>
+    </message>
+    <message>
+        <source>%1 行未能写入 %2</source>
+        <translation>%1 rows could not be written to %2</translation>
+    </message>
+    <message>
+        <source>无法保存 %1：%2</source>
+        <translation>Cannot save %1: %2</translation>
     </message>
 </context>
 <context>

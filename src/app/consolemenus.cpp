@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <tuple>
@@ -22,6 +21,7 @@
 #include "console/monitorbox.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
+#include "platform/filesave.h"
 #include "platform/language.h"
 #include "platform/messages.h"
 #include "serial/ccomm.h"
@@ -152,15 +152,12 @@ void ConsoleMenus::SaveMonitorLog() {
                                                       tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     const QStringList lines = window_.monitor().TimedLines();
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    for (const QString& line : lines) {
-        if (!ok) break;
-        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-        ok = file.write(bytes) == bytes.size();
-    }
-    if (!ok || !file.commit()) {
-        messages_.show(tr("无法写入文件 %1").arg(path), title, MessageIcon::Warning);
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += (line + QLatin1Char('\n')).toUtf8();
+    if (const std::optional<FileProblem> problem = SaveWholeFile(path, bytes)) {
+        messages_.show(
+            tr("无法写入文件 %1：%2\r\n原有文件未改动").arg(path, problem->windowReason()), title,
+            MessageIcon::Warning);
         return;
     }
     messages_.show(

@@ -1,11 +1,9 @@
 #include "commands/configcommands.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +13,8 @@
 #include "module/modulesession.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
+#include "platform/filereading.h"
+#include "platform/filesave.h"
 #include "platform/messages.h"
 #include "protocol/inputtypes.h"
 
@@ -123,6 +123,12 @@ void ConfigCommands::SaveConfig() {
     const QString path =
         files_.saveFileName(title, QStringLiteral("tq7420-config.json"), FileFilter());
     if (path.isEmpty()) return;
+    // A file that cannot be written is said before anything is sent.
+    if (const std::optional<FileProblem> problem = SaveTargetProblem(path)) {
+        messages_.show(tr("无法写入文件 %1：%2\r\n未读取模块").arg(path, problem->windowReason()),
+                       title, MessageIcon::Warning);
+        return;
+    }
     const QList<ModuleParameter> params = DumpReadParameters();
     const int model = ChosenModel();
     operation_.begin(
@@ -138,11 +144,11 @@ void ConfigCommands::SaveConfig() {
                 const QDateTime now = QDateTime::currentDateTime();
                 const ConfigDump dump =
                     DumpOfValues(*values, model, now.toOffsetFromUtc(now.offsetFromUtc()));
-                const QByteArray bytes = WriteConfigDump(dump);
-                QSaveFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-                    !file.commit()) {
-                    Tell(tr("无法写入文件 %1").arg(path), title);
+                if (const std::optional<FileProblem> problem =
+                        SaveWholeFile(path, WriteConfigDump(dump))) {
+                    messages_.show(tr("无法写入文件 %1：%2\r\n原有文件未改动")
+                                       .arg(path, problem->windowReason()),
+                                   title, MessageIcon::Warning);
                     return;
                 }
                 Tell(tr("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
@@ -157,15 +163,18 @@ void ConfigCommands::SaveConfig() {
 std::optional<ConfigDump> ConfigCommands::ReadFileOrRefuse(const QString& caption) {
     const QString path = files_.openFileName(caption, FileFilter());
     if (path.isEmpty()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        messages_.show(ConfigFileFaultText(tr("无法读取文件 %1").arg(path)), caption,
-                       MessageIcon::Warning);
+    FileProblem problem;
+    const std::optional<QByteArray> bytes =
+        ReadBoundedFile(path, ConfigDump::MaxFileBytes, &problem);
+    if (!bytes) {
+        messages_.show(
+            ConfigFileFaultText(tr("无法读取文件 %1：%2").arg(path, problem.windowReason())),
+            caption, MessageIcon::Warning);
         return std::nullopt;
     }
     QString error;
     ConfigDumpFault fault;
-    std::optional<ConfigDump> dump = ReadConfigDump(file.readAll(), &error, &fault);
+    std::optional<ConfigDump> dump = ReadConfigDump(*bytes, &error, &fault);
     if (!dump) {
         messages_.show(ConfigFileFaultText(FaultText(fault, ChosenModel())), caption,
                        MessageIcon::Warning);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "serial/ccomm.h"
+#include "serial/networkseriallibrary.h"
 
 namespace tq {
 
@@ -20,6 +21,18 @@ QString ReasonText(SerialLibrary::Error error) {
             return QCoreApplication::translate("tq::PortMessages", "设备被占用");
         case SerialLibrary::Error::Unreachable:
             return QCoreApplication::translate("tq::PortMessages", "无法连接");
+        case SerialLibrary::Error::RemoteRateDiffers:
+            return QCoreApplication::translate("tq::PortMessages",
+                                               "设备服务器应答的波特率与所设的不同");
+        case SerialLibrary::Error::RemoteSilent:
+            return QCoreApplication::translate("tq::PortMessages",
+                                               "设备服务器未在 %1 ms 内应答串口设置")
+                .arg(NetworkSerialLibrary::ComPortAnswerTimeoutMs);
+        case SerialLibrary::Error::RemoteClosed:
+            return QCoreApplication::translate("tq::PortMessages", "设备服务器关闭了连接");
+        case SerialLibrary::Error::RemoteRefused:
+            return QCoreApplication::translate("tq::PortMessages",
+                                               "设备服务器不接受 RFC 2217 串口设置");
         case SerialLibrary::Error::None:
         case SerialLibrary::Error::Other:
             break;

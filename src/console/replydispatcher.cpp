@@ -124,12 +124,30 @@ void ReplyDispatcher::OnNoReplyTimer() {
         EndRequest();
         return;
     }
-    // Bytes on their way to the reply timer: their handling decides.
+    // Still coming after the extra time: noise that will not end by itself.
+    if (waitExpired_) {
+        EndInNoise();
+        return;
+    }
+    // Bytes on their way to the reply timer: their handling decides, within
+    // a bound of its own.
     if (timer1_.isActive() || oComm_.DataLen() > 0) {
         waitExpired_ = true;
+        noReplyTimer_.setInterval(NoiseWaitMs + oComm_.ExtraLatencyMs());
+        noReplyTimer_.start();
         return;
     }
     EndUnanswered();
+}
+
+void ReplyDispatcher::EndInNoise() {
+    const qint64 bytes = oComm_.ReceivedCount();
+    timer1_.stop();
+    oComm_.DiscardInput();
+    EndWait();
+    if (monitor_.AllowMonitor())
+        monitor_.AppendNotice([bytes](auto text) { return text(LineNoiseSource).arg(bytes); });
+    EndRequest();
 }
 
 void ReplyDispatcher::EndWait() {

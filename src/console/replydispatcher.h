@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "console/replycodes.h"
+#include "serial/ccomm.h"
 #include "serial/linearbiter.h"
 
 namespace tq {
 
-class cComm;
 class MonitorBox;
 class Timer;
 
@@ -21,8 +21,11 @@ class Timer;
 // an exception reply, or one of another function or length, is logged with
 // a line that says so and decoded into nothing. Bytes that fail the CRC test
 // are logged as dropped, and a request without a reply is said to be so; an
-// adapter's echo of the request ahead of the reply is logged as such:
-// each request ends with at most one of 接收, 校验错误, 异常应答 and 无应答.
+// adapter's echo of the request ahead of the reply is logged as such. Bytes
+// that never pause (a line of endless noise) cannot end in a burst: when they
+// are still coming NoiseWaitMs after the reply's wait, they are dropped and
+// the request ends as 无有效应答 with their count. Each request ends with at
+// most one of 接收, 校验错误, 异常应答, 无应答 and 无有效应答.
 class ReplyDispatcher : public QObject, public ReplyChain {
     Q_OBJECT
 public:
@@ -32,6 +35,14 @@ public:
     static constexpr const char* NoReplySource =
         QT_TRANSLATE_NOOP("tq::MonitorBox", "无应答 (请检查串口、波特率、校验、站地址)");
     static QString NoReplyText() { return QString::fromUtf8(NoReplySource); }
+    // How long bytes still coming at the end of the reply's wait may take to
+    // pause and be handled: twice what a burst ending then needs (the
+    // silence, a poll and the reply timer).
+    static constexpr int NoiseWaitMs =
+        2 * (ReplyWaitMs + cComm::SilenceMsDefault + cComm::PollIntervalMs);
+    // The line of a request whose wait ended among bytes that never paused.
+    static constexpr const char* LineNoiseSource =
+        QT_TRANSLATE_NOOP("tq::MonitorBox", "无有效应答 (线路噪声 %1 字节)");
 
     using Decode = std::function<void(const QByteArray& frame)>;
 
@@ -74,6 +85,8 @@ private:
     void OnNoReplyTimer();
     void EndWait();
     void EndUnanswered();
+    // The wait is over and the bytes have not paused: dropped, said once.
+    void EndInNoise();
     // Tells of the end of the request that was open, if one was.
     void EndRequest();
     // A frame with a correct CRC: logged, and decoded when it answers the request.

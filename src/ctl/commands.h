@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "module/configdump.h"
 
 namespace tq::ctl {
 
@@ -32,5 +35,9 @@ int RunRestore(ToolContext& ctx);
 int RunScan(ToolContext& ctx);
 int RunLog(ToolContext& ctx);
 int RunProvision(ToolContext& ctx);
+
+// A dump named on the command line (restore, diff, a provisioning template),
+// read within ConfigDump::MaxFileBytes; nothing after a message (exit 1).
+std::optional<ConfigDump> ReadDumpFile(ToolContext& ctx, const QString& path);
 
 }  // namespace tq::ctl

@@ -1,30 +1,33 @@
 // dump, diff, restore: a module's configuration against a file.
-#include <QFile>
-#include <QSaveFile>
-
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
+#include "ctl/interrupts.h"
 #include "ctl/scanner.h"
 #include "ctl/toolcontext.h"
+#include "ctl/writeplan.h"
 #include "module/configdump.h"
 #include "module/configplan.h"
 #include "module/modulesession.h"
+#include "platform/filereading.h"
+#include "platform/filesave.h"
 
 namespace tq::ctl {
 
-namespace {
-
 std::optional<ConfigDump> ReadDumpFile(ToolContext& ctx, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ctx.fail(ExitUsage, QStringLiteral("cannot read %1").arg(path));
+    FileProblem problem;
+    const std::optional<QByteArray> bytes =
+        ReadBoundedFile(path, ConfigDump::MaxFileBytes, &problem);
+    if (!bytes) {
+        ctx.fail(ExitUsage, QStringLiteral("cannot read %1").arg(problem.text()));
         return std::nullopt;
     }
     QString error;
-    auto dump = ReadConfigDump(file.readAll(), &error);
+    auto dump = ReadConfigDump(*bytes, &error);
     if (!dump) ctx.fail(ExitUsage, QStringLiteral("%1: %2").arg(path, error));
     return dump;
 }
+
+namespace {
 
 // The dump's file argument; nothing after a message.
 std::optional<ConfigDump> DumpArgument(ToolContext& ctx) {
@@ -60,21 +63,30 @@ int RunDump(ToolContext& ctx) {
     if (ctx.args().positional.size() > 1)
         return ctx.fail(ExitUsage,
                         QStringLiteral("dump takes no arguments; -o FILE writes a file"));
+    const bool toFile = ctx.args().has(QStringLiteral("output"));
+    const QString path = ctx.args().value(QStringLiteral("output"));
+    if (toFile && path.isEmpty())
+        return ctx.fail(ExitUsage, QStringLiteral("-o needs a file name (without -o the dump "
+                                                  "goes to standard output)"));
+    // A file that could not be written is found before the module is read.
+    if (toFile)
+        if (const auto problem = SaveTargetProblem(path))
+            return ctx.fail(ExitFileError, QStringLiteral("cannot write %1").arg(problem->text()));
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
     ModuleClient client(*link, ctx.station, ctx.transactions);
     const auto dump = ReadModuleDump(ctx, client);
     if (!dump) return ctx.lastExit;
     const QByteArray bytes = WriteConfigDump(*dump);
-    const QString path = ctx.args().value(QStringLiteral("output"));
-    if (path.isEmpty()) {
+    if (!toFile) {
         ctx.out().flush();
         ctx.out() << QString::fromUtf8(bytes);
         return ExitDone;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(path));
+    if (const auto problem = SaveWholeFile(path, bytes))
+        return ctx.fail(
+            ExitFileError,
+            QStringLiteral("cannot write %1 (the file is as it was)").arg(problem->text()));
     ctx.err() << "wrote " << path << "\n";
     return ExitDone;
 }
@@ -114,28 +126,35 @@ int RunRestore(ToolContext& ctx) {
                                                   "--force restores it anyway")
                                        .arg(ModelLetter(dump->model), ModelLetter(ctx.model)));
     const int model = ctx.model >= 0 ? ctx.model : dump->model;
+    // From here an interrupt ends the restore at a clean point: before the
+    // writes nothing is written, during them the one in flight is finished.
+    StopOnInterrupt interrupts;
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
+    if (StopOnInterrupt::requested()) return InterruptedBeforeWriting(ctx);
     ModuleClient client(*link, ctx.station, ctx.transactions);
+    interrupts.setStop([&client] { client.cancel(); });
     const auto values = ReadCounterparts(ctx, client, *dump);
-    if (!values) return ctx.lastExit;
+    if (!values) {
+        if (StopOnInterrupt::requested()) return InterruptedBeforeWriting(ctx);
+        return ctx.lastExit;
+    }
 
     const QList<ParameterChange> writes = RestoreWrites(*dump, *values);
     const bool dryRun = ctx.args().has(QStringLiteral("dry-run"));
     bool serialChanged = false;
     for (const ParameterChange& w : writes) {
-        const ModuleParameter& p = w.parameter;
-        const RawValue raw = w.file;
-        if (dryRun) {
-            ctx.out() << "would write " << p.name << " = " << DisplayText(p, raw, model) << "\n";
-            continue;
-        }
-        if (!client.write(p, raw, true))
-            return ctx.fail(client.exitCode(), client.failureText(model));
-        ctx.out() << p.name << " = " << DisplayText(p, raw, model) << "\n";
-        serialChanged = serialChanged || IsSerialSetting(p);
+        serialChanged = serialChanged || IsSerialSetting(w.parameter);
+        if (dryRun)
+            ctx.out() << "would write " << w.parameter.name << " = "
+                      << DisplayText(w.parameter, w.file, model) << "\n";
     }
     if (writes.isEmpty()) ctx.out() << "nothing differs\n";
+    if (!dryRun && !writes.isEmpty()) {
+        interrupts.setStop({});
+        if (const int code = RunWritePlan(ctx, client, writes, true, model); code != ExitDone)
+            return code;
+    }
     if (dryRun || !serialChanged) return ExitDone;
 
     if (!ctx.args().has(QStringLiteral("apply-line-settings"))) {
@@ -146,12 +165,20 @@ int RunRestore(ToolContext& ctx) {
     const LineAfterRestart after = LineAfterRestore(*dump, *values);
     const auto newLine = after.line;
     const int newStation = after.station;
+    if (StopOnInterrupt::requested())
+        return ctx.fail(ExitIncomplete, QStringLiteral("interrupted: everything was written, the "
+                                                       "module was not restarted"));
     if (!client.restart()) return ctx.fail(client.exitCode(), client.failureText(model));
     ctx.out() << "restarting\n";
     ctx.out().flush();
     Scanner scanner(*link, ctx.transactions);
     const quint32 since = ctx.clock().tickCount();
+    const auto interrupted = [&] {
+        return ctx.fail(ExitIncomplete,
+                        QStringLiteral("interrupted while looking for the restarted module"));
+    };
     while (newLine && elapsedTicks(since, ctx.clock().tickCount()) < RestartConfirmWithinMs) {
+        if (StopOnInterrupt::requested()) return interrupted();
         if (const auto found = scanner.probe(*newLine, newStation)) {
             ctx.out() << "answers at " << LineSettingsText(found->line) << " station "
                       << found->station << "\n";
@@ -165,6 +192,7 @@ int RunRestore(ToolContext& ctx) {
     for (const QString& baudText : BaudTextsOnPc()) {
         for (int parity = 0; parity <= 2; ++parity) {
             for (int stop : {1, 2}) {
+                if (StopOnInterrupt::requested()) return interrupted();
                 const LineSettings at{baudText.toInt(), parity, stop};
                 if (const auto found = scanner.probe(at)) {
                     ctx.out() << "answers at " << LineSettingsText(found->line) << " station "

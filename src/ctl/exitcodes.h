@@ -9,7 +9,9 @@ enum ExitCode {
     ExitNoReply = 2,     // no reply, an incomplete or broken one; scan found nothing
     ExitException = 3,   // an exception reply
     ExitDifference = 4,  // a read-back differs, or diff found a difference
+    ExitIncomplete = 4,  // interrupted: some of the writes were not made
     ExitPortError = 5,   // the port did not open or failed
+    ExitFileError = 6,   // a file could not be written, or rows of a log were lost
 };
 
 inline constexpr const char* ExitCodeTable =
@@ -18,7 +20,8 @@ inline constexpr const char* ExitCodeTable =
     "  1  usage or invalid input (nothing sent)\n"
     "  2  no reply (or nothing found by scan)\n"
     "  3  exception reply\n"
-    "  4  verify mismatch or difference found\n"
-    "  5  port error\n";
+    "  4  verify mismatch or difference found; interrupted before all was written\n"
+    "  5  port error\n"
+    "  6  file error: a file could not be written, or log rows were lost\n";
 
 }  // namespace tq::ctl

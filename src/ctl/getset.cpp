@@ -1,12 +1,25 @@
 // get, set, raw, restart, reset-comm: one module at one station.
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
+#include "ctl/interrupts.h"
 #include "ctl/toolcontext.h"
+#include "ctl/writeplan.h"
 #include "protocol/hextext.h"
 
 namespace tq::ctl {
 
 namespace {
+
+// An RTU frame is at most 256 bytes: a request of at most this many and its CRC.
+constexpr qsizetype kLongestRequest = 256 - 2;
+
+// A command that takes no words after its name; false after a message.
+bool TakesNoArguments(ToolContext& ctx) {
+    if (ctx.args().positional.size() <= 1) return true;
+    ctx.fail(ExitUsage, QStringLiteral("%1 takes no arguments ('%2' given)")
+                            .arg(ctx.args().positional.first(), ctx.args().positional.at(1)));
+    return false;
+}
 
 // The parameters named by the words, in the catalogue's order of each
 // group; nothing after a message when a name is unknown.
@@ -64,7 +77,7 @@ int RunSet(ToolContext& ctx) {
     if (words.isEmpty() || words.size() % 2 != 0)
         return ctx.fail(ExitUsage, QStringLiteral("set needs NAME VALUE pairs"));
     // Every value is checked before anything is sent.
-    QList<QPair<ModuleParameter, RawValue>> writes;
+    QList<ParameterChange> writes;
     for (qsizetype i = 0; i < words.size(); i += 2) {
         const std::optional<ModuleParameter> p = ParameterNamed(words[i]);
         if (!p || !p->writable)
@@ -74,18 +87,16 @@ int RunSet(ToolContext& ctx) {
         QString error;
         const std::optional<RawValue> raw = ParseValue(*p, words[i + 1], ctx.model, &error);
         if (!raw) return ctx.fail(ExitUsage, error);
-        writes.append({*p, *raw});
+        writes.append({*p, 0, *raw});
     }
+    // From here an interrupt ends the command at a clean point.
+    StopOnInterrupt interrupts;
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
+    if (StopOnInterrupt::requested()) return InterruptedBeforeWriting(ctx);
     ModuleClient client(*link, ctx.station, ctx.transactions);
     const bool verify = !ctx.args().has(QStringLiteral("no-verify"));
-    for (const auto& [p, raw] : writes) {
-        if (!client.write(p, raw, verify))
-            return ctx.fail(client.exitCode(), client.failureText(ctx.model));
-        ctx.out() << p.name << " = " << DisplayText(p, raw, ctx.model) << "\n";
-    }
-    return ExitDone;
+    return RunWritePlan(ctx, client, writes, verify, ctx.model);
 }
 
 int RunRaw(ToolContext& ctx) {
@@ -94,6 +105,11 @@ int RunRaw(ToolContext& ctx) {
     if (text.isEmpty() || !bytes || bytes->size() < 2)
         return ctx.fail(ExitUsage, QStringLiteral("raw needs a request as hex bytes "
                                                   "(\"01 03 00 1E 00 01\"; the CRC is appended)"));
+    if (bytes->size() > kLongestRequest)
+        return ctx.fail(ExitUsage, QStringLiteral("raw: a request is at most %1 bytes before its "
+                                                  "CRC (an RTU frame is at most 256); %2 given")
+                                       .arg(kLongestRequest)
+                                       .arg(bytes->size()));
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
     ctx.err() << "TX " << BytesToHexText(WithCrc(*bytes)) << "\n";
@@ -106,6 +122,7 @@ int RunRaw(ToolContext& ctx) {
 }
 
 int RunRestart(ToolContext& ctx) {
+    if (!TakesNoArguments(ctx)) return ctx.lastExit;
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
     ModuleClient client(*link, ctx.station, ctx.transactions);
@@ -115,8 +132,13 @@ int RunRestart(ToolContext& ctx) {
 }
 
 int RunResetComm(ToolContext& ctx) {
+    if (!TakesNoArguments(ctx)) return ctx.lastExit;
+    // The one request is never cut off: an interrupt before it sends nothing,
+    // one while it is on its way lets it end and be reported.
+    StopOnInterrupt interrupts;
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
+    if (StopOnInterrupt::requested()) return InterruptedBeforeWriting(ctx);
     ModuleClient client(*link, ctx.station, ctx.transactions);
     if (!client.resetComm()) {
         QString text = client.failureText(ctx.model);

@@ -16,6 +16,9 @@ namespace tq::ctl {
 
 namespace {
 
+// The longest wait between rounds: a day.
+constexpr qint64 kLongestIntervalMs = 86400 * 1000;
+
 // "1,3-8" as channel indices 0..7; nothing when it does not read.
 std::optional<QList<int>> ChannelList(const QString& text) {
     QList<int> channels;
@@ -106,12 +109,14 @@ private:
 int RunLog(ToolContext& ctx) {
     if (ctx.args().positional.size() > 1)
         return ctx.fail(ExitUsage, QStringLiteral("log takes no arguments"));
-    double intervalS = 1.0;
+    // In whole milliseconds from the digits themselves: no NaN, no infinity,
+    // nothing that overflows on the way.
+    qint64 intervalMs = 1000;
     if (ctx.args().has(QStringLiteral("interval"))) {
-        bool ok = false;
-        intervalS = ctx.args().value(QStringLiteral("interval")).toDouble(&ok);
-        if (!ok || intervalS < 0 || intervalS > 86400)
-            return ctx.fail(ExitUsage, QStringLiteral("--interval must be 0..86400 seconds"));
+        const auto ms = ScaledRoundHalfEven(ctx.args().value(QStringLiteral("interval")), 3, 0,
+                                            kLongestIntervalMs);
+        if (!ms) return ctx.fail(ExitUsage, QStringLiteral("--interval must be 0..86400 seconds"));
+        intervalMs = *ms;
     }
     qint64 count = -1;
     if (ctx.args().has(QStringLiteral("count"))) {
@@ -136,8 +141,21 @@ int RunLog(ToolContext& ctx) {
     TemperatureCsvFile csv;
     if (ctx.args().has(QStringLiteral("csv"))) {
         const QString path = ctx.args().value(QStringLiteral("csv"));
-        if (!csv.open(path))
-            return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(path));
+        if (path.isEmpty()) return ctx.fail(ExitUsage, QStringLiteral("--csv needs a file name"));
+        // Said once a spell (the header's own write included): the rows are
+        // held meanwhile, not dropped.
+        csv.setFailureSink([&ctx](const FileProblem& p) {
+            ctx.fail(ExitFileError, QStringLiteral("cannot write to %1; rows are held (up to %2) "
+                                                   "until it takes them again")
+                                        .arg(p.text(), ByteSizeText(LineAppender::HoldLimitBytes)));
+        });
+        csv.setRecoverySink([&ctx, path](qint64 rows) {
+            ctx.err() << "tq7420ctl: " << path << ": " << rows << " held rows written\n";
+            ctx.err().flush();
+        });
+        FileProblem problem;
+        if (!csv.open(path, &problem))
+            return ctx.fail(ExitFileError, QStringLiteral("cannot write %1").arg(problem.text()));
     }
     // The ports open one after another (a network port's connection is
     // waited for on a loop of its own); then every round reads them at once.
@@ -154,7 +172,6 @@ int RunLog(ToolContext& ctx) {
     }
     TerminationSignal::instance().install();
 
-    const int intervalMs = static_cast<int>(intervalS * 1000.0);
     for (qint64 round = 0;
          (count < 0 || round < count) && !TerminationSignal::instance().isRequested(); ++round) {
         const quint32 roundStart = ctx.clock().tickCount();
@@ -186,9 +203,14 @@ int RunLog(ToolContext& ctx) {
             };
         WaitUntilAllDone(lines);
         if (count >= 0 && round + 1 >= count) break;
-        const int spent = static_cast<int>(elapsedTicks(roundStart, ctx.clock().tickCount()));
-        WaitOnEventLoop(ctx.clock(), intervalMs - spent);
+        const qint64 spent = elapsedTicks(roundStart, ctx.clock().tickCount());
+        if (spent < intervalMs) WaitOnEventLoop(ctx.clock(), static_cast<int>(intervalMs - spent));
     }
+    if (csv.isOpen())
+        if (const qint64 lost = csv.close(); lost > 0)
+            return ctx.fail(ExitFileError, QStringLiteral("%1 rows were not written to %2")
+                                               .arg(lost)
+                                               .arg(ctx.args().value(QStringLiteral("csv"))));
     return ExitDone;
 }
 

@@ -37,6 +37,11 @@ public:
     int exitCode() const;
     QString failureText(int model) const;
 
+    // The session beneath, for a plan of writes; cancel() lets the call in
+    // flight end (a write with its read-back) and starts nothing more.
+    ModuleSession& session() { return session_; }
+    void cancel() { session_.cancel(); }
+
 private:
     ModuleLink& link_;
     ModuleSession session_;

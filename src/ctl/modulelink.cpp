@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QtDebug>
 
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "platform/terminationsignal.h"
 #include "protocol/hextext.h"
+#include "serial/seriallinecheck.h"
 
 namespace tq::ctl {
 
@@ -53,6 +55,15 @@ PortChoice PortChoice::everyMappedPort() {
     PortChoice choice;
     choice.map = ConsolePortMap();
     for (int port : choice.map.ports()) {
+        // As the window's port list: a device that is not a serial line is
+        // left out unopened, said as the map says of the values it leaves out.
+        const QString device = choice.map.deviceFor(port);
+        if (!choice.map.isNetwork(port))
+            if (const QString why = NotASerialLineReason(device); !why.isEmpty()) {
+                qWarning().noquote() << QStringLiteral("%1=%2 is left out: %3")
+                                            .arg(PortMap::portName(port), device, why);
+                continue;
+            }
         choice.ports << port;
         choice.labels << PortMap::portName(port);
     }

@@ -24,7 +24,7 @@ struct PortChoice {
 
     // Nothing, with the reason, for a COMn the map lacks or a bad name.
     static std::optional<PortChoice> resolve(const QStringList& words, QString* error);
-    // Every port of the console's map.
+    // Every port of the console's map whose device may be a serial line.
     static PortChoice everyMappedPort();
 };
 

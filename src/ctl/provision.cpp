@@ -1,6 +1,5 @@
 // provision: a batch of modules from a dump as template, one after another.
 #include <QDateTime>
-#include <QFile>
 #include <QSet>
 
 #include "ctl/commands.h"
@@ -10,6 +9,8 @@
 #include "module/configdump.h"
 #include "module/configplan.h"
 #include "module/modulesession.h"
+#include "platform/filereading.h"
+#include "platform/lineappender.h"
 #include "platform/terminationsignal.h"
 #include "protocol/numbertext.h"
 
@@ -21,25 +22,30 @@ namespace {
 constexpr int kPollMs = 300;
 constexpr int kFactoryStation = 1;
 
-// The record: time,hardware_id,station,result; the IDs already in it.
+// The record: time,hardware_id,station,result; the IDs already in it. Its
+// lines are appended whole; while the disk is full they are held.
 class ProvisionRecord {
 public:
-    bool open(const QString& path) {
-        file_.setFileName(path);
-        if (file_.exists() && file_.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QStringList lines = QString::fromUtf8(file_.readAll()).split(QLatin1Char('\n'));
+    // A record of a few hundred thousand modules; beyond it is not one.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
+    std::optional<FileProblem> open(const QString& path) {
+        FileProblem problem;
+        if (const auto bytes = ReadBoundedFile(path, MaxFileBytes, &problem)) {
+            const QStringList lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'));
             for (const QString& line : lines.mid(1)) {
                 bool ok = false;
                 const int id = line.section(QLatin1Char(','), 1, 1).toInt(&ok);
                 if (ok) ids_.insert(id);
             }
-            file_.close();
+        } else if (problem.kind != FileProblem::Kind::Missing) {
+            return problem;
         }
-        const bool fresh = !file_.exists() || file_.size() == 0;
-        if (!file_.open(QIODevice::Append | QIODevice::Text)) return false;
-        if (fresh) write(QStringLiteral("time,hardware_id,station,result"));
-        return true;
+        if (auto refused = file_.open(path)) return refused;
+        if (file_.wasEmpty()) file_.append("time,hardware_id,station,result");
+        return std::nullopt;
     }
+    LineAppender& file() { return file_; }
     bool has(int id) const { return ids_.contains(id); }
     void append(int id, int station, const QString& result) {
         ids_.insert(id);
@@ -47,19 +53,16 @@ public:
         if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')))
             cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                    QLatin1Char('"');
-        write(QStringLiteral("%1,%2,%3,%4")
-                  .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
-                  .arg(id)
-                  .arg(station)
-                  .arg(cell));
+        file_.append(QStringLiteral("%1,%2,%3,%4")
+                         .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                         .arg(id)
+                         .arg(station)
+                         .arg(cell)
+                         .toUtf8());
     }
 
 private:
-    void write(const QString& line) {
-        file_.write((line + QLatin1Char('\n')).toUtf8());
-        file_.flush();
-    }
-    QFile file_;
+    LineAppender file_;
     QSet<int> ids_;
 };
 
@@ -80,12 +83,10 @@ int RunProvision(ToolContext& ctx) {
         return ctx.fail(ExitUsage, QStringLiteral("provision needs one TEMPLATE.json"));
     if (!ctx.args().has(QStringLiteral("csv")))
         return ctx.fail(ExitUsage, QStringLiteral("provision needs --csv RECORD.csv"));
-    QFile file(words.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return ctx.fail(ExitUsage, QStringLiteral("cannot read %1").arg(words.first()));
-    QString error;
-    const auto dump = ReadConfigDump(file.readAll(), &error);
-    if (!dump) return ctx.fail(ExitUsage, QStringLiteral("%1: %2").arg(words.first(), error));
+    const QString recordPath = ctx.args().value(QStringLiteral("csv"));
+    if (recordPath.isEmpty()) return ctx.fail(ExitUsage, QStringLiteral("--csv needs a file name"));
+    const auto dump = ReadDumpFile(ctx, words.first());
+    if (!dump) return ctx.lastExit;
     if (ctx.model >= 0 && dump->model >= 0 && ctx.model != dump->model &&
         !ctx.args().has(QStringLiteral("force")))
         return ctx.fail(ExitUsage, QStringLiteral("the template is of model %1, --model says %2; "
@@ -115,10 +116,26 @@ int RunProvision(ToolContext& ctx) {
         return ctx.fail(ExitUsage, QStringLiteral("the template's line settings are not ones the "
                                                   "PC side can use"));
     ProvisionRecord record;
-    if (!record.open(ctx.args().value(QStringLiteral("csv"))))
-        return ctx.fail(
-            ExitUsage,
-            QStringLiteral("cannot write %1").arg(ctx.args().value(QStringLiteral("csv"))));
+    record.file().setFailureSink([&ctx](const FileProblem& p) {
+        ctx.fail(ExitFileError, QStringLiteral("cannot write to %1; record lines are held until "
+                                               "it takes them again")
+                                    .arg(p.text()));
+    });
+    if (const auto problem = record.open(recordPath))
+        return ctx.fail(problem->kind == FileProblem::Kind::NotRegular ||
+                                problem->kind == FileProblem::Kind::TooLarge
+                            ? ExitUsage
+                            : ExitFileError,
+                        QStringLiteral("cannot use the record %1").arg(problem->text()));
+    // The lines the record could not take, said at the end.
+    const auto finish = [&](int code) {
+        if (const qint64 lost = record.file().close(); lost > 0)
+            return ctx.fail(ExitFileError, QStringLiteral("%1 lines were not written to the "
+                                                          "record %2")
+                                               .arg(lost)
+                                               .arg(recordPath));
+        return code;
+    };
     const auto ports = ctx.choosePorts(false, false);
     if (!ports) return ctx.lastExit;
     ModuleLink* link = ctx.openLink(*ports, 0, factory);
@@ -128,7 +145,7 @@ int RunProvision(ToolContext& ctx) {
 
     while (!interrupt.isRequested()) {
         if (nextStation > 254)
-            return ctx.fail(ExitUsage, QStringLiteral("no station numbers left"));
+            return finish(ctx.fail(ExitUsage, QStringLiteral("no station numbers left")));
         ctx.err() << "waiting for a module at station " << kFactoryStation << ", "
                   << LineSettingsText(factory) << " on " << link->label() << "\n";
         ctx.err().flush();
@@ -184,7 +201,7 @@ int RunProvision(ToolContext& ctx) {
         while (!interrupt.isRequested() && LookAt(*link, ctx.transactions, leaveAt, leaveStation))
             WaitOnEventLoop(ctx.clock(), kPollMs);
     }
-    return ExitDone;
+    return finish(ExitDone);
 }
 
 }  // namespace tq::ctl

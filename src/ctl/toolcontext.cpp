@@ -1,9 +1,9 @@
 #include "ctl/toolcontext.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include "ctl/exitcodes.h"
+#include "platform/filereading.h"
 #include "protocol/numbertext.h"
 #include "serial/compositeseriallibrary.h"
 #include "serial/global.h"
@@ -11,6 +11,9 @@
 namespace tq::ctl {
 
 namespace {
+
+// A port a line, at most a hundred ports: a file beyond this is not a port list.
+constexpr qint64 kPortFileMaxBytes = 64 * 1024;
 
 std::optional<int> WholeIn(const QString& text, int min, int max) {
     if (!ReadsAsWholeNumber(text)) return std::nullopt;
@@ -117,12 +120,13 @@ bool ToolContext::checkCommonOptions() {
 std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) {
     QStringList words = args_.all(QStringLiteral("port"));
     for (const QString& file : args_.all(QStringLiteral("port-file"))) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            fail(ExitUsage, QStringLiteral("cannot read --port-file %1").arg(file));
+        FileProblem problem;
+        const std::optional<QByteArray> bytes = ReadBoundedFile(file, kPortFileMaxBytes, &problem);
+        if (!bytes) {
+            fail(ExitUsage, QStringLiteral("cannot read --port-file %1").arg(problem.text()));
             return std::nullopt;
         }
-        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        for (const QString& l : QString::fromUtf8(*bytes).split(QLatin1Char('\n'))) {
             const QString word = l.trimmed();
             if (!word.isEmpty() && !word.startsWith(QLatin1Char('#'))) words << word;
         }

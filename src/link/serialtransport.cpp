@@ -52,11 +52,17 @@ bool SerialTransport::open(const LineSettings& line, QString* error) {
     const std::optional<int> control = LineControlOf(line);
     if (baudCode < 0) return fail(QStringLiteral("the PC cannot use %1 baud").arg(line.baud));
     if (!control) return fail(QStringLiteral("no such parity or stop bits"));
-    if (library_.open(port_) != 0) return fail(QStringLiteral("the port does not open"));
+    // The library's own words where it has them: the device and why, or
+    // what a device server answered.
+    const auto told = [&](const QString& fallback) {
+        const QString why = library_.openFailure(port_);
+        return why.isEmpty() ? fallback : why;
+    };
+    if (library_.open(port_) != 0) return fail(told(QStringLiteral("the port does not open")));
     open_ = true;
     line_ = line;
     if (library_.ioctl(port_, baudCode, *control) != 0)
-        return fail(QStringLiteral("the port refuses %1").arg(LineSettingsText(line)));
+        return fail(told(QStringLiteral("the port refuses %1").arg(LineSettingsText(line))));
     if (library_.flowCtrl(port_, 0) != 0 || library_.setDtr(port_, 1) != 0 ||
         library_.setRts(port_, 1) != 0)
         return fail(QStringLiteral("the port refuses its control lines"));

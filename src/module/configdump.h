@@ -20,6 +20,8 @@ namespace tq {
 struct ConfigDump {
     static constexpr const char* Format = "tq7420-config";
     static constexpr int Version = 1;
+    // A dump is a few kilobytes; a file beyond this is not one.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
     QDateTime time;
     int model = -1;  // -1 for none

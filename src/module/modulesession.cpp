@@ -46,6 +46,7 @@ ModuleSession::~ModuleSession() = default;
 
 void ModuleSession::send(const QByteArray& request, const SessionStep& step, bool retry,
                          SendDone done) {
+    readBackFailed_ = false;
     TransactionResult result;
     result.status = TransactionResult::Status::PortError;
     if ((cancelled_ && !writing_) || request.isEmpty()) {
@@ -151,6 +152,7 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
 
 void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
     mismatch_.reset();
+    readBackFailed_ = false;
     if (cancelled_) {
         failedStep_ = SessionStep::Write(p);
         return given(false);
@@ -189,7 +191,11 @@ void ModuleSession::afterWrite(const ModuleParameter& p, RawValue raw, bool veri
     if (!ok) return done(false);
     if (!verify || !p.readable) return done(true);
     read({p}, [this, p, raw, done](const std::optional<Values>& back) {
-        if (!back) return done(false);
+        if (!back) {
+            readBackFailed_ = true;
+            mismatchParameter_ = p;
+            return done(false);
+        }
         if (back->value(p.name) != raw) {
             mismatch_ = back->value(p.name);
             mismatchParameter_ = p;
@@ -218,10 +224,14 @@ QString ModuleSession::failureText(int model, const QString& where) const {
             .arg(mismatchParameter_->name, DisplayText(*mismatchParameter_, written_, model),
                  DisplayText(*mismatchParameter_, *mismatch_, model));
     const QString why = cancelled_ ? QStringLiteral("cancelled") : DescribeResult(failure_);
-    return QStringLiteral("%1 on %2 at station %3: %4")
-        .arg(StepText(failedStep_), where)
-        .arg(station_)
-        .arg(why);
+    const QString text = QStringLiteral("%1 on %2 at station %3: %4")
+                             .arg(StepText(failedStep_), where)
+                             .arg(station_)
+                             .arg(why);
+    if (readBackFailed_ && mismatchParameter_)
+        return QStringLiteral("%1: written, read-back failed: %2")
+            .arg(mismatchParameter_->name, text);
+    return text;
 }
 
 }  // namespace tq

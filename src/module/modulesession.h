@@ -65,7 +65,11 @@ public:
     const SessionStep& failedStep() const { return failedStep_; }
     // Set when a read-back differed: the value read.
     std::optional<RawValue> mismatch() const { return mismatch_; }
-    // "station: wrote 5, read back 7", or "<step> on <where> at station N: <why>".
+    // The last write was answered but its read-back failed: it reached the
+    // module, unconfirmed.
+    bool readBackFailed() const { return readBackFailed_; }
+    // "station: wrote 5, read back 7", "station: written, read-back failed:
+    // <step>...", or "<step> on <where> at station N: <why>".
     QString failureText(int model, const QString& where) const;
 
 signals:
@@ -88,6 +92,7 @@ private:
     TransactionOptions options_;
     bool cancelled_ = false;
     bool writing_ = false;  // a write and its read-back go whole
+    bool readBackFailed_ = false;
     TransactionResult failure_;
     SessionStep failedStep_;
     std::optional<RawValue> mismatch_;

@@ -21,25 +21,18 @@ QString TemperatureCsvLine(const TemperatureRow& row) {
     return fields.join(QLatin1Char(','));
 }
 
-bool TemperatureCsvFile::open(const QString& path, QString* error) {
-    file_.close();
-    file_.setFileName(path);
-    const bool fresh = !file_.exists() || file_.size() == 0;
-    if (!file_.open(QIODevice::Append | QIODevice::Text)) {
-        if (error) *error = QStringLiteral("cannot write %1").arg(path);
+bool TemperatureCsvFile::open(const QString& path, FileProblem* problem) {
+    if (const std::optional<FileProblem> refused = file_.open(path)) {
+        if (problem) *problem = *refused;
         return false;
     }
-    if (fresh) {
-        file_.write((TemperatureCsvHeader() + QLatin1Char('\n')).toUtf8());
-        file_.flush();
-    }
+    if (file_.wasEmpty()) file_.append(TemperatureCsvHeader().toUtf8());
     return true;
 }
 
 void TemperatureCsvFile::write(const TemperatureRow& row) {
     if (!file_.isOpen()) return;
-    file_.write((TemperatureCsvLine(row) + QLatin1Char('\n')).toUtf8());
-    file_.flush();
+    file_.append(TemperatureCsvLine(row).toUtf8());
 }
 
 }  // namespace tq

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include "platform/lineappender.h"
 #include "protocol/registermap.h"
 
 namespace tq {
@@ -26,18 +26,29 @@ QString TemperatureCsvHeader();
 QString TemperatureCsvLine(const TemperatureRow& row);
 
 // A temperature log file: appended to, the header written when the file is
-// new or empty, every row flushed so that a crash loses nothing written.
+// new or empty, every row handed to the system as it comes so that a crash
+// loses nothing written. A row goes whole or not at all; while the disk is
+// full the rows are held (LineAppender) and the sinks tell of the failure and
+// of the catching up.
 class TemperatureCsvFile {
 public:
-    // False with the reason in `error` when the file cannot be written.
-    bool open(const QString& path, QString* error = nullptr);
-    void close() { file_.close(); }
+    // False with the reason in `problem` when the file cannot be written.
+    bool open(const QString& path, FileProblem* problem = nullptr);
+    // The rows lost in all: held ones that still cannot be written included.
+    qint64 close() { return file_.close(); }
     bool isOpen() const { return file_.isOpen(); }
-    QString fileName() const { return file_.fileName(); }
+    QString fileName() const { return file_.path(); }
     void write(const TemperatureRow& row);
 
+    void setFailureSink(LineAppender::FailureSink sink) { file_.setFailureSink(std::move(sink)); }
+    void setRecoverySink(LineAppender::RecoverySink sink) {
+        file_.setRecoverySink(std::move(sink));
+    }
+    qsizetype heldRows() const { return file_.heldLines(); }
+    qint64 lostRows() const { return file_.lostLines(); }
+
 private:
-    QFile file_;
+    LineAppender file_;
 };
 
 }  // namespace tq

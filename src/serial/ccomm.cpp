@@ -1,9 +1,11 @@
 #include "serial/ccomm.h"
 
+#include <QtDebug>
 #include <cmath>
 #include <utility>
 
 #include "serial/global.h"
+#include "serial/portmap.h"
 
 namespace tq {
 
@@ -58,6 +60,14 @@ int cComm::GetComPortList(QList<int>& outComPortList) {
         // Connecting to a device server could throw its current client off.
         if (library_.isNetwork(port)) {
             outComPortList.append(port);
+            continue;
+        }
+        // Nor is a device opened that is not a serial line: said as the port
+        // map says of the values it leaves out.
+        if (const QString why = library_.listingProblem(port); !why.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("%1=%2 is left out: %3")
+                                        .arg(PortMap::portName(port), library_.deviceName(port),
+                                             why);
             continue;
         }
         const int opened = library_.open(port);
@@ -150,6 +160,7 @@ QByteArray cComm::GetData() {
     QByteArray result = dataLen_ == 0 ? QByteArray(collectBuffer_.data(), 1)
                                       : QByteArray(collectBuffer_.data(), dataLen_);
     dataLen_ = 0;
+    receivedCount_ = 0;
     return result;
 }
 
@@ -167,6 +178,7 @@ void cComm::Poll() {
         // Bytes beyond the collect buffer's room are dropped: the buffer keeps
         // the first CollectBufferSize bytes since the last GetData.
         const int count = qMin(n, ReadBufferSize);
+        receivedCount_ += count;
         for (int i = 0; i < count && dataLen_ < CollectBufferSize; ++i)
             collectBuffer_[dataLen_++] = readBuffer_[i];
         idle_ = false;
@@ -207,6 +219,7 @@ void cComm::DiscardInput() {
         if (library_.read(portNumber_, readBuffer_.data(), ReadBufferSize) <= 0) break;
     }
     dataLen_ = 0;
+    receivedCount_ = 0;
     idle_ = true;
 }
 

@@ -47,6 +47,9 @@ public:
     QByteArray GetData();
 
     qint32 DataLen() const { return dataLen_; }
+    // Every byte read since the last GetData or DiscardInput, those beyond
+    // the collect buffer's room included.
+    qint64 ReceivedCount() const { return receivedCount_; }
     bool PortOpen() const { return portOpen_; }
     qint32 PortNumber() const { return portNumber_; }
     // As SendData; true when the library took every byte, false when the
@@ -99,6 +102,7 @@ private:
     qint32 silenceMs_ = SilenceMsDefault;
     std::array<char, CollectBufferSize> collectBuffer_{};
     qint32 dataLen_ = 0;
+    qint64 receivedCount_ = 0;
     bool portOpen_ = false;
     qint32 portNumber_ = 1;
     qint16 baudCode_ = 12;

@@ -51,6 +51,7 @@ public:
     bool isNetwork(int port) const override { return map_.isNetwork(port); }
     int extraLatencyMs(int port) const override { return of(port).extraLatencyMs(port); }
     QString openFailure(int port) const override { return of(port).openFailure(port); }
+    QString listingProblem(int port) const override { return of(port).listingProblem(port); }
 
 private:
     SerialLibrary& of(int port) {

@@ -92,6 +92,11 @@ int NetworkSerialLibrary::close(int port) {
 
 int NetworkSerialLibrary::ioctl(int port, int baudCode, int lineControl) {
     Port* open = find(port);
+    if (open && open->line->isLost())
+        return fail(port, Result::NotOpen,
+                    QStringLiteral("the server at %1 closed the connection")
+                        .arg(open->line->endpoint().hostAndPort()),
+                    Error::RemoteClosed);
     if (!open || !open->line->isConnected()) return Result::NotOpen;
     const qint32 rate = Global::BaudRateOf(baudCode);
     if (!lineSettingsOf(baudCode, lineControl)) return Result::BadParameter;
@@ -111,13 +116,27 @@ int NetworkSerialLibrary::setRemoteLine(int port, Port& open, qint32 rate, int l
         return qMax(
             0, ComPortAnswerTimeoutMs - static_cast<int>(elapsedTicks(start, clock_.tickCount())));
     };
+    const auto closed = [&] {
+        return fail(port, Result::DeviceLost,
+                    QStringLiteral("the server at %1 closed the connection").arg(server),
+                    Error::RemoteClosed);
+    };
     waitFor(line, ComPortAnswerTimeoutMs,
             [&line] { return line.comPortSettled() || line.isLost(); });
+    if (line.isLost()) return closed();
+    if (!line.comPortSettled())
+        return fail(port, Result::DeviceFailed,
+                    QStringLiteral("the server at %1 did not answer the RFC 2217 COM-PORT-OPTION "
+                                   "within %2 ms")
+                        .arg(server)
+                        .arg(ComPortAnswerTimeoutMs),
+                    Error::RemoteSilent);
     if (!line.comPortAgreed())
         return fail(port, Result::DeviceFailed,
-                    QStringLiteral("%1 does not take the line settings (no RFC 2217 "
-                                   "COM-PORT-OPTION)")
-                        .arg(server));
+                    QStringLiteral("the server at %1 does not take the line settings (it refuses "
+                                   "the RFC 2217 COM-PORT-OPTION)")
+                        .arg(server),
+                    Error::RemoteRefused);
     RemoteLineSettings wanted;
     wanted.baudRate = static_cast<quint32>(rate);
     wanted.dataSize = static_cast<quint8>(5 + (lineControl & Global::DataBitsMask));
@@ -125,20 +144,23 @@ int NetworkSerialLibrary::setRemoteLine(int port, Port& open, qint32 rate, int l
     wanted.stopSize = (lineControl & Global::StopBitsMask) == Global::StopBits2 ? ComPort::StopTwo
                                                                                 : ComPort::StopOne;
     line.requestLine(wanted);
-    if (!waitFor(line, remaining(), [&line] { return line.answered() || line.isLost(); }) ||
-        !line.answered())
+    waitFor(line, remaining(), [&line] { return line.answered() || line.isLost(); });
+    if (line.isLost()) return closed();
+    if (!line.answered())
         return fail(port, Result::DeviceFailed,
-                    QStringLiteral("%1 did not answer the line settings within %2 ms")
+                    QStringLiteral("the server at %1 did not answer the line settings within %2 ms")
                         .arg(server)
-                        .arg(ComPortAnswerTimeoutMs));
+                        .arg(ComPortAnswerTimeoutMs),
+                    Error::RemoteSilent);
     // A server answers with the rate now in force: another rate is a line
     // that would not hear the module.
     if (line.answers().baudRate != wanted.baudRate)
         return fail(port, Result::DeviceFailed,
-                    QStringLiteral("%1 runs its line at %2 baud, not %3")
+                    QStringLiteral("the server at %1 answered %2 baud for its line, not %3")
                         .arg(server)
                         .arg(line.answers().baudRate)
-                        .arg(rate));
+                        .arg(rate),
+                    Error::RemoteRateDiffers);
     open.baudRate = rate;
     return Result::Ok;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "serial/global.h"
+#include "serial/seriallinecheck.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -182,6 +183,10 @@ int QtSerialLibrary::open(int port) {
 QString QtSerialLibrary::openFailure(int port) const {
     const auto it = failures_.find(port);
     return it == failures_.end() ? QString() : it->second;
+}
+
+QString QtSerialLibrary::listingProblem(int port) const {
+    return NotASerialLineReason(map_.deviceFor(port));
 }
 
 int QtSerialLibrary::close(int port) {

@@ -66,6 +66,8 @@ public:
 
     const PortMap& portMap() const { return map_; }
     QString openFailure(int port) const override;
+    // A mapped path that is not a serial line (seriallinecheck.h).
+    QString listingProblem(int port) const override;
 
     int open(int port) override;
     int close(int port) override;

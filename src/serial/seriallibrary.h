@@ -50,6 +50,13 @@ public:
         PermissionDenied,
         Busy,
         Unreachable,
+        // A device server's own: it answered another baud rate than the one
+        // asked for, did not answer in time, closed the connection, or
+        // refused the COM-PORT-OPTION of RFC 2217.
+        RemoteRateDiffers,
+        RemoteSilent,
+        RemoteClosed,
+        RemoteRefused,
         Other
     };
     virtual Error lastError(int port) const = 0;
@@ -83,6 +90,9 @@ public:
     // Why the latest open of the port failed, in words naming the device or
     // the host and port; empty after an open that worked.
     virtual QString openFailure(int /*port*/) const { return {}; }
+    // Why a listing of the ports leaves this one out without opening it (its
+    // device is not a serial line); empty when it may be tried.
+    virtual QString listingProblem(int /*port*/) const { return {}; }
 };
 
 }  // namespace tq

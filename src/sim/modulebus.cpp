@@ -120,6 +120,10 @@ bool ModuleBus::loadState(const SimOptions& options, QList<ModuleSetup>* setups)
                                "the next change")
                     .arg(options.statePath, loaded.problem));
             return false;
+        case StateFile::Status::Refused:
+            refusal_ = QStringLiteral("--state %1: %2").arg(options.statePath, loaded.problem);
+            stateFile_.reset();
+            return false;
     }
     return false;
 }

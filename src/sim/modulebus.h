@@ -29,6 +29,9 @@ public:
 
     // Builds and powers on the modules, logging where their settings came from.
     ModuleBus(Clock& clock, const SimOptions& options, LogSink sink);
+    // Why the state file was refused (not a regular file); the simulator
+    // does not start then. Empty otherwise.
+    const QString& refusal() const { return refusal_; }
     ~ModuleBus();
     ModuleBus(const ModuleBus&) = delete;
     ModuleBus& operator=(const ModuleBus&) = delete;
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<Timer> saveTimer_;
     std::vector<std::unique_ptr<Module>> modules_;
     QList<int> storedStations_;  // as last seen, to notice a change
+    QString refusal_;
 };
 
 }  // namespace tq::sim

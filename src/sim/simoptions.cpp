@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/appinfo.h"
+#include "protocol/numbertext.h"
 #include "sim/stationlist.h"
 #include "sim/tcpline.h"
 
@@ -32,7 +33,9 @@ answered with exception 04.
 
 With --listen [HOST:]PORT it serves the module over TCP instead, as a
 device server would (ser2net, an Ethernet-to-serial box): one client at a
-time, at whatever line settings the client uses. A client that negotiates
+time, at whatever line settings the client uses; one more may wait, and a
+client silent for --idle-timeout while another waits is dropped for it. A
+client that negotiates
 Telnet gets RFC 2217 (its line settings are answered and taken); any other
 gets the raw bytes.
 
@@ -124,6 +127,11 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
                        "start). One client at a time; raw TCP, or Telnet with RFC 2217 when the "
                        "client negotiates it."),
         QStringLiteral("[HOST:]PORT"));
+    const QCommandLineOption idleTimeout(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("With --listen: drops a client that has sent nothing for S seconds "
+                       "(1..86400) while another client waits to be served. Default 30."),
+        QStringLiteral("S"), QStringLiteral("30"));
     const QCommandLineOption garbage(
         QStringLiteral("garbage-on-mismatch"),
         QStringLiteral("When the port's line settings do not match the module's, answer each "
@@ -159,8 +167,9 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
                        "module's own memory would. A damaged file is reported and the defaults "
                        "are used; it is replaced at the next change of a setting."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, version, model, id, openSensor, room, link, device, listen, garbage,
-                       anyLine, drop, delay, split, twice, echo, pace, state});
+    parser.addOptions({help, version, model, id, openSensor, room, link, device, listen,
+                       idleTimeout, garbage, anyLine, drop, delay, split, twice, echo, pace,
+                       state});
     const QCommandLineOption stations(
         QStringLiteral("stations"),
         QStringLiteral("A bus: one module at each station of LIST (such as 1-8,12), all on the one "
@@ -209,8 +218,9 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         if (!c) return fail(QStringLiteral("--open-sensor must name a channel 1..8"));
         o.openSensor[*c - 1] = true;
     }
-    bool ok = false;
-    o.roomCelsius = parser.value(room).toDouble(&ok);
+    // A number as typed: no NaN, no infinity, no exponent.
+    bool ok = ReadsAsNumber(parser.value(room));
+    if (ok) o.roomCelsius = parser.value(room).trimmed().toDouble(&ok);
     if (!ok || o.roomCelsius < -200.0 || o.roomCelsius > 1000.0)
         return fail(QStringLiteral("--room must be a temperature in -200..1000"));
     const auto number = [&](const QCommandLineOption& option, Bound bound, int* target) {
@@ -224,6 +234,8 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         return fail(QStringLiteral("--delay must be 0..60000 milliseconds"));
     if (!number(split, {0, 60000}, &o.faults.splitMs))
         return fail(QStringLiteral("--split must be 0..60000 milliseconds"));
+    if (!number(idleTimeout, {1, 86400}, &o.idleTimeoutS))
+        return fail(QStringLiteral("--idle-timeout must be 1..86400 seconds"));
     o.faults.twice = parser.isSet(twice);
     o.faults.echo = parser.isSet(echo);
     o.faults.pace = parser.isSet(pace);

@@ -26,6 +26,8 @@ struct SimOptions {
     // A TCP port to serve instead of a pty (-1: none; 0: a free one).
     QString listenHost;
     int listenPort = -1;
+    // --listen: how long a silent client keeps the line while another waits.
+    int idleTimeoutS = 30;
     bool garbageOnMismatch = false;
     bool lineCheck = true;
     FaultOptions faults;

@@ -42,6 +42,10 @@ QString Simulator::ptyPath() const {
 
 bool Simulator::start(QString* error) {
     bus_ = std::make_unique<ModuleBus>(clock_, options_, log_);
+    if (!bus_->refusal().isEmpty()) {
+        if (error) *error = bus_->refusal();
+        return false;
+    }
     engine_ = std::make_unique<SlaveEngine>(
         bus_->modules(), clock_,
         [this](const QByteArray& bytes) {
@@ -123,8 +127,9 @@ bool Simulator::openDevice(QString* error) {
 }
 
 bool Simulator::openTcp(QString* error) {
-    tcp_ = std::make_unique<TcpLine>();
+    tcp_ = std::make_unique<TcpLine>(clock_);
     tcp_->setLogSink(log_);
+    tcp_->setIdleLimitMs(options_.idleTimeoutS * 1000);
     if (!tcp_->listen(QHostAddress(options_.listenHost), static_cast<quint16>(options_.listenPort),
                       error))
         return false;

@@ -1,11 +1,12 @@
 #include "sim/statefile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
+
+#include "platform/filereading.h"
+#include "platform/filesave.h"
 
 namespace tq::sim {
 
@@ -137,15 +138,18 @@ QJsonObject ModuleObject(const ModuleState& state) {
 
 StateFile::Loaded StateFile::load(ModuleModel model) const {
     Loaded result;
-    QFile file(path_);
-    if (!file.exists()) return result;
-    result.status = Status::Damaged;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = file.errorString();
+    FileProblem problem;
+    const std::optional<QByteArray> bytes = ReadBoundedFile(path_, MaxFileBytes, &problem);
+    if (!bytes) {
+        if (problem.kind == FileProblem::Kind::Missing) return result;
+        result.status =
+            problem.kind == FileProblem::Kind::NotRegular ? Status::Refused : Status::Damaged;
+        result.problem = problem.reason();
         return result;
     }
+    result.status = Status::Damaged;
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(64 * 1024), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
     if (!doc.isObject()) {
         result.problem = parseError.error != QJsonParseError::NoError
                              ? parseError.errorString()
@@ -208,10 +212,8 @@ bool StateFile::save(const QList<ModuleState>& modules, QString* error) const {
             QJsonObject{{QLatin1String("version"), kBusVersion}, {QLatin1String("modules"), list}};
     }
     root.insert(QLatin1String("format"), QLatin1String(kFormat));
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 ||
-        !file.commit()) {
-        if (error) *error = file.errorString();
+    if (const auto problem = SaveWholeFile(path_, QJsonDocument(root).toJson())) {
+        if (error) *error = problem->reason();
         return false;
     }
     return true;

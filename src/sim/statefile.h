@@ -22,15 +22,20 @@ struct ModuleState {
 // a file of one module keeps the one-module form (version 1). Every value is
 // checked on loading; a file that is not whole and valid is reported as
 // damaged and never half used.
+//
+// Only a regular file is read (a FIFO would hold the simulator, a device feed
+// it without end): anything else is Refused, and the simulator does not start
+// on it. A file beyond MaxFileBytes is damaged.
 class StateFile {
 public:
-    enum class Status { Loaded, Missing, Damaged };
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
+    enum class Status { Loaded, Missing, Damaged, Refused };
     struct Loaded {
         Status status = Status::Missing;
         ModuleSettings settings;  // the first module's
         quint16 hardwareId = 0;
         QList<ModuleState> modules;  // every module's, in the order of the line
-        QString problem;             // why the file is damaged
+        QString problem;             // why the file is damaged or refused
     };
 
     explicit StateFile(QString path) : path_(std::move(path)) {}

@@ -51,8 +51,15 @@ std::optional<std::pair<QHostAddress, quint16>> ParseListenAddress(const QString
     return std::make_pair(address, static_cast<quint16>(port));
 }
 
-TcpLine::TcpLine(QObject* parent) : QObject(parent), codec_(ServerCodec()) {
+TcpLine::TcpLine(Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), idleTimer_(clock.createTimer()), codec_(ServerCodec()) {
     connect(&server_, &QTcpServer::newConnection, this, &TcpLine::onNewConnection);
+    connect(idleTimer_.get(), &Timer::tick, this, &TcpLine::checkIdle);
+}
+
+TcpLine::~TcpLine() {
+    for (QTcpSocket* socket : {client_.data(), waiting_.data()})
+        if (socket) socket->disconnect(this);
 }
 
 bool TcpLine::listen(const QHostAddress& address, quint16 port, QString* error) {
@@ -67,21 +74,76 @@ bool TcpLine::listen(const QHostAddress& address, quint16 port, QString* error) 
 
 void TcpLine::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (client_) {
-            log(QStringLiteral("refused %1: %2 is the client (one at a time)")
-                    .arg(PeerOf(*socket), PeerOf(*client_)));
+        if (!client_) {
+            serve(socket);
+            continue;
+        }
+        if (waiting_) {
+            log(QStringLiteral("refused %1: %2 is the client (one at a time) and %3 waits")
+                    .arg(PeerOf(*socket), PeerOf(*client_), PeerOf(*waiting_)));
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        client_ = socket;
-        mode_ = Mode::Undecided;
-        codec_ = ServerCodec();
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::readyRead, this, &TcpLine::onReadyRead);
-        connect(socket, &QTcpSocket::disconnected, this, &TcpLine::onDisconnected);
-        log(QStringLiteral("client %1 connected").arg(PeerOf(*socket)));
+        waiting_ = socket;
+        socket->setReadBufferSize(MaxWaitingBytes);
+        connect(socket, &QTcpSocket::disconnected, this, &TcpLine::onWaitingGone);
+        log(QStringLiteral("client %1 waits: %2 is the client")
+                .arg(PeerOf(*socket), PeerOf(*client_)));
+        checkIdle();
     }
+}
+
+void TcpLine::serve(QTcpSocket* socket) {
+    client_ = socket;
+    mode_ = Mode::Undecided;
+    codec_ = ServerCodec();
+    lastHeard_ = clock_.tickCount();
+    socket->setReadBufferSize(0);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket, &QTcpSocket::readyRead, this, &TcpLine::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, &TcpLine::onDisconnected);
+    log(QStringLiteral("client %1 connected").arg(PeerOf(*socket)));
+    checkIdle();
+}
+
+void TcpLine::serveWaiting() {
+    QTcpSocket* socket = waiting_;
+    waiting_ = nullptr;
+    if (!socket) return;
+    socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        log(QStringLiteral("%1 stopped waiting").arg(PeerOf(*socket)));
+        socket->deleteLater();
+        return;
+    }
+    // What it sent while it waited asked nobody: the module never heard it.
+    if (const QByteArray early = socket->readAll(); !early.isEmpty())
+        log(QStringLiteral("%1 bytes that %2 sent while it waited are dropped")
+                .arg(early.size())
+                .arg(PeerOf(*socket)));
+    serve(socket);
+}
+
+void TcpLine::checkIdle() {
+    idleTimer_->stop();
+    if (!client_ || !waiting_) return;
+    const quint32 idle = elapsedTicks(lastHeard_, clock_.tickCount());
+    if (idle < static_cast<quint32>(idleLimitMs_)) {
+        idleTimer_->setInterval(idleLimitMs_ - static_cast<int>(idle));
+        idleTimer_->start();
+        return;
+    }
+    QTcpSocket* silent = client_;
+    client_ = nullptr;
+    log(QStringLiteral("dropped %1: nothing received for %2 s while %3 waits")
+            .arg(PeerOf(*silent))
+            .arg(idleLimitMs_ / 1000.0)
+            .arg(PeerOf(*waiting_)));
+    silent->disconnect(this);
+    silent->abort();
+    silent->deleteLater();
+    serveWaiting();
 }
 
 void TcpLine::onDisconnected() {
@@ -90,6 +152,19 @@ void TcpLine::onDisconnected() {
     if (socket == client_) {
         log(QStringLiteral("client %1 gone").arg(PeerOf(*socket)));
         client_ = nullptr;
+        idleTimer_->stop();
+        serveWaiting();
+    }
+    socket->deleteLater();
+}
+
+void TcpLine::onWaitingGone() {
+    auto* socket = qobject_cast<QTcpSocket*>(sender());
+    if (!socket) return;
+    if (socket == waiting_) {
+        log(QStringLiteral("%1 stopped waiting").arg(PeerOf(*socket)));
+        waiting_ = nullptr;
+        idleTimer_->stop();
     }
     socket->deleteLater();
 }
@@ -104,6 +179,7 @@ void TcpLine::onReadyRead() {
     if (!client_ || sender() != client_) return;
     const QByteArray bytes = client_->readAll();
     if (bytes.isEmpty()) return;
+    lastHeard_ = clock_.tickCount();
     if (mode_ == Mode::Undecided) {
         mode_ = static_cast<quint8>(bytes[0]) == TelnetCodec::Iac ? Mode::Telnet : Mode::Raw;
         if (mode_ == Mode::Telnet) log(QStringLiteral("the client speaks Telnet (RFC 2217)"));

@@ -8,15 +8,20 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "platform/clock.h"
 #include "protocol/telnetcodec.h"
 
 namespace tq::sim {
 
 // The module's line as a TCP server, standing in for a device server: one
-// client at a time (another is turned away, as many device servers do), no
-// line settings to match. A client whose first byte is a Telnet IAC gets
+// client at a time, no line settings to match. One more client may wait its
+// turn; any beyond it is turned away, as many device servers do. A client
+// that has sent nothing for the idle limit while another waits is dropped
+// for it, so that a client that connects and stays silent cannot keep the
+// line from everyone. A client whose first byte is a Telnet IAC gets
 // Telnet after RFC 854 with TRANSMIT-BINARY and the COM-PORT-OPTION of
 // RFC 2217, its SET-* commands answered with the settings taken; any other
 // client gets the raw bytes.
@@ -26,8 +31,15 @@ public:
     using Sink = std::function<void(const QString&)>;
     // Bytes for the client beyond this are given up, as on the pty line.
     static constexpr qsizetype MaxPending = 64 * 1024;
+    // What a waiting client may have sent before it is served (and dropped then).
+    static constexpr qsizetype MaxWaitingBytes = 4096;
+    static constexpr int DefaultIdleLimitS = 30;
 
-    explicit TcpLine(QObject* parent = nullptr);
+    explicit TcpLine(Clock& clock, QObject* parent = nullptr);
+    ~TcpLine() override;
+
+    // How long the client may stay silent while another waits.
+    void setIdleLimitMs(int ms) { idleLimitMs_ = ms; }
 
     // Port 0 takes a free port; port() then tells which.
     bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
@@ -47,13 +59,26 @@ private:
     void onNewConnection();
     void onReadyRead();
     void onDisconnected();
+    void onWaitingGone();
+    // Serves `socket` as the client.
+    void serve(QTcpSocket* socket);
+    // The waiting client, if any, becomes the client.
+    void serveWaiting();
+    // Drops a client silent for the idle limit while another waits, or
+    // looks again when it would be.
+    void checkIdle();
     void answerComPort(const QByteArray& payload);
     void log(const QString& line) const {
         if (log_) log_(line);
     }
 
+    Clock& clock_;
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
+    QPointer<QTcpSocket> waiting_;
+    quint32 lastHeard_ = 0;  // when the client connected or last sent something
+    int idleLimitMs_ = DefaultIdleLimitS * 1000;
+    std::unique_ptr<Timer> idleTimer_;
     Mode mode_ = Mode::Undecided;
     TelnetCodec codec_;
     // The remote line as the client set it, for the answers to its requests

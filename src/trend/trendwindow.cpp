@@ -1,5 +1,6 @@
 #include "trend/trendwindow.h"
 
+#include <QBuffer>
 #include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/appinfo.h"
+#include "platform/filesave.h"
 #include "platform/language.h"
 #include "protocol/decoders.h"
 
@@ -239,9 +241,23 @@ void TrendWindow::onCsvClicked(bool checked) {
 }
 
 bool TrendWindow::startLog(const QString& path) {
-    QString error;
-    if (!csv_.open(path, &error)) {
-        messages_.show(tr("无法写入 %1").arg(path), ApplicationTitle(), MessageIcon::Warning);
+    // A full disk is said in the status line, the header's own write
+    // included; the rows wait meanwhile.
+    const QString name = QFileInfo(path).fileName();
+    csvTrouble_.clear();
+    csv_.setFailureSink([this, name](const FileProblem& p) {
+        csvTrouble_ = tr("写入 %1 失败：%2，数据暂存待写").arg(name, p.windowReason());
+        updateStatus();
+    });
+    csv_.setRecoverySink([this, name](qint64 rows) {
+        csvTrouble_ = tr("暂存的 %1 行已写入 %2").arg(rows).arg(name);
+        updateStatus();
+    });
+    FileProblem problem;
+    if (!csv_.open(path, &problem)) {
+        csvTrouble_.clear();
+        messages_.show(tr("无法写入 %1：%2").arg(path, problem.windowReason()), ApplicationTitle(),
+                       MessageIcon::Warning);
         csvButton_->setChecked(false);
         return false;
     }
@@ -256,7 +272,11 @@ bool TrendWindow::startLog(const QString& path) {
 }
 
 void TrendWindow::stopLog() {
-    csv_.close();
+    if (csv_.isOpen()) {
+        const QString name = QFileInfo(csv_.fileName()).fileName();
+        if (const qint64 lost = csv_.close(); lost > 0)
+            csvTrouble_ = tr("%1 行未能写入 %2").arg(lost).arg(name);
+    }
     csvButton_->setChecked(false);
     updateStatus();
 }
@@ -268,8 +288,21 @@ void TrendWindow::onPictureClicked() {
 }
 
 bool TrendWindow::savePicture(const QString& path) {
-    if (view_->grab().save(path, "PNG")) return true;
-    messages_.show(tr("无法保存 %1").arg(path), ApplicationTitle(), MessageIcon::Warning);
+    // Encoded first, then saved whole: a failure leaves an older picture as it was.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    std::optional<FileProblem> problem;
+    if (!view_->grab().save(&buffer, "PNG")) {
+        problem = FileProblem{};
+        problem->path = path;
+        problem->error = EIO;
+    } else {
+        problem = SaveWholeFile(path, png);
+    }
+    if (!problem) return true;
+    messages_.show(tr("无法保存 %1：%2").arg(path, problem->windowReason()), ApplicationTitle(),
+                   MessageIcon::Warning);
     return false;
 }
 
@@ -291,6 +324,7 @@ QString TrendWindow::statusText() const {
     QString text =
         tr("%1　发送 %2　应答 %3　丢失 %4").arg(state).arg(n.sent).arg(n.answered).arg(n.lost);
     if (csv_.isOpen()) text += tr("　记录到 %1").arg(QFileInfo(csv_.fileName()).fileName());
+    if (!csvTrouble_.isEmpty()) text += QStringLiteral("　") + csvTrouble_;
     return text;
 }
 

@@ -103,6 +103,7 @@ private:
     bool returned_ = false;
     bool lossToldByOwner_ = false;
     int limitsRelay_ = -1;  // the relay whose limit lines are shown, for their names
+    QString csvTrouble_;    // a failed CSV write, its catching up, or the rows lost
 
     QPushButton* startButton_;
     QDoubleSpinBox* intervalBox_;

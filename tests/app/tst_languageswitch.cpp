@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/translations.h"
+#include "console/replydispatcher.h"
 #include "support/consolefixture.h"
 
 using namespace tq;
@@ -130,6 +131,20 @@ private slots:
         QCOMPARE(CurrentLanguage(), Language::English);
         f->click(name.constData());
         QCOMPARE(f->sentRequest(), request);
+    }
+
+    void the_noise_verdict_is_shown_in_english_and_kept_in_chinese() {
+        choose("actLanguageEnglish");
+        f->click("Command20");
+        const quint32 start = f->clock.tickCount();
+        for (int t = 0; t < 3000; t += 10) f->serial.arriveAt(start + t, QByteArray(10, '\xFF'));
+        f->clock.advance(2000);
+        const QRegularExpression shown("\r\nNo valid reply \\(line noise, \\d+ bytes\\)\r\n");
+        QVERIFY2(shown.match(f->window->monitor().text()).hasMatch(),
+                 qPrintable(f->window->monitor().text()));
+        QVERIFY2(f->window->monitor().TimedLines().last().contains(
+                     QRegularExpression("无有效应答 \\(线路噪声 \\d+ 字节\\)$")),
+                 qPrintable(f->window->monitor().TimedLines().last()));
     }
 };
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDialog>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include "sim/module.h"
 #include "sim/slaveengine.h"
 #include "support/consolefixture.h"
+#include "support/smalltmpfs.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -335,6 +338,116 @@ private slots:
                      qPrintable(rig.f.messages.texts().first()));
             QVERIFY(rig.f.messages.texts().first().contains(QStringLiteral("未写入模块")));
         }
+    }
+
+    void saving_the_configuration_on_a_full_disk_keeps_the_old_file_and_says_why() {
+        SmallTmpfs fs;
+        SKIP_UNLESS_MOUNTED(fs);
+        MenuRig rig;
+        FakeModule module(rig.f);
+        const QString old = fs.path("module.json");
+        {
+            QFile file(old);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1037, 'o'));
+        }
+        fs.fill();
+        rig.f.files.savePath = old;
+        rig.trigger("actSaveConfig");
+        rig.runOperation();
+        QCOMPARE(rig.f.messages.texts().last(),
+                 QStringLiteral("无法写入文件 %1：磁盘空间不足\r\n原有文件未改动").arg(old));
+        QCOMPARE(rig.f.messages.shown.last().icon, MessageIcon::Warning);
+        QCOMPARE(ReadAll(old), QByteArray(1037, 'o'));
+        QCOMPARE(
+            QDir(fs.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({SmallTmpfs::kFiller, "module.json"}));
+    }
+
+    void a_save_that_cannot_be_written_is_refused_before_anything_is_sent_data() {
+        QTest::addColumn<QString>("target");  // "%1" is a temporary folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder that is not there") << "%1/nonexistent/x.json"
+                                                    << "文件夹不存在";
+        QTest::newRow("/dev/full") << "/dev/full"
+                                   << "不是普通文件";
+        QTest::newRow("a folder") << "%1"
+                                  << "不是普通文件";
+    }
+    void a_save_that_cannot_be_written_is_refused_before_anything_is_sent() {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        MenuRig rig;
+        FakeModule module(rig.f);
+        const QString path = target.contains("%1") ? target.arg(rig.dir.path()) : target;
+        rig.f.files.savePath = path;
+        rig.trigger("actSaveConfig");
+        QVERIFY(!rig.menus().operation().isRunning());
+        QCOMPARE(rig.f.serial.written().size(), 0);
+        QCOMPARE(
+            rig.f.messages.texts(),
+            QStringList{QStringLiteral("无法写入文件 %1：%2\r\n未读取模块").arg(path, reason)});
+    }
+
+    void a_file_to_compare_or_restore_that_is_not_a_regular_file_is_refused_at_once_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << "fifo"
+                                << "不是普通文件";
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "不是普通文件";
+        QTest::newRow("a folder") << "folder"
+                                  << "不是普通文件";
+        QTest::newRow("a file of 100 MB") << "large"
+                                          << "文件超过 1 MiB 的上限";
+    }
+    void a_file_to_compare_or_restore_that_is_not_a_regular_file_is_refused_at_once() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        for (const char* entry : {"actCompareConfig", "actRestoreConfig"}) {
+            MenuRig rig;
+            FakeModule module(rig.f);
+            const QString path = rig.path("hostile.json");
+            if (kind == "fifo") QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path));
+            if (kind == "folder") QVERIFY(QDir(rig.dir.path()).mkdir("hostile.json"));
+            if (kind == "large") {
+                QFile big(path);  // sparse
+                QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(100 * 1000 * 1000));
+            }
+            rig.openFile(path);
+            QElapsedTimer timer;
+            timer.start();
+            rig.trigger(entry);
+            QVERIFY(timer.elapsed() < 1000);
+            QVERIFY(!rig.menus().operation().isRunning());
+            QCOMPARE(rig.f.serial.written().size(), 0);
+            QCOMPARE(rig.f.messages.texts(),
+                     QStringList{ConfigFileFaultText(
+                         QStringLiteral("无法读取文件 %1：%2").arg(path, reason))});
+        }
+    }
+
+    void saving_the_monitor_log_where_it_cannot_go_keeps_the_old_file_and_says_why() {
+        SmallTmpfs fs;
+        SKIP_UNLESS_MOUNTED(fs);
+        MenuRig rig;
+        const QString old = fs.path("log.txt");
+        {
+            QFile file(old);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("an older log\n");
+        }
+        fs.fill();
+        rig.f.files.savePath = old;
+        rig.trigger("actSaveMonitorLog");
+        QCOMPARE(rig.f.messages.texts().last(),
+                 QStringLiteral("无法写入文件 %1：磁盘空间不足\r\n原有文件未改动").arg(old));
+        QCOMPARE(ReadAll(old), QByteArray("an older log\n"));
+        rig.f.files.savePath = "/dev/full";
+        rig.trigger("actSaveMonitorLog");
+        QCOMPARE(rig.f.messages.texts().last(),
+                 QStringLiteral("无法写入文件 /dev/full：不是普通文件\r\n原有文件未改动"));
     }
 
     void refreshing_the_port_list_keeps_the_selected_number() {

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "console/replycodes.h"
+#include "console/replydispatcher.h"
 #include "support/consolefixture.h"
 
 using namespace tq;
@@ -25,7 +26,8 @@ class FaultsTest : public QObject {
     static int notices(const ConsoleFixture& f) {
         int count = 0;
         for (const QString& line : f.monitorLines())
-            if (line == "接收: " || line.startsWith("校验错误") || line.startsWith("无应答"))
+            if (line == "接收: " || line.startsWith("校验错误") || line.startsWith("无应答") ||
+                line.startsWith("无有效应答"))
                 ++count;
         return count;
     }
@@ -287,6 +289,70 @@ private slots:
         QVERIFY(!f.monitorLines().contains(QStringLiteral("回显: ")));
         f.clock.advance(3000);
         QVERIFY(!f.monitorLines().contains(NoReply));
+    }
+
+    void a_wait_among_bytes_that_never_pause_ends_with_one_line_noise_verdict_data() {
+        QTest::addColumn<int>("everyMs");  // a chunk of noise this often, from the request on
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("forMs");
+        QTest::addColumn<QString>("notice");  // a regular expression over the notice line
+        // Without a pause the end of a burst never comes.
+        QTest::newRow("0xFF without pause")
+            << 10 << 10 << 8000 << "^无有效应答 \\(线路噪声 \\d+ 字节\\)$";
+        // Bursts 200 ms apart end each time, but each restarts the reply timer.
+        QTest::newRow("bursts closer than the reply timer")
+            << 200 << 20 << 8000 << "^无有效应答 \\(线路噪声 \\d+ 字节\\)$";
+        // Noise that stops in time is a burst like any other: dropped by its CRC.
+        QTest::newRow("noise that stops after the wait")
+            << 10 << 10 << 700 << "^校验错误，已丢弃: FF FF FF";
+    }
+    void a_wait_among_bytes_that_never_pause_ends_with_one_line_noise_verdict() {
+        QFETCH(int, everyMs);
+        QFETCH(int, chunk);
+        QFETCH(int, forMs);
+        QFETCH(QString, notice);
+        ConsoleFixture f;
+        f.openReady("1");
+        int ended = 0;
+        QObject::connect(&f.window->dispatcher(), &ReplyDispatcher::RequestEnded, [&] { ++ended; });
+        f.click("Command20");
+        const quint32 start = f.clock.tickCount();
+        for (int t = 0; t < forMs; t += everyMs)
+            f.serial.arriveAt(start + static_cast<quint32>(t), QByteArray(chunk, '\xFF'));
+        // The verdict comes within the reply's wait and the noise wait.
+        f.clock.advance(568 + ReplyDispatcher::NoiseWaitMs + 1);
+        QCOMPARE(notices(f), 1);
+        QCOMPARE(ended, 1);
+        const QStringList last = lastLines(f, 1);
+        QVERIFY2(QRegularExpression(notice).match(last.value(0)).hasMatch(),
+                 qPrintable(last.join('|')));
+        if (notice.startsWith("^无有效应答")) {
+            // Counted while they came: every byte of the wait, none made up.
+            const qint64 counted =
+                QRegularExpression("(\\d+)").match(last.first()).captured(1).toLongLong();
+            QVERIFY2(counted >= 568 * chunk / everyMs &&
+                         counted <= (568 + 900 + 50) * chunk / everyMs + chunk,
+                     qPrintable(last.first()));
+        }
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral(" "));
+        // The request has had its one verdict; noise that ends later is stray bytes.
+        f.clock.advance(forMs);
+        QCOMPARE(f.monitorLines().filter(QRegularExpression("^无(有效)?应答")).size(),
+                 notice.startsWith("^无有效应答") ? 1 : 0);
+    }
+
+    void after_a_noise_verdict_the_next_request_gets_its_reply() {
+        ConsoleFixture f;
+        f.openReady("1");
+        f.click("Command20");
+        const quint32 start = f.clock.tickCount();
+        for (int t = 0; t < 2000; t += 10) f.serial.arriveAt(start + t, QByteArray(10, '\xFF'));
+        f.clock.advance(2000);
+        f.clock.advance(500);  // the noise is over
+        f.click("Command20");
+        f.reply(Framed("0103020005"));
+        QCOMPARE(lastLines(f, 2), (QStringList{"接收: ", "01 03 02 00 05 78 47"}));
+        QCOMPARE(f.box("fhGPRSaddr")->text(), QStringLiteral("5"));
     }
 
     void the_station_byte_of_a_reply_is_not_compared() {

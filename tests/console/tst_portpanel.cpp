@@ -55,6 +55,19 @@ private slots:
         QTest::newRow("permission") << dev << 1 << E::PermissionDenied
                                     << "没有权限打开 /dev/ttyUSB0：请把用户加入 dialout 组";
         QTest::newRow("other") << dev << 1 << E::Other << "无法打开 COM3 (/dev/ttyUSB0)：未知错误";
+        const QString server = QStringLiteral("rfc2217://10.0.0.5:4001");
+        QTest::newRow("a device server's other baud rate")
+            << server << 1 << E::RemoteRateDiffers
+            << "无法打开 COM3 (rfc2217://10.0.0.5:4001)：设备服务器应答的波特率与所设的不同";
+        QTest::newRow("a silent device server")
+            << server << 1 << E::RemoteSilent
+            << "无法打开 COM3 (rfc2217://10.0.0.5:4001)：设备服务器未在 1000 ms 内应答串口设置";
+        QTest::newRow("a device server that closes")
+            << server << 1 << E::RemoteClosed
+            << "无法打开 COM3 (rfc2217://10.0.0.5:4001)：设备服务器关闭了连接";
+        QTest::newRow("a device server without RFC 2217")
+            << server << 1 << E::RemoteRefused
+            << "无法打开 COM3 (rfc2217://10.0.0.5:4001)：设备服务器不接受 RFC 2217 串口设置";
         QTest::newRow("port without device")
             << QString() << 1 << E::NoDevice << "无法打开 COM3：设备不存在";
         QTest::newRow("permission without device") << QString() << 1 << E::PermissionDenied

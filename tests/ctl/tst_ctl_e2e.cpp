@@ -474,6 +474,7 @@ private slots:
                                     "restore", "scan", "log", "provision"})
             QVERIFY2(run.out.contains(QStringLiteral("  %1 ").arg(command)), command);
         QVERIFY(run.out.contains(QLatin1String("5  port error")));
+        QVERIFY(run.out.contains(QLatin1String("6  file error")));
         const CtlRun get = RunCtl({"set", "--help"});
         QVERIFY(get.out.startsWith(QLatin1String("Usage: tq7420ctl set NAME VALUE...")));
         QCOMPARE(RunCtl({"--version"}).exitCode, 0);

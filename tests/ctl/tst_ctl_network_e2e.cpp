@@ -3,10 +3,15 @@
 // the simulator's pseudo-terminal in raw and in RFC 2217 mode. The simulator
 // answers only at its own line settings, so a reply at other settings than
 // ser2net's proves that the tool's choice reached the line.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <QTime>
 #include <QtTest>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ctlrig.h"
@@ -98,6 +103,39 @@ struct ListenLines {
     }
 };
 
+// A device server on a free port of 127.0.0.1 that misbehaves, on a thread
+// of its own (the test waits for the tool meanwhile): it closes each
+// connection at once, or never answers anything.
+class BadServer {
+public:
+    explicit BadServer(bool closes) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(fd_, 4);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        if (closes)
+            thread_ = std::thread([this] {
+                for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0;) ::close(client);
+            });
+    }
+    ~BadServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    QString url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port_); }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
 }  // namespace
 
 class CtlNetworkE2eTest : public QObject {
@@ -136,6 +174,23 @@ private slots:
         const CtlRun back = RunCtl({"get", "relay2.upper", "offset4", "--port", url});
         QVERIFY2(back.exitCode == 0, qPrintable(back.describe() + log()));
         QCOMPARE(back.out, QStringLiteral("relay2.upper = 31.5\noffset4 = -0.1\n"));
+    }
+
+    void a_device_server_that_fails_the_line_settings_is_named_for_what_it_did_data() {
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("it closes the connection") << true << "closed the connection";
+        QTest::newRow("it never answers")
+            << false << "did not answer the RFC 2217 COM-PORT-OPTION within 1000 ms";
+    }
+    void a_device_server_that_fails_the_line_settings_is_named_for_what_it_did() {
+        QFETCH(bool, closes);
+        QFETCH(QString, message);
+        BadServer server(closes);
+        const CtlRun run = RunCtl({"get", "id", "--port", server.url()});
+        QVERIFY2(run.exitCode == 5, qPrintable(run.describe()));
+        QVERIFY2(run.err.contains(message), qPrintable(run.describe()));
+        QVERIFY2(!run.err.contains("refuses 9600 8N1"), qPrintable(run.describe()));
     }
 
     void the_pcs_baud_rate_and_stop_bits_reach_the_line_through_rfc2217() {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +35,47 @@ private slots:
         file.close();
         auto store = QSettingsStore::atFile(path);
         QCOMPARE(store->value("Config", "ComPort", "absent"), QStringLiteral("absent"));
+    }
+
+    void a_settings_file_that_is_not_a_regular_file_is_neither_read_nor_written_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to /dev/zero") << "zero";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a file over the limit") << "large";
+    }
+    void a_settings_file_that_is_not_a_regular_file_is_neither_read_nor_written() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tq7420-console.ini");
+        if (kind == "fifo") QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path));
+        if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("tq7420-console.ini"));
+        if (kind == "large") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Config]\nComPort=3\n");
+            file.write(QByteArray(QSettingsStore::MaxFileBytes, '#'));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        auto store = QSettingsStore::atFile(path);
+        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(store->problem());
+        QVERIFY2(store->problem()->text().startsWith(path), qPrintable(store->problem()->text()));
+        QCOMPARE(store->value("Config", "ComPort", "absent"), QStringLiteral("absent"));
+        store->setValue("Config", "ComPort", "1");
+        QCOMPARE(store->value("Config", "ComPort", "absent"), QStringLiteral("absent"));
+        QCOMPARE(store->fileName(), path);
+    }
+
+    void the_users_file_is_looked_at_where_qsettings_keeps_it() {
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        const QSettingsStore store(QStringLiteral("tq7420-console"));
+        QCOMPARE(store.fileName(), QSettingsStore::UserFilePath(QStringLiteral("tq7420-console")));
+        QCOMPARE(store.fileName(), dir.filePath("tq7420-console/tq7420-console.ini"));
+        qunsetenv("XDG_CONFIG_HOME");
     }
 };
 

@@ -21,6 +21,8 @@ using namespace tq;
 using tq::test::VirtualClock;
 using Result = tq::QtSerialLibrary::Result;
 
+Q_DECLARE_METATYPE(tq::SerialLibrary::Error)
+
 namespace {
 
 constexpr int Port = 7;
@@ -124,6 +126,8 @@ private slots:
     void rfc2217_fails_the_setting_when_the_server_answers_another_rate();
     void rfc2217_fails_the_setting_when_the_answers_do_not_come_in_time();
     void a_dropped_connection_is_a_lost_device_until_closed_and_never_reconnected();
+    void every_rfc2217_open_failure_names_what_the_server_did_data();
+    void every_rfc2217_open_failure_names_what_the_server_did();
     void listing_lists_network_ports_without_connecting();
     void the_programs_library_routes_each_port_to_its_backend();
     void arrivals_are_notified_through_the_programs_library_until_the_notice_is_cleared();
@@ -282,6 +286,51 @@ void tst_NetworkSerial::a_dropped_connection_is_a_lost_device_until_closed_and_n
     QVERIFY(!rig.library.isLost(Port));
     QCOMPARE(rig.library.open(Port), int(Result::Ok));
     QVERIFY(Until([&] { return server.connections == 2; }));
+}
+
+void tst_NetworkSerial::every_rfc2217_open_failure_names_what_the_server_did_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<SerialLibrary::Error>("error");
+    QTest::addColumn<QString>("failure");  // "%1" is the server's HOST:PORT
+    using E = SerialLibrary::Error;
+    QTest::newRow("another baud rate answered")
+        << "rate" << E::RemoteRateDiffers
+        << "the server at %1 answered 115200 baud for its line, not 9600";
+    QTest::newRow("the option refused")
+        << "refuse" << E::RemoteRefused
+        << "the server at %1 does not take the line settings (it refuses the RFC 2217 "
+           "COM-PORT-OPTION)";
+    QTest::newRow("the option never answered")
+        << "silent" << E::RemoteSilent
+        << "the server at %1 did not answer the RFC 2217 COM-PORT-OPTION within 1000 ms";
+    QTest::newRow("the connection closed at once")
+        << "close" << E::RemoteClosed << "the server at %1 closed the connection";
+}
+
+void tst_NetworkSerial::every_rfc2217_open_failure_names_what_the_server_did() {
+    QFETCH(QString, server);
+    QFETCH(SerialLibrary::Error, error);
+    QFETCH(QString, failure);
+    ScriptedServer scripted;
+    Rig rig(scripted.url("rfc2217"));
+    if (server == "rate") AnswerAsRfc2217(scripted, 115200);
+    if (server == "refuse")
+        scripted.respond = [](QTcpSocket& s, const QByteArray& bytes) {
+            if (bytes.contains(Hex("fffb2c"))) s.write(Hex("fffd00fffb00fffe2c"));
+        };
+    if (server == "silent")
+        scripted.respond = [&](QTcpSocket&, const QByteArray&) {
+            QTimer::singleShot(
+                0, [&] { rig.clock.advance(NetworkSerialLibrary::ComPortAnswerTimeoutMs); });
+        };
+    if (server == "close")
+        scripted.respond = [](QTcpSocket& s, const QByteArray&) { s.disconnectFromHost(); };
+    cComm comm(rig.library, rig.clock);
+    QCOMPARE(comm.OpenComm(Port, 9600, 0, 0), int(cComm::OpenFailed));
+    QCOMPARE(comm.OpenError(), error);
+    QCOMPARE(rig.library.openFailure(Port),
+             failure.arg(QStringLiteral("127.0.0.1:%1").arg(scripted.port())));
+    QVERIFY(!comm.PortOpen());
 }
 
 void tst_NetworkSerial::listing_lists_network_ports_without_connecting() {

@@ -94,7 +94,13 @@ private slots:
         }
         QVERIFY(sent >= (1 << 20));
         const QByteArray last = QByteArray::fromHex("01030200011c44");
-        QCOMPARE(pty.write(last.constData(), static_cast<int>(last.size())), int(last.size()));
+        // The line may still be full from the flood: the last frame waits its turn too.
+        int written = pty.write(last.constData(), static_cast<int>(last.size()));
+        while (written <= 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            written = pty.write(last.constData(), static_cast<int>(last.size()));
+        }
+        QCOMPARE(written, int(last.size()));
         QTest::qWait(200);
 
         QByteArray held(1 << 20, '\0');

@@ -113,7 +113,7 @@ private slots:
                  Hex("0103020007f986").toHex(' '));
     }
 
-    void a_second_client_is_refused_with_a_log_line_and_the_first_goes_on() {
+    void a_second_client_waits_a_third_is_refused_with_a_log_line_and_the_first_goes_on() {
         SimProcess sim;
         START_OR_SKIP(sim, ListenOnAnyPort);
         QTcpSocket first;
@@ -121,15 +121,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("connected")), WaitMs);
         QTcpSocket second;
         QVERIFY(Connect(second, sim.lineAddress()));
-        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QAbstractSocket::UnconnectedState, WaitMs);
-        QVERIFY2(sim.log().contains(QStringLiteral("refused 127.0.0.1:")), qPrintable(sim.log()));
-        QCOMPARE(Ask(first, ReadStation, StationReply.size()), StationReply);
-        // Once the first has gone, the next is served.
-        first.disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("gone")), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral(" waits: ")), WaitMs);
         QTcpSocket third;
         QVERIFY(Connect(third, sim.lineAddress()));
-        QCOMPARE(Ask(third, ReadStation, StationReply.size()), StationReply);
+        QTRY_VERIFY_WITH_TIMEOUT(third.state() == QAbstractSocket::UnconnectedState, WaitMs);
+        QVERIFY2(sim.log().contains(QStringLiteral("refused 127.0.0.1:")), qPrintable(sim.log()));
+        QCOMPARE(Ask(first, ReadStation, StationReply.size()), StationReply);
+        QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+        // Once the first has gone, the one waiting is served.
+        first.disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("gone")), WaitMs);
+        QCOMPARE(Ask(second, ReadStation, StationReply.size()), StationReply);
+    }
+
+    void a_silent_client_is_dropped_for_a_waiting_one_after_the_idle_timeout() {
+        SimProcess sim;
+        START_OR_SKIP(sim, ListenOnAnyPort + QStringList{"--idle-timeout", "1"});
+        QTcpSocket silent;
+        QVERIFY(Connect(silent, sim.lineAddress()));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("connected")), WaitMs);
+        QTcpSocket waiting;
+        QVERIFY(Connect(waiting, sim.lineAddress()));
+        QTRY_VERIFY_WITH_TIMEOUT(silent.state() == QAbstractSocket::UnconnectedState, 3000);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("dropped 127.0.0.1:\\d+: nothing received for 1 s "
+                                              "while 127.0.0.1:\\d+ waits"))
+                .match(sim.log())
+                .hasMatch(),
+            qPrintable(sim.log()));
+        QCOMPARE(Ask(waiting, ReadStation, StationReply.size()), StationReply);
+    }
+
+    void a_client_that_keeps_asking_or_has_nobody_waiting_is_not_dropped() {
+        SimProcess sim;
+        START_OR_SKIP(sim, ListenOnAnyPort + QStringList{"--idle-timeout", "1"});
+        QTcpSocket asking;
+        QVERIFY(Connect(asking, sim.lineAddress()));
+        QTest::qWait(1500);  // silent past the limit, but nobody waits
+        QCOMPARE(Ask(asking, ReadStation, StationReply.size()), StationReply);
+        QTcpSocket waiting;
+        QVERIFY(Connect(waiting, sim.lineAddress()));
+        for (int i = 0; i < 6; ++i) {  // one request each 400 ms, for 2.4 s
+            QTest::qWait(400);
+            QCOMPARE(Ask(asking, ReadStation, StationReply.size()), StationReply);
+        }
+        QVERIFY2(!sim.log().contains(QStringLiteral("dropped")), qPrintable(sim.log()));
+        QCOMPARE(waiting.state(), QAbstractSocket::ConnectedState);
     }
 
     void a_telnet_client_gets_rfc2217_and_0xff_bytes_cross_intact() {

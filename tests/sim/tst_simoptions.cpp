@@ -38,6 +38,7 @@ void TestSimOptions::defaults_are_a_plain_tq7420r_on_the_default_link() {
     QVERIFY(!p.options.faults.any());
     QVERIFY(p.options.statePath.isEmpty());
     QVERIFY(p.options.stations.isEmpty());
+    QCOMPARE(p.options.idleTimeoutS, 30);
 }
 
 void TestSimOptions::reads_a_bus_and_its_silent_stations() {
@@ -129,10 +130,11 @@ void TestSimOptions::reads_every_option() {
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
     QCOMPARE(o.listenPort, -1);
 
-    const ParsedOptions listening = Parse({"--listen", "4001"});
+    const ParsedOptions listening = Parse({"--listen", "4001", "--idle-timeout", "5"});
     QVERIFY2(!listening.exitNow, qPrintable(listening.output));
     QCOMPARE(listening.options.listenHost, QStringLiteral("127.0.0.1"));
     QCOMPARE(listening.options.listenPort, 4001);
+    QCOMPARE(listening.options.idleTimeoutS, 5);
 }
 
 void TestSimOptions::refuses_bad_values_data() {
@@ -155,6 +157,14 @@ void TestSimOptions::refuses_bad_values_data() {
     QTest::newRow("a station twice") << QStringList{"--stations", "1-8,2"};
     QTest::newRow("IDs past 65535") << QStringList{"--stations", "1-8", "--id", "65529"};
     QTest::newRow("drop station 255") << QStringList{"--drop-station", "255"};
+    QTest::newRow("room NaN") << QStringList{"--room", "NaN"};
+    QTest::newRow("room infinity") << QStringList{"--room", "inf"};
+    QTest::newRow("room with an exponent") << QStringList{"--room", "1e2"};
+    QTest::newRow("idle timeout 0") << QStringList{"--idle-timeout", "0"};
+    QTest::newRow("idle timeout negative") << QStringList{"--idle-timeout", "-1"};
+    QTest::newRow("idle timeout overflowing")
+        << QStringList{"--idle-timeout", "99999999999999999999"};
+    QTest::newRow("idle timeout fractional") << QStringList{"--idle-timeout", "1.5"};
 }
 
 void TestSimOptions::refuses_bad_values() {
@@ -169,10 +179,26 @@ void TestSimOptions::help_names_every_option() {
     const ParsedOptions p = Parse({"--help"});
     QVERIFY(p.exitNow);
     QCOMPARE(p.exitCode, 0);
-    for (const char* option :
-         {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
-          "--garbage-on-mismatch", "--any-line", "--drop", "--delay", "--split", "--twice",
-          "--echo", "--pace", "--state", "--listen", "--stations", "--drop-station", "--help"})
+    for (const char* option : {"--model",
+                               "--id",
+                               "--open-sensor",
+                               "--room",
+                               "--link",
+                               "--device",
+                               "--garbage-on-mismatch",
+                               "--any-line",
+                               "--drop",
+                               "--delay",
+                               "--split",
+                               "--twice",
+                               "--echo",
+                               "--pace",
+                               "--state",
+                               "--listen",
+                               "--idle-timeout",
+                               "--stations",
+                               "--drop-station",
+                               "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 

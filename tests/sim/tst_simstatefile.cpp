@@ -1,5 +1,7 @@
 // The module's memory on disk: kept whole across runs, a damaged file
 // reported and never half used.
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +9,7 @@
 #include <functional>
 
 #include "sim/statefile.h"
+#include "support/smalltmpfs.h"
 
 using namespace tq::sim;
 
@@ -25,6 +28,10 @@ private slots:
     void damaged_bus_file_names_the_module_data();
     void damaged_bus_file_names_the_module();
     void unwritable_place_is_reported();
+    void a_file_that_is_not_a_regular_file_is_refused_at_once_data();
+    void a_file_that_is_not_a_regular_file_is_refused_at_once();
+    void a_file_beyond_the_limit_is_damaged();
+    void a_full_disk_keeps_the_last_state_whole();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("module.json")); }
@@ -258,6 +265,55 @@ void TestStateFile::unwritable_place_is_reported() {
     QVERIFY(!StateFile(dir_->filePath(QStringLiteral("no/such/dir/module.json")))
                  .save(ModuleSettings::Defaults(ModuleModel::R), 1, &why));
     QVERIFY(!why.isEmpty());
+}
+
+void TestStateFile::a_file_that_is_not_a_regular_file_is_refused_at_once_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestStateFile::a_file_that_is_not_a_regular_file_is_refused_at_once() {
+    QFETCH(QString, kind);
+    if (kind == "fifo") QVERIFY(::mkfifo(QFile::encodeName(path()).constData(), 0600) == 0);
+    if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path()));
+    if (kind == "folder") QVERIFY(QDir(dir_->path()).mkdir("module.json"));
+    QElapsedTimer timer;
+    timer.start();
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(loaded.status, StateFile::Status::Refused);
+    QVERIFY2(loaded.problem.startsWith(QLatin1String("not a regular file")),
+             qPrintable(loaded.problem));
+    // Nor is anything renamed over it.
+    QString why;
+    QVERIFY(!StateFile(path()).save(ModuleSettings::Defaults(ModuleModel::R), 1, &why));
+    QVERIFY(QFileInfo(path()).exists());
+    QVERIFY(!QFileInfo(path()).isFile());
+}
+
+void TestStateFile::a_file_beyond_the_limit_is_damaged() {
+    writeFile(QByteArray(StateFile::MaxFileBytes + 1, ' '));
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Damaged);
+    QVERIFY2(loaded.problem.contains(QLatin1String("64 KiB")), qPrintable(loaded.problem));
+}
+
+void TestStateFile::a_full_disk_keeps_the_last_state_whole() {
+    tq::test::SmallTmpfs fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    const QString file = fs.path("module.json");
+    ModuleSettings s = ModuleSettings::Defaults(ModuleModel::R);
+    QVERIFY(StateFile(file).save(s, 7));
+    fs.fill();
+    s.serial.station = 17;
+    QString why;
+    QVERIFY(!StateFile(file).save(s, 7, &why));
+    QCOMPARE(why, QStringLiteral("No space left on device"));
+    const StateFile::Loaded loaded = StateFile(file).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Loaded);
+    QCOMPARE(loaded.settings.serial.station, 1);
 }
 
 QTEST_GUILESS_MAIN(TestStateFile)

@@ -16,12 +16,14 @@
 #include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
+#include "support/smalltmpfs.h"
 #include "support/virtualclock.h"
 #include "trend/trendwindow.h"
 
 using namespace tq;
 using tq::test::FakeSerialLibrary;
 using tq::test::RecordingMessageSink;
+using tq::test::SmallTmpfs;
 using tq::test::VirtualClock;
 
 namespace {
@@ -514,6 +516,60 @@ private slots:
         QImage picture(path, "PNG");
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() > 300);
+    }
+
+    void a_csv_on_a_full_disk_is_said_in_the_status_line_and_caught_up_when_room_comes() {
+        SmallTmpfs fs;
+        SKIP_UNLESS_MOUNTED(fs);
+        const QString path = fs.path(QStringLiteral("trend.csv"));
+        fs.fill();
+        Rig rig;
+        QVERIFY(rig.window->startLog(path));
+        rig.click("startButton");
+        rig.clock.advance(2500);
+        QVERIFY2(rig.label("statusLine")
+                     .contains(QStringLiteral("写入 trend.csv 失败：磁盘空间不足，数据暂存待写")),
+                 qPrintable(rig.label("statusLine")));
+        QVERIFY(rig.messages.shown.isEmpty());
+        fs.empty();
+        rig.clock.advance(1000);
+        QVERIFY2(rig.label("statusLine").contains(QStringLiteral("暂存的 4 行已写入 trend.csv")),
+                 qPrintable(rig.label("statusLine")));
+        // The header and every round, in order, none cut.
+        const QStringList lines = CsvLines(path);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[4].startsWith(QStringLiteral("2024-05-01T08:00:03.000,COM1,1,21.5,")));
+    }
+
+    void a_csv_that_never_takes_rows_says_how_many_were_lost() {
+        Rig rig;
+        QVERIFY(rig.window->startLog(QStringLiteral("/dev/full")));
+        rig.click("startButton");
+        rig.clock.advance(2500);
+        QVERIFY(rig.label("statusLine").contains(QStringLiteral("写入 full 失败：磁盘空间不足")));
+        rig.window->stopLog();
+        QVERIFY2(rig.label("statusLine").contains(QStringLiteral("3 行未能写入 full")),
+                 qPrintable(rig.label("statusLine")));
+    }
+
+    void a_picture_that_cannot_be_saved_leaves_the_old_one_and_says_why() {
+        SmallTmpfs fs;
+        SKIP_UNLESS_MOUNTED(fs);
+        const QString path = fs.path(QStringLiteral("trend.png"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older picture");
+        }
+        fs.fill();
+        Rig rig;
+        rig.window->resize(900, 500);
+        QVERIFY(!rig.window->savePicture(path));
+        QCOMPARE(rig.messages.texts(),
+                 QStringList{QStringLiteral("无法保存 %1：磁盘空间不足").arg(path)});
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("an older picture"));
     }
 
     void a_long_run_keeps_the_chart_within_its_bound() {
