@@ -1,6 +1,7 @@
 #include "trend/trendlog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tq {
@@ -62,57 +63,61 @@ QList<QList<QPointF>> TrendLogSeries::lines(int channel, qint64 fromMs, qint64 t
         if (!run.isEmpty()) runs << run;
         run.clear();
     };
+    // The column's end is worked out only when a row passes it.
+    qint64 index = 0;
+    double boundary = -std::numeric_limits<double>::infinity();
+    const auto enter = [&](qint64 t) {
+        if (static_cast<double>(t) < boundary && column) return;
+        index = static_cast<qint64>(std::floor(static_cast<double>(t - fromMs) / perColumn));
+        boundary = static_cast<double>(fromMs) + static_cast<double>(index + 1) * perColumn;
+        if (column && column->index != index) flushColumn();
+    };
+    const auto take = [&](float low, qint64 lowAt, float high, qint64 highAt) {
+        if (!column) {
+            column = Column{index, low, high, lowAt, highAt};
+            return;
+        }
+        if (low < column->low) {
+            column->low = low;
+            column->lowAt = lowAt;
+        }
+        if (high > column->high) {
+            column->high = high;
+            column->highAt = highAt;
+        }
+    };
+    const std::vector<Block>& summary = blocks[static_cast<size_t>(channel)];
     qint64 previous = 0;
-    for (qsizetype i = first; i < last; ++i) {
+    for (qsizetype i = first; i < last;) {
         const qint64 t = timesMs[static_cast<size_t>(i)];
-        const float value = v[static_cast<size_t>(i)];
         if (i > first && t - previous > gapMs) endRun();
+        // A whole block without a gap inside one column: its summary will do.
+        if (i % BlockRows == 0 && i + BlockRows <= last &&
+            static_cast<size_t>(i / BlockRows) < summary.size()) {
+            const Block& block = summary[static_cast<size_t>(i / BlockRows)];
+            const qint64 end = timesMs[static_cast<size_t>(i + BlockRows - 1)];
+            if (block.unbroken) {
+                enter(t);
+                if (static_cast<double>(end) < boundary) {
+                    take(block.low, timesMs[block.lowRow], block.high, timesMs[block.highRow]);
+                    previous = end;
+                    i += BlockRows;
+                    continue;
+                }
+            }
+        }
         previous = t;
+        const float value = v[static_cast<size_t>(i)];
+        ++i;
         if (!IsReading(value)) {
             endRun();
             continue;
         }
-        const auto index = static_cast<qint64>(std::floor((t - fromMs) / perColumn));
-        if (column && column->index != index) flushColumn();
-        if (!column) {
-            column = Column{index, value, value, t, t};
-            continue;
-        }
-        if (value < column->low) {
-            column->low = value;
-            column->lowAt = t;
-        }
-        if (value > column->high) {
-            column->high = value;
-            column->highAt = t;
-        }
+        enter(t);
+        take(value, t, value, t);
     }
     endRun();
     return runs;
-}
-
-std::optional<std::pair<double, double>> TrendLogSeries::valueRange(
-    qint64 fromMs, qint64 toMs, const std::array<bool, ChannelCount>& visible) const {
-    const auto begin = std::lower_bound(timesMs.begin(), timesMs.end(), fromMs) - timesMs.begin();
-    const auto end = std::upper_bound(timesMs.begin(), timesMs.end(), toMs) - timesMs.begin();
-    std::optional<std::pair<double, double>> range;
-    for (int c = 0; c < ChannelCount; ++c) {
-        if (!visible[static_cast<size_t>(c)]) continue;
-        const std::vector<float>& v = values[static_cast<size_t>(c)];
-        float low = std::numeric_limits<float>::max();
-        float high = std::numeric_limits<float>::lowest();
-        for (auto i = begin; i < end; ++i) {
-            const float value = v[static_cast<size_t>(i)];
-            if (!IsReading(value)) continue;
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-        if (low > high) continue;
-        range = range ? std::make_pair(std::min<double>(range->first, low),
-                                       std::max<double>(range->second, high))
-                      : std::make_pair<double, double>(low, high);
-    }
-    return range;
 }
 
 void TrendLogSeries::sortByTime() {
@@ -128,6 +133,35 @@ void TrendLogSeries::sortByTime() {
     };
     permute(timesMs);
     for (auto& column : values) permute(column);
+}
+
+void TrendLogSeries::prepare() {
+    sortByTime();
+    findGap();
+    for (int c = 0; c < ChannelCount; ++c) {
+        const std::vector<float>& v = values[static_cast<size_t>(c)];
+        std::vector<Block>& summary = blocks[static_cast<size_t>(c)];
+        summary.clear();
+        summary.reserve(timesMs.size() / BlockRows);
+        for (size_t start = 0; start + BlockRows <= timesMs.size(); start += BlockRows) {
+            Block block;
+            block.lowRow = block.highRow = static_cast<quint32>(start);
+            block.low = block.high = v[start];
+            block.unbroken = IsReading(v[start]);
+            for (size_t i = start + 1; i < start + BlockRows && block.unbroken; ++i) {
+                if (!IsReading(v[i]) || timesMs[i] - timesMs[i - 1] > gapMs) {
+                    block.unbroken = false;
+                } else if (v[i] < block.low) {
+                    block.low = v[i];
+                    block.lowRow = static_cast<quint32>(i);
+                } else if (v[i] > block.high) {
+                    block.high = v[i];
+                    block.highRow = static_cast<quint32>(i);
+                }
+            }
+            summary.push_back(block);
+        }
+    }
 }
 
 void TrendLogSeries::findGap() {

@@ -43,14 +43,24 @@ struct TrendLogSeries {
     // where a reading is missing or rows are more than gapMs apart. A row
     // on either side of the range is taken too, so that lines reach the edges.
     QList<QList<QPointF>> lines(int channel, qint64 fromMs, qint64 toMs, int columns) const;
-    // The lowest and highest reading of the visible channels between two
-    // times; nothing when there is none.
-    std::optional<std::pair<double, double>> valueRange(
-        qint64 fromMs, qint64 toMs, const std::array<bool, ChannelCount>& visible) const;
+    // Once the rows are in: sorts them by time (a file appended to after the
+    // clock was set back), works out gapMs from their usual spacing and sums
+    // up every block of BlockRows rows, so that a zoomed-out view need not
+    // visit every row.
+    void prepare();
 
-    // Sorts the rows by time (a file appended to after the clock was set back).
+    static constexpr qsizetype BlockRows = 32;
+    struct Block {
+        float low = 0;
+        float high = 0;
+        quint32 lowRow = 0;
+        quint32 highRow = 0;
+        bool unbroken = false;  // every row a reading, no stop of the log inside
+    };
+    std::array<std::vector<Block>, ChannelCount> blocks;
+
+private:
     void sortByTime();
-    // Works out gapMs from the rows' usual spacing.
     void findGap();
 };
 

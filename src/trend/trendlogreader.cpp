@@ -236,10 +236,7 @@ public:
         }
         if (line == 0) return fault(Kind::NotALog, 1);
         if (rows == 0) return fault(Kind::NoRows, line);
-        for (TrendLogSeries& s : log_.series) {
-            s.sortByTime();
-            s.findGap();
-        }
+        for (TrendLogSeries& s : log_.series) s.prepare();
         if (progress_) progress_(1000);
         return std::move(log_);
     }

@@ -231,14 +231,21 @@ void TrendLogWindow::setView(qint64 fromMs, qint64 toMs) {
 void TrendLogWindow::redraw() {
     const TrendLogSeries* s = series();
     if (!s) return;
-    std::array<bool, ChannelCount> visible{};
-    for (int c = 0; c < ChannelCount; ++c) visible[c] = channelBoxes_[c]->isChecked();
-    if (const auto range = s->valueRange(from_, to_, visible))
-        plot_->setValueRange(std::floor(range->first) - 1, std::ceil(range->second) + 1);
     plot_->setTimeRange(from_, to_);
     const int columns = plot_->plotWidth();
-    for (int c = 0; c < ChannelCount; ++c)
-        plot_->setLines(c, visible[c] ? s->lines(c, from_, to_, columns) : TrendPlot::Runs{});
+    // Every column's lowest and highest reading is drawn: the points give the range.
+    std::optional<std::pair<double, double>> range;
+    for (int c = 0; c < ChannelCount; ++c) {
+        const TrendPlot::Runs runs =
+            channelBoxes_[c]->isChecked() ? s->lines(c, from_, to_, columns) : TrendPlot::Runs{};
+        for (const auto& run : runs)
+            for (const QPointF& p : run)
+                range = range ? std::make_pair(std::min(range->first, p.y()),
+                                               std::max(range->second, p.y()))
+                              : std::make_pair(p.y(), p.y());
+        plot_->setLines(c, runs);
+    }
+    if (range) plot_->setValueRange(std::floor(range->first) - 1, std::ceil(range->second) + 1);
     updateStatus();
 }
 

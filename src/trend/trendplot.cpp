@@ -40,6 +40,7 @@ QString TimeFormat(qint64 stepMs, bool severalDays) {
 
 TrendPlot::TrendPlot(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    updateArea();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -91,6 +92,7 @@ void TrendPlot::setValueRange(double low, double high) {
     if (low == low_ && high == high_) return;
     low_ = low;
     high_ = high;
+    updateArea();
     invalidate();
 }
 
@@ -201,7 +203,12 @@ QMargins TrendPlot::margins() const {
 }
 
 QRect TrendPlot::plotArea() const {
-    return rect().marginsRemoved(margins());
+    return area_;
+}
+
+void TrendPlot::updateArea() {
+    // Asked for at every point drawn: worked out only when it can change.
+    area_ = rect().marginsRemoved(margins());
 }
 
 int TrendPlot::plotWidth() const {
@@ -228,34 +235,48 @@ void TrendPlot::invalidate() {
     update();
 }
 
+namespace {
+
+QPen LinePen(const QColor& color) {
+    return QPen(color, LineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// A run as separate segments: a wide antialiased polyline of a few thousand
+// points, zigzagging from low to high, costs the stroker ten times as much.
+void StrokeRun(QPainter& painter, const QPolygonF& run) {
+    if (run.size() == 1) {
+        painter.drawEllipse(run.first(), LineWidth, LineWidth);
+        return;
+    }
+    QList<QLineF> segments;
+    segments.reserve(run.size());
+    for (qsizetype i = 1; i < run.size(); ++i) segments << QLineF(run[i - 1], run[i]);
+    painter.drawLines(segments);
+}
+
+}  // namespace
+
 void TrendPlot::drawRuns(QPainter& painter, const Line& line, const Runs& runs) const {
-    QPen pen(line.color, LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
+    painter.setPen(LinePen(line.color));
     painter.setBrush(line.color);
     for (const QList<QPointF>& run : runs) {
-        if (run.size() == 1) {
-            painter.drawEllipse(map(run.first()), LineWidth, LineWidth);
-            continue;
-        }
+        if (run.isEmpty()) continue;
         QPolygonF polygon;
         polygon.reserve(run.size());
         for (const QPointF& p : run) polygon << map(p);
-        painter.drawPolyline(polygon);
+        StrokeRun(painter, polygon);
     }
 }
 
 void TrendPlot::drawSettled(QPainter& painter, const Line& line) const {
-    // The settled points in one pass, a polyline between breaks.
+    // The settled points in one pass, a run between breaks.
     QPolygonF run;
     run.reserve(line.settled.size());
     const auto flush = [&] {
-        if (run.size() == 1)
-            painter.drawEllipse(run.first(), LineWidth, LineWidth);
-        else if (run.size() > 1)
-            painter.drawPolyline(run);
+        if (!run.isEmpty()) StrokeRun(painter, run);
         run.clear();
     };
-    painter.setPen(QPen(line.color, LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(LinePen(line.color));
     painter.setBrush(line.color);
     for (const QPointF& p : line.settled) {
         if (IsBreak(p))
@@ -391,13 +412,17 @@ void TrendPlot::paintEvent(QPaintEvent*) {
 
 void TrendPlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    updateArea();
     invalidate();
     emit resized();
 }
 
 void TrendPlot::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) invalidate();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        updateArea();
+        invalidate();
+    }
 }
 
 void TrendPlot::zoomAround(qint64 centreMs, double factor) {

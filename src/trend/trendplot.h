@@ -129,6 +129,7 @@ private:
     void drawLimits(QPainter& painter) const;
     QPointF map(const QPointF& point) const;
     QMargins margins() const;
+    void updateArea();
     void zoomAround(qint64 centreMs, double factor);
     void panBy(qint64 deltaMs);
 
@@ -141,6 +142,7 @@ private:
     double high_ = 1;
     QString timeTitle_;
     QString valueTitle_;
+    QRect area_;
     QImage layer_;
     bool layerValid_ = false;
     int layerDraws_ = 0;

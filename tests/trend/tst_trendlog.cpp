@@ -27,7 +27,7 @@ TrendLogSeries Series(const QString& rows) {
                                                        : r.toFloat();
         t += 1000;
     }
-    s.findGap();
+    s.prepare();
     return s;
 }
 
@@ -85,12 +85,33 @@ private slots:
             s.timesMs.push_back(r * 1000);
             for (auto& v : s.values) v.push_back(static_cast<float>(20 + std::sin(r / 500.0)));
         }
-        s.findGap();
+        s.prepare();
         QCOMPARE(s.gapMs, 3000);
         const auto runs = s.lines(0, 0, rows * 1000, 900);
         QCOMPARE(runs.size(), 1);
         QVERIFY(runs.first().size() <= 2 * 900 + 2);
         QVERIFY(runs.first().size() >= 900);
+    }
+
+    void the_summaries_of_blocks_draw_what_the_rows_draw() {
+        // Readings with missing ones and stops of the log here and there.
+        TrendLogSeries s;
+        qint64 t = 0;
+        for (int r = 0; r < 20'000; ++r) {
+            t += (r % 3001 == 0) ? 90'000 : 1000;
+            s.timesMs.push_back(t);
+            for (int c = 0; c < ChannelCount; ++c)
+                s.values[c].push_back(r % (97 + c) == 0 ? TrendLogSeries::NoReading
+                                                        : float(20 + std::sin(r / 37.0 + c) * 5));
+        }
+        s.prepare();
+        TrendLogSeries rowsOnly = s;
+        for (auto& b : rowsOnly.blocks) b.clear();
+        for (const auto& [from, to, columns] : {std::tuple{0LL, t, 900}, std::tuple{0LL, t, 37},
+                                                std::tuple{123'456LL, 4'567'890LL, 640}})
+            for (int c : {0, 5})
+                QCOMPARE(Text(s.lines(c, from, to, columns)),
+                         Text(rowsOnly.lines(c, from, to, columns)));
     }
 
     void the_row_at_a_time_is_the_one_at_or_before_it() {
@@ -99,9 +120,6 @@ private slots:
         QCOMPARE(s.rowAt(1500), 1);
         QCOMPARE(s.rowAt(2000), 2);
         QCOMPARE(s.rowAt(99'000), 2);
-        const auto range = s.valueRange(0, 1000, {true});
-        QCOMPARE(range, std::make_optional(std::make_pair(1.0, 2.0)));
-        QVERIFY(!s.valueRange(0, 3000, {false}));
     }
 };
 
