@@ -15,11 +15,13 @@
 
 #include "app/translations.h"
 #include "commands/configcommands.h"
+#include "commands/logviewcommand.h"
 #include "commands/moduleoperation.h"
 #include "commands/portlistrefresh.h"
 #include "commands/trendcommand.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
+#include "console/screenfit.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
 #include "platform/language.h"
@@ -40,7 +42,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
       operation_(new ModuleOperation(window, clock, messages, this)),
       config_(new ConfigCommands(window, *operation_, services.files, services.questions, messages,
                                  this)),
-      trend_(new TrendCommand(window, clock, messages, this)) {
+      trend_(new TrendCommand(window, clock, messages, services.files, this)),
+      logView_(new LogViewCommand(window, services.files, messages, this)) {
     setObjectName(QStringLiteral("ConsoleMenus"));
     QMenuBar* bar = frame_.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -62,6 +65,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     refreshPorts_ = AddAction(tools, "actRefreshPorts", QKeySequence(Qt::Key_F5));
     tools->addSeparator();
     trendAction_ = AddAction(tools, "actTrend", QKeySequence(Qt::CTRL | Qt::Key_T));
+    QAction* viewLog = AddAction(tools, "actViewLog", QKeySequence(Qt::CTRL | Qt::Key_O));
 
     // Named in both languages, so that either reader finds it; so are its entries.
     QMenu* language = bar->addMenu(QStringLiteral("语言 / Language"));
@@ -95,6 +99,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
         autoDetect_->setText(tr("自动查找"));
         refreshPorts_->setText(tr("刷新串口列表"));
         trendAction_->setText(tr("温度曲线…"));
+        viewLog->setText(tr("查看记录…"));
+        viewLog->setToolTip(tr("在曲线中查看 tq7420ctl log --csv 或记录CSV 写下的温度记录"));
         help->setTitle(tr("帮助(&H)"));
         manual->setText(tr("使用说明"));
         about->setText(tr("关于"));
@@ -112,6 +118,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     connect(trendAction_, &QAction::triggered, this, [this] {
         if (trendAction_->isEnabled()) trend_->open();
     });
+    // A file viewer: no port, no line, whatever the window is doing.
+    connect(viewLog, &QAction::triggered, logView_, &LogViewCommand::open);
     connect(manual, &QAction::triggered, this, &ConsoleMenus::ShowManual);
     connect(about, &QAction::triggered, this, &ConsoleMenus::ShowAbout);
 
@@ -196,7 +204,8 @@ void ConsoleMenus::ShowManual() {
     QFile file(QStringLiteral(":/manual/manual.html"));
     if (file.open(QIODevice::ReadOnly)) text->setHtml(QString::fromUtf8(file.readAll()));
     layout->addWidget(text);
-    dialog->resize(560, 520);
+    dialog->resize(640, 560);
+    FitToScreen(*dialog, window_.screen());
     manual_ = dialog;
     dialog->show();
 }
