@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "app/aboutdialog.h"
 #include "app/translations.h"
 #include "commands/configcommands.h"
 #include "commands/logviewcommand.h"
@@ -196,13 +197,18 @@ void ConsoleMenus::ShowManual() {
     }
     auto* dialog = new QDialog(&window_);
     dialog->setObjectName(QStringLiteral("ManualDialog"));
-    dialog->setWindowTitle(tr("使用说明"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* text = new QTextBrowser(dialog);
     text->setObjectName(QStringLiteral("txtManual"));
-    QFile file(QStringLiteral(":/manual/manual.html"));
-    if (file.open(QIODevice::ReadOnly)) text->setHtml(QString::fromUtf8(file.readAll()));
+    // The manual in the window's language, also after a switch of it.
+    KeepTranslated(dialog, [dialog, text] {
+        dialog->setWindowTitle(tr("使用说明"));
+        QFile file(CurrentLanguage() == Language::English
+                       ? QStringLiteral(":/manual/manual_en.html")
+                       : QStringLiteral(":/manual/manual.html"));
+        if (file.open(QIODevice::ReadOnly)) text->setHtml(QString::fromUtf8(file.readAll()));
+    });
     layout->addWidget(text);
     dialog->resize(640, 560);
     FitToScreen(*dialog, window_.screen());
@@ -211,17 +217,22 @@ void ConsoleMenus::ShowManual() {
 }
 
 void ConsoleMenus::ShowAbout() {
+    if (about_) {
+        about_->raise();
+        about_->activateWindow();
+        return;
+    }
     QStringList ports;
     for (int port = PortMap::LowestPort; port <= PortMap::HighestPort; ++port) {
         const QString device = window_.oComm().DeviceName(port);
         if (!device.isEmpty()) ports << PortMap::portName(port) + QLatin1Char('=') + device;
     }
-    const QString text =
-        tr("%1 版本 %2\r\n\r\n端口映射：%3\r\n\r\n设置文件：%4")
-            .arg(ApplicationTitle(), ProgramVersion(),
-                 ports.isEmpty() ? tr("（无）") : ports.join(QStringLiteral("; ")),
-                 services_.settingsPath.isEmpty() ? tr("（无）") : services_.settingsPath);
-    messages_.show(text, tr("关于"), MessageIcon::Information);
+    auto* dialog = new AboutDialog(ports, services_.settingsPath, &window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AboutDialog::manualRequested, this, &ConsoleMenus::ShowManual);
+    FitToScreen(*dialog, window_.screen());
+    about_ = dialog;
+    dialog->show();
 }
 
 }  // namespace tq

@@ -79,6 +79,7 @@ private:
     QAction* refreshPorts_ = nullptr;
     QAction* trendAction_ = nullptr;
     QPointer<QDialog> manual_;
+    QPointer<QDialog> about_;
 };
 
 }  // namespace tq

@@ -59,8 +59,11 @@ void StoreLanguage(SettingsStore& settings, Language language) {
 bool ApplyLanguage(Language language) {
     QTranslator& english = EnglishTranslator();
     QTranslator& qtChinese = QtChineseTranslator();
+    if (language == Language::English && english.isEmpty() && !english.load(EnglishFile))
+        return false;
+    // Before the translators change: what follows their change asks for it.
+    Current() = language;
     if (language == Language::English) {
-        if (english.isEmpty() && !english.load(EnglishFile)) return false;
         QCoreApplication::removeTranslator(&qtChinese);
         // Installing it again still announces a change: the texts are set anew.
         QCoreApplication::installTranslator(&english);
@@ -68,7 +71,6 @@ bool ApplyLanguage(Language language) {
         QCoreApplication::removeTranslator(&english);
         if (!qtChinese.isEmpty()) QCoreApplication::installTranslator(&qtChinese);
     }
-    Current() = language;
     return true;
 }
 

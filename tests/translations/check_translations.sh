@@ -14,7 +14,7 @@ cp "$source_dir/translations/tq7420-console_en.ts" "$copy"
 "$lupdate" -silent -no-obsolete -locations none -I "$source_dir/src" \
     -target-language en -source-language zh_CN \
     "$source_dir/src/console" "$source_dir/src/startup" "$source_dir/src/app" \
-    "$source_dir/src/trend" "$source_dir/src/platform" "$source_dir/src/protocol/inputtypes.cpp" \
+    "$source_dir/src/trend" "$source_dir/src/platform" "$source_dir/src/commands" "$source_dir/src/protocol/inputtypes.cpp" \
     -ts "$copy"
 if grep -q 'type="unfinished"' "$copy"; then
     echo "Source texts without a finished English translation:"
