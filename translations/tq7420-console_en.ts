@@ -536,7 +536,7 @@ Nothing was written to the module</translation>
         <source>复位
 通信参数</source>
         <translation>Reset
-comm.</translation>
+line</translation>
     </message>
     <message>
         <source>在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1</source>
@@ -576,7 +576,7 @@ comm.</translation>
     </message>
     <message>
         <source>设备温度</source>
-        <translation>Device temp.</translation>
+        <translation>Device temperature</translation>
     </message>
     <message>
         <source>热电偶的冷端温度</source>
