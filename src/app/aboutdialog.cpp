@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "console/screenfit.h"
@@ -70,11 +71,18 @@ AboutDialog::AboutDialog(const QStringList& portMap, const QString& settingsPath
     text->addWidget(ports_);
     text->addWidget(settingsTitle_);
     text->addWidget(settings_);
-    auto* top = new QHBoxLayout;
+    // The texts scroll on a screen too small for them; the buttons stay.
+    auto* page = new QWidget;
+    auto* top = new QHBoxLayout(page);
     top->addWidget(icon);
     top->addLayout(text, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    scroll->setMinimumHeight(120);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(scroll, 1);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

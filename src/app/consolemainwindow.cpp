@@ -50,10 +50,8 @@ void ConsoleMainWindow::FitScreen(const QScreen& screen) {
     const QMargins frame = ExpectedFrame(*this);
     const WindowPlacement placement = PlaceWindow(natural, frame, screen.availableGeometry());
     if (placement.fits) {
-        // Fixed, as it always was, and centred with its frame.
-        QRect outer = frameGeometry();
-        outer.moveCenter(screen.availableGeometry().center());
-        move(outer.topLeft());
+        // Fixed, as it always was, and centred with the frame it will have.
+        setGeometry(placement.geometry);
         return;
     }
     // Too large for the screen: the client keeps its size and every control

@@ -1,8 +1,11 @@
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -480,6 +483,31 @@ private slots:
         outside.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
         const QRegularExpression han(QStringLiteral("\\p{Han}"));
         QVERIFY2(!outside.contains(han), qPrintable(outside.mid(outside.indexOf(han) - 20, 40)));
+    }
+
+    void qts_own_dialogs_speak_the_windows_language() {
+        QVERIFY(ApplyLanguage(Language::Chinese));
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QVERIFY(buttons->button(QDialogButtonBox::Save)->text().startsWith(QStringLiteral("保存")));
+        auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QVERIFY2(lookIn->text().contains(QStringLiteral("查找范围")), qPrintable(lookIn->text()));
+
+        QVERIFY(ApplyLanguage(Language::English));
+        QMessageBox english;
+        english.setStandardButtons(QMessageBox::Ok);
+        const QString ok = english.button(QMessageBox::Ok)->text();
+        ApplyLanguage(Language::Chinese);
+        QCOMPARE(ok, QStringLiteral("OK"));
     }
 
     void view_log_opens_a_log_file_in_a_viewer_without_the_port() {
