@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The trend window over 24 hours of rounds at 1 s on the virtual clock: the
 # time to add a point over the first and the last ten minutes, printed as a
-# ratio (goal: end <= 1.2 x start), and the memory of the process at both.
+# ratio (goal: end <= 1.2 x start); the CPU of a round with the window's
+# repaint (goal: <= 2 ms); a paint after the day against one after a minute
+# (goal: <= 1.5 x); and the memory of the process.
 # Usage: bench/trend_points.sh [HOURS]   (default 24; builds the program)
 set -euo pipefail
 

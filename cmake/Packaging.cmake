@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.example.com/tq7420)
 # the window need a CJK font that no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+# Qt's own texts (file dialogs, message boxes) in Chinese; without them they
+# stay English and the program still works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # The synopsis is the summary above; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A desktop window that reads and sets the TQ7420R, TQ7420P and TQ7420K

@@ -32,6 +32,8 @@ TQ_PACKAGES+=(ser2net)
 TQ_PACKAGES+=(clang libclang-rt-14-dev)
 # Qt Linguist's CMake functions and programs (lupdate, lrelease) for the translations.
 TQ_PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
+# Qt's own translations (file dialogs, message boxes) for the Chinese window.
+TQ_PACKAGES+=(qt6-translations-l10n)
 
 tq_missing_packages() {
   local missing=()

@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>tq::AboutDialog</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>版本 %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>TQ7420 温度变送模块的配置与测试软件，附模块模拟器 tq7420-sim 与命令行工具 tq7420ctl。</source>
+        <translation>Configuration and test console for TQ7420 temperature transmitter modules, with the module simulator tq7420-sim and the command-line tool tq7420ctl.</translation>
+    </message>
+    <message>
+        <source>版权所有 © 2026 The tq7420-console developers</source>
+        <translation>Copyright © 2026 The tq7420-console developers</translation>
+    </message>
+    <message>
+        <source>许可证：%1（GNU 通用公共许可证第 3 版或更新版本）</source>
+        <translation>Licence: %1 (the GNU General Public License, version 3 or any later version)</translation>
+    </message>
+    <message>
+        <source>本软件不提供任何担保。</source>
+        <translation>This program comes with no warranty.</translation>
+    </message>
+    <message>
+        <source>使用说明：帮助 → 使用说明 (F1)，或 man tq7420-console</source>
+        <translation>Manual: Help → Manual (F1), or man tq7420-console</translation>
+    </message>
+    <message>
+        <source>端口映射：</source>
+        <translation>Port map:</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>设置文件：</source>
+        <translation>Settings file:</translation>
+    </message>
+    <message>
+        <source>许可证全文…</source>
+        <translation>Licence text…</translation>
+    </message>
+    <message>
+        <source>使用说明</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>关于 Qt…</source>
+        <translation>About Qt…</translation>
+    </message>
+    <message>
+        <source>许可证 — %1</source>
+        <translation>Licence — %1</translation>
+    </message>
+</context>
+<context>
     <name>tq::AppInfo</name>
     <message>
         <source>TQ7420调试软件</source>
@@ -46,7 +105,7 @@
     </message>
     <message>
         <source>通道使能</source>
-        <translation>Channel on</translation>
+        <translation>Channel enable</translation>
     </message>
     <message>
         <source>关闭</source>
@@ -375,26 +434,33 @@ The file is as it was</translation>
         <translation>Monitor log saved to %1 (%2 lines)</translation>
     </message>
     <message>
-        <source>%1 版本 %2<byte value="xd"/>
-<byte value="xd"/>
-端口映射：%3<byte value="xd"/>
-<byte value="xd"/>
-设置文件：%4</source>
-        <translation>%1 version %2<byte value="xd"/>
-<byte value="xd"/>
-Port map: %3<byte value="xd"/>
-<byte value="xd"/>
-Settings file: %4</translation>
+        <source>查看记录…</source>
+        <translation>View log…</translation>
     </message>
     <message>
-        <source>（无）</source>
-        <translation>(none)</translation>
+        <source>在曲线中查看 tq7420ctl log --csv 或记录CSV 写下的温度记录</source>
+        <translation>Shows a temperature log written by tq7420ctl log --csv or by Log CSV… in a chart</translation>
     </message>
     <message>
         <source>无法写入文件 %1：%2<byte value="xd"/>
 原有文件未改动</source>
         <translation>Cannot write the file %1: %2<byte value="xd"/>
 The file is as it was</translation>
+    </message>
+</context>
+<context>
+    <name>tq::Controls</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>tq::Fonts</name>
+    <message>
+        <source>宋体</source>
+        <extracomment>The family of the window&apos;s font; in English a proportional one, whose Latin letters read better than the half-width ones 宋体&apos;s stand-in has.</extracomment>
+        <translation>Noto Sans CJK SC</translation>
     </message>
 </context>
 <context>
@@ -523,15 +589,18 @@ The file is as it was</translation>
     </message>
 </context>
 <context>
+    <name>tq::LogViewCommand</name>
+    <message>
+        <source>查看记录</source>
+        <translation>View log</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+</context>
+<context>
     <name>tq::ModuleOperation</name>
-    <message>
-        <source>串口未打开!</source>
-        <translation>The port is not open!</translation>
-    </message>
-    <message>
-        <source>地址必须是整数</source>
-        <translation>The address must be a whole number</translation>
-    </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
@@ -551,7 +620,7 @@ The file is as it was</translation>
         <source>复位
 通信参数</source>
         <translation>Reset
-comm.</translation>
+line</translation>
     </message>
     <message>
         <source>在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1</source>
@@ -591,7 +660,7 @@ comm.</translation>
     </message>
     <message>
         <source>设备温度</source>
-        <translation>Device temp.</translation>
+        <translation>Device temperature</translation>
     </message>
     <message>
         <source>热电偶的冷端温度</source>
@@ -881,7 +950,7 @@ comm.</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Off</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>打开</source>
@@ -916,7 +985,7 @@ comm.</translation>
     </message>
     <message>
         <source>通道选择</source>
-        <translation>Channel</translation>
+        <translation>Relay</translation>
     </message>
     <message>
         <source>开</source>
@@ -1012,6 +1081,129 @@ comm.</translation>
     </message>
 </context>
 <context>
+    <name>tq::TrendLogWindow</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>查看记录</source>
+        <translation>View log</translation>
+    </message>
+    <message>
+        <source>查看记录 — %1</source>
+        <translation>View log — %1</translation>
+    </message>
+    <message>
+        <source>打开…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>Whole log</translation>
+    </message>
+    <message>
+        <source>显示整个记录（双击曲线亦可）</source>
+        <translation>Shows the whole log (or double-click the chart)</translation>
+    </message>
+    <message>
+        <source>保存图片…</source>
+        <translation>Save image…</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>温度 (℃)</source>
+        <translation>Temperature (℃)</translation>
+    </message>
+    <message>
+        <source>滚轮缩放，拖动平移，双击显示全部</source>
+        <translation>Wheel to zoom, drag to pan, double-click for the whole log</translation>
+    </message>
+    <message>
+        <source>%1 地址 %2（%3 行）</source>
+        <translation>%1 station %2 (%3 rows)</translation>
+    </message>
+    <message>
+        <source>光标处的值</source>
+        <translation>Values at the cursor</translation>
+    </message>
+    <message>
+        <source>正在读取 %1…&#x3000;%2%</source>
+        <translation>Reading %1…   %2%</translation>
+    </message>
+    <message>
+        <source>打开一个温度记录（tq7420ctl log --csv 或温度曲线的记录CSV）</source>
+        <translation>Open a temperature log (tq7420ctl log --csv, or Log CSV… of the temperature trend)</translation>
+    </message>
+    <message>
+        <source>%1：%2 行，%3 至 %4&#x3000;显示 %5 至 %6</source>
+        <translation>%1: %2 rows, %3 to %4   showing %5 to %6</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>the file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>第 1 行不是温度记录的表头 %1</source>
+        <translation>line 1 is not the header of a temperature log, %1</translation>
+    </message>
+    <message>
+        <source>文件中没有记录</source>
+        <translation>the file holds no rows</translation>
+    </message>
+    <message>
+        <source>第 %1 行过长，不是温度记录的一行</source>
+        <translation>line %1 is too long to be a row of a temperature log</translation>
+    </message>
+    <message>
+        <source>第 %1 行有 %2 个字段，应为 12 个</source>
+        <translation>line %1 has %2 fields instead of 12</translation>
+    </message>
+    <message>
+        <source>第 %1 行的引号不成对</source>
+        <translation>line %1 has a quote that does not end</translation>
+    </message>
+    <message>
+        <source>第 %1 行的时间“%2”无法识别</source>
+        <translation>line %1: the time “%2” is not a time</translation>
+    </message>
+    <message>
+        <source>第 %1 行的地址“%2”不是 0~255 的整数</source>
+        <translation>line %1: the station “%2” is not a whole number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>第 %1 行的温度 %2 无法识别</source>
+        <translation>line %1: the temperature %2 is not a temperature</translation>
+    </message>
+    <message>
+        <source>记录超过 %1 行（第 %2 行）</source>
+        <translation>the log has more than %1 rows (line %2)</translation>
+    </message>
+    <message>
+        <source>读取已取消</source>
+        <translation>reading was cancelled</translation>
+    </message>
+    <message>
+        <source>无法打开记录 %1：%2</source>
+        <translation>Cannot open the log %1: %2</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>无法保存 %1</source>
+        <translation>Cannot save %1</translation>
+    </message>
+</context>
+<context>
     <name>tq::TrendWindow</name>
     <message>
         <source>串口连接已断开，请重新打开</source>
@@ -1063,7 +1255,7 @@ comm.</translation>
     </message>
     <message>
         <source>保存图片…</source>
-        <translation>Save picture…</translation>
+        <translation>Save image…</translation>
     </message>
     <message>
         <source>最新值</source>
@@ -1075,7 +1267,7 @@ comm.</translation>
     </message>
     <message>
         <source>保存图片</source>
-        <translation>Save picture</translation>
+        <translation>Save image</translation>
     </message>
     <message>
         <source>串口连接已断开</source>
@@ -1116,6 +1308,10 @@ comm.</translation>
     <message>
         <source>无法保存 %1：%2</source>
         <translation>Cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QLayout>
+#include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 
 #include "app/consolemenus.h"
 #include "console/frmmain.h"
+#include "console/screenfit.h"
 
 namespace tq {
 
@@ -37,13 +40,38 @@ void ConsoleMainWindow::closeEvent(QCloseEvent* event) {
 void ConsoleMainWindow::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        if (const QScreen* screen = this->screen()) FitScreen(*screen);
     }
     QMainWindow::showEvent(event);
+}
+
+void ConsoleMainWindow::FitScreen(const QScreen& screen) {
+    const QSize natural = sizeHint();
+    const QMargins frame = ExpectedFrame(*this);
+    const WindowPlacement placement = PlaceWindow(natural, frame, screen.availableGeometry());
+    if (placement.fits) {
+        // Fixed, as it always was, and centred with the frame it will have.
+        setGeometry(placement.geometry);
+        return;
+    }
+    // Too large for the screen: the client keeps its size and every control
+    // its place, inside a scroll area; the frame opens at the screen's size
+    // and may grow up to its natural size, where the scroll bars go.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("clientScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setWidget(takeCentralWidget());
+    setCentralWidget(scroll);
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    setMinimumSize(menuBar()->sizeHint().width() / 2, menuBar()->sizeHint().height() * 4);
+    setMaximumSize(natural);
+    setGeometry(placement.geometry);
+}
+
+QScrollArea* ConsoleMainWindow::scrollArea() const {
+    return qobject_cast<QScrollArea*>(centralWidget());
 }
 
 }  // namespace tq

@@ -12,13 +12,16 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "app/aboutdialog.h"
 #include "app/translations.h"
 #include "commands/configcommands.h"
+#include "commands/logviewcommand.h"
 #include "commands/moduleoperation.h"
 #include "commands/portlistrefresh.h"
 #include "commands/trendcommand.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
+#include "console/screenfit.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
 #include "platform/filesave.h"
@@ -40,7 +43,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
       operation_(new ModuleOperation(window, clock, messages, this)),
       config_(new ConfigCommands(window, *operation_, services.files, services.questions, messages,
                                  this)),
-      trend_(new TrendCommand(window, clock, messages, this)) {
+      trend_(new TrendCommand(window, clock, messages, services.files, this)),
+      logView_(new LogViewCommand(window, services.files, messages, this)) {
     setObjectName(QStringLiteral("ConsoleMenus"));
     QMenuBar* bar = frame_.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -62,6 +66,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     refreshPorts_ = AddAction(tools, "actRefreshPorts", QKeySequence(Qt::Key_F5));
     tools->addSeparator();
     trendAction_ = AddAction(tools, "actTrend", QKeySequence(Qt::CTRL | Qt::Key_T));
+    QAction* viewLog = AddAction(tools, "actViewLog", QKeySequence(Qt::CTRL | Qt::Key_O));
 
     // Named in both languages, so that either reader finds it; so are its entries.
     QMenu* language = bar->addMenu(QStringLiteral("语言 / Language"));
@@ -95,6 +100,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
         autoDetect_->setText(tr("自动查找"));
         refreshPorts_->setText(tr("刷新串口列表"));
         trendAction_->setText(tr("温度曲线…"));
+        viewLog->setText(tr("查看记录…"));
+        viewLog->setToolTip(tr("在曲线中查看 tq7420ctl log --csv 或记录CSV 写下的温度记录"));
         help->setTitle(tr("帮助(&H)"));
         manual->setText(tr("使用说明"));
         about->setText(tr("关于"));
@@ -112,6 +119,8 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     connect(trendAction_, &QAction::triggered, this, [this] {
         if (trendAction_->isEnabled()) trend_->open();
     });
+    // A file viewer: no port, no line, whatever the window is doing.
+    connect(viewLog, &QAction::triggered, logView_, &LogViewCommand::open);
     connect(manual, &QAction::triggered, this, &ConsoleMenus::ShowManual);
     connect(about, &QAction::triggered, this, &ConsoleMenus::ShowAbout);
 
@@ -185,31 +194,44 @@ void ConsoleMenus::ShowManual() {
     }
     auto* dialog = new QDialog(&window_);
     dialog->setObjectName(QStringLiteral("ManualDialog"));
-    dialog->setWindowTitle(tr("使用说明"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* text = new QTextBrowser(dialog);
     text->setObjectName(QStringLiteral("txtManual"));
-    QFile file(QStringLiteral(":/manual/manual.html"));
-    if (file.open(QIODevice::ReadOnly)) text->setHtml(QString::fromUtf8(file.readAll()));
+    // The manual in the window's language, also after a switch of it.
+    KeepTranslated(dialog, [dialog, text] {
+        dialog->setWindowTitle(tr("使用说明"));
+        QFile file(CurrentLanguage() == Language::English
+                       ? QStringLiteral(":/manual/manual_en.html")
+                       : QStringLiteral(":/manual/manual.html"));
+        if (file.open(QIODevice::ReadOnly)) text->setHtml(QString::fromUtf8(file.readAll()));
+    });
     layout->addWidget(text);
-    dialog->resize(560, 520);
+    dialog->resize(640, 560);
+    FitToScreen(*dialog, window_.screen());
     manual_ = dialog;
     dialog->show();
 }
 
 void ConsoleMenus::ShowAbout() {
+    if (about_) {
+        about_->raise();
+        about_->activateWindow();
+        return;
+    }
     QStringList ports;
     for (int port = PortMap::LowestPort; port <= PortMap::HighestPort; ++port) {
         const QString device = window_.oComm().DeviceName(port);
         if (!device.isEmpty()) ports << PortMap::portName(port) + QLatin1Char('=') + device;
     }
-    const QString text =
-        tr("%1 版本 %2\r\n\r\n端口映射：%3\r\n\r\n设置文件：%4")
-            .arg(ApplicationTitle(), ProgramVersion(),
-                 ports.isEmpty() ? tr("（无）") : ports.join(QStringLiteral("; ")),
-                 services_.settingsPath.isEmpty() ? tr("（无）") : services_.settingsPath);
-    messages_.show(text, tr("关于"), MessageIcon::Information);
+    auto* dialog = new AboutDialog(ports, services_.settingsPath, &window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AboutDialog::manualRequested, this, &ConsoleMenus::ShowManual);
+    // As large as its texts ask, unless the screen is smaller.
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 0)));
+    FitToScreen(*dialog, window_.screen());
+    about_ = dialog;
+    dialog->show();
 }
 
 }  // namespace tq

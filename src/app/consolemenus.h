@@ -16,6 +16,7 @@ namespace tq {
 
 class Clock;
 class ConfigCommands;
+class LogViewCommand;
 class FileDialogs;
 class MessageSink;
 class ModuleOperation;
@@ -32,7 +33,7 @@ struct MenuServices {
 };
 
 // The menu bar of the console's frame: 文件 (module configuration files, the
-// monitor log, 退出), 工具 (自动查找, 刷新串口列表, 温度曲线…), 语言 / Language
+// monitor log, 退出), 工具 (自动查找, 刷新串口列表, 温度曲线…, 查看记录…), 语言 / Language
 // (中文, English), 帮助 (使用说明, 关于).
 // Every entry is a QAction named for tests ("actSaveConfig", ...); the
 // entries follow the window's enabled states: nothing that needs an open port
@@ -48,6 +49,7 @@ public:
     ModuleOperation& operation() const { return *operation_; }
     ConfigCommands& configCommands() const { return *config_; }
     TrendCommand& trend() const { return *trend_; }
+    LogViewCommand& logView() const { return *logView_; }
     // Brings every entry's enabled state up to date.
     void UpdateStates();
 
@@ -69,6 +71,7 @@ private:
     ModuleOperation* operation_;
     ConfigCommands* config_;
     TrendCommand* trend_;
+    LogViewCommand* logView_;
     QAction* saveConfig_ = nullptr;
     QAction* compareConfig_ = nullptr;
     QAction* restoreConfig_ = nullptr;
@@ -76,6 +79,7 @@ private:
     QAction* refreshPorts_ = nullptr;
     QAction* trendAction_ = nullptr;
     QPointer<QDialog> manual_;
+    QPointer<QDialog> about_;
 };
 
 }  // namespace tq

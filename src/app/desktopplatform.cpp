@@ -33,12 +33,14 @@ void DialogMessageSink::show(const QString& text, const QString& title, MessageI
 
 QString DesktopFileDialogs::saveFileName(const QString& caption, const QString& suggestedName,
                                          const QString& filter) {
+    // Qt's own dialog: its texts follow the window's language, not the desktop's.
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggestedName,
-                                        filter);
+                                        filter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 QString DesktopFileDialogs::openFileName(const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter,
+                                        nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 bool DialogQuestionSink::ask(const QString& text, const QString& title) {

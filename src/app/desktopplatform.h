@@ -15,7 +15,8 @@ public:
     void show(const QString& text, const QString& title, MessageIcon icon) override;
 };
 
-// The desktop's file dialogs, modal to the application.
+// Qt's own file dialogs (never the desktop's native ones, whose texts
+// follow the desktop's language), modal to the application.
 class DesktopFileDialogs final : public FileDialogs {
 public:
     QString saveFileName(const QString& caption, const QString& suggestedName,

@@ -1,7 +1,9 @@
 #include "app/translations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
+#include <tuple>
 
 #include "platform/settingsstore.h"
 
@@ -12,11 +14,25 @@ namespace {
 const QString ConfigSection = QStringLiteral("Config");
 const QString LanguageKey = QStringLiteral("Language");
 const QString EnglishFile = QStringLiteral(":/i18n/tq7420-console_en.qm");
+// Qt's own texts (file dialogs, message boxes) are English at the source;
+// their Chinese comes from Qt's translations on the machine.
+const QString QtChineseFile = QStringLiteral("qtbase_zh_CN");
 
 // One translator for the process, installed while English is shown.
 QTranslator& EnglishTranslator() {
     static QTranslator* translator = [] {
         auto* made = new QTranslator(QCoreApplication::instance());
+        return made;
+    }();
+    return *translator;
+}
+
+// Qt's Chinese translation, loaded at the first use; empty when the machine
+// lacks it (Qt's texts then stay English).
+QTranslator& QtChineseTranslator() {
+    static QTranslator* translator = [] {
+        auto* made = new QTranslator(QCoreApplication::instance());
+        std::ignore = made->load(QtChineseFile, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
         return made;
     }();
     return *translator;
@@ -42,14 +58,19 @@ void StoreLanguage(SettingsStore& settings, Language language) {
 
 bool ApplyLanguage(Language language) {
     QTranslator& english = EnglishTranslator();
+    QTranslator& qtChinese = QtChineseTranslator();
+    if (language == Language::English && english.isEmpty() && !english.load(EnglishFile))
+        return false;
+    // Before the translators change: what follows their change asks for it.
+    Current() = language;
     if (language == Language::English) {
-        if (english.isEmpty() && !english.load(EnglishFile)) return false;
+        QCoreApplication::removeTranslator(&qtChinese);
         // Installing it again still announces a change: the texts are set anew.
         QCoreApplication::installTranslator(&english);
     } else {
         QCoreApplication::removeTranslator(&english);
+        if (!qtChinese.isEmpty()) QCoreApplication::installTranslator(&qtChinese);
     }
-    Current() = language;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "protocol/decoders.h"
 #include "protocol/listtexts.h"
 
 namespace tq {
@@ -42,13 +43,38 @@ QString WindowParameterName(const ModuleParameter& p) {
     }
 }
 
+namespace {
+
+// A list text as the window's own list shows it, in the window's language:
+// the translations are those of the panel that holds the list.
+QString ShownListText(RegisterId id, int code, const QString& text) {
+    const QByteArray source = text.toUtf8();
+    switch (id) {
+        case RegisterId::ChannelEnable:
+            return QCoreApplication::translate("tq::ChannelConfigPanel", source.constData());
+        case RegisterId::RelayMode:
+            return QCoreApplication::translate("tq::RelayPanel", source.constData());
+        case RegisterId::RelayInputSource:
+            return code == 0 ? QCoreApplication::translate("tq::RelayPanel", source.constData())
+                             : QCoreApplication::translate("tq::RelayPanel", "CH%1温度").arg(code);
+        case RegisterId::InputType:
+            return QCoreApplication::translate("tq::InputTypes", source.constData());
+        default:
+            return text;
+    }
+}
+
+}  // namespace
+
 QString WindowValueText(const ModuleParameter& p, RawValue raw, int model) {
     if (HasListTexts(p.id)) {
         if (const std::optional<QString> text = ListText(p.id, static_cast<int>(raw), model))
-            return *text;
+            return ShownListText(p.id, static_cast<int>(raw), *text);
         return QCoreApplication::translate("tq::ParameterTexts", "代码 %1").arg(raw);
     }
-    return DisplayText(p, raw, model);
+    const QString text = DisplayText(p, raw, model);
+    // The files keep 错误; the window says it in its language.
+    return text == SensorErrorText() ? QCoreApplication::translate("tq::Controls", "错误") : text;
 }
 
 namespace {

@@ -2,13 +2,16 @@
 
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
+#include "console/screenfit.h"
 #include "link/sharedlinetransport.h"
+#include "platform/filedialogs.h"
 #include "trend/trendwindow.h"
 
 namespace tq {
 
-TrendCommand::TrendCommand(frmMain& window, Clock& clock, MessageSink& messages, QObject* parent)
-    : QObject(parent), window_(window), clock_(clock), messages_(messages) {}
+TrendCommand::TrendCommand(frmMain& window, Clock& clock, MessageSink& messages, FileDialogs& files,
+                           QObject* parent)
+    : QObject(parent), window_(window), clock_(clock), messages_(messages), files_(files) {}
 
 TrendCommand::~TrendCommand() {
     if (!trend_) return;
@@ -47,7 +50,14 @@ bool TrendCommand::open() {
                 monitor.LogFrame(MonitorBox::Direction::Received, frame);
             });
     connect(trend_, &TrendWindow::linkReturned, this, &TrendCommand::onLinkReturned);
+    // The program's file dialogs, in the window's language.
+    trend_->setFileChooser(
+        [this](const QString& caption, const QString& name, const QString& filter) {
+            return files_.saveFileName(caption, name, filter);
+        });
 
+    trend_->resize(trend_->sizeHint().expandedTo(QSize(1000, 600)));
+    FitToScreen(*trend_, window_.screen());
     trend_->show();
     emit holdingChanged(true);
     trend_->startPolling();

@@ -10,6 +10,7 @@
 namespace tq {
 
 class Clock;
+class FileDialogs;
 class MessageSink;
 class SharedLineTransport;
 class frmMain;
@@ -21,7 +22,8 @@ class frmMain;
 class TrendCommand : public QObject {
     Q_OBJECT
 public:
-    TrendCommand(frmMain& window, Clock& clock, MessageSink& messages, QObject* parent = nullptr);
+    TrendCommand(frmMain& window, Clock& clock, MessageSink& messages, FileDialogs& files,
+                 QObject* parent = nullptr);
     ~TrendCommand() override;
 
     // The trend window is open (from open() until it has closed and nothing
@@ -44,6 +46,7 @@ private:
     frmMain& window_;
     Clock& clock_;
     MessageSink& messages_;
+    FileDialogs& files_;
     QPointer<TrendWindow> trend_;
     SharedLineTransport* transport_ = nullptr;
     std::unique_ptr<LineArbiter::Presence> presence_;

@@ -132,7 +132,7 @@ void ChannelTemperaturePanel::DecodeChannel(int channel, const QByteArray& frame
     // The box's state counts as the reply is handled, not as the request was sent.
     const auto text = HighResolutionFor(channel) ? HundredthsTextAt(frame, FirstDataByte)
                                                  : TenthsTextAt(frame, FirstDataByte, true);
-    if (text) boxes_[channel]->setText(*text);
+    if (text) ShowReading(boxes_[channel], *text);
 }
 
 void ChannelTemperaturePanel::DecodeAll(const QByteArray& frame) {
@@ -142,7 +142,7 @@ void ChannelTemperaturePanel::DecodeAll(const QByteArray& frame) {
         // A channel whose bytes lie beyond the frame keeps what the request left.
         const auto text = high ? HundredthsTextAt(frame, FirstDataByte + HundredthsBytes * c)
                                : TenthsTextAt(frame, FirstDataByte + TenthsBytes * c, true);
-        if (text) boxes_[c]->setText(*text);
+        if (text) ShowReading(boxes_[c], *text);
     }
 }
 

@@ -3,12 +3,16 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
+
+#include "platform/language.h"
+#include "protocol/decoders.h"
 
 namespace tq {
 
@@ -134,6 +138,33 @@ void SetItemTexts(QComboBox* list, const QStringList& texts) {
 
 void SelectListPosition(QComboBox* list, std::optional<int> position) {
     if (position && *position >= 0 && *position < list->count()) list->setCurrentIndex(*position);
+}
+
+namespace {
+
+const char* const ShownErrorProperty = "tqShownSensorError";
+
+QString SensorErrorShown() {
+    return QCoreApplication::translate("tq::Controls", "错误");
+}
+
+}  // namespace
+
+void ShowReading(QLineEdit* box, const QString& text) {
+    if (text != SensorErrorText()) {
+        box->setText(text);
+        return;
+    }
+    if (!box->property(ShownErrorProperty).isValid()) {
+        // Once per box: a shown error text is put in the new language.
+        KeepTranslated(box, [box] {
+            const QString shown = box->property(ShownErrorProperty).toString();
+            if (!shown.isEmpty() && box->text() == shown) box->setText(SensorErrorShown());
+            box->setProperty(ShownErrorProperty, SensorErrorShown());
+        });
+    }
+    box->setProperty(ShownErrorProperty, SensorErrorShown());
+    box->setText(SensorErrorShown());
 }
 
 }  // namespace tq

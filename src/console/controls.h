@@ -42,6 +42,10 @@ void FitListItems(QComboBox* list);
 // the selection stays; texts beyond the list's items are ignored.
 void SetItemTexts(QComboBox* list, const QStringList& texts);
 
+// Shows a decoded reading in a box; a sensor error in the window's language
+// ("错误", "Error"), which follows a switch of language while it is shown.
+void ShowReading(QLineEdit* box, const QString& text);
+
 // The list selection of a decoded reply: the position becomes the selected
 // one; a position with no item, or none at all, changes nothing.
 void SelectListPosition(QComboBox* list, std::optional<int> position);

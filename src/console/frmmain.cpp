@@ -119,6 +119,8 @@ void frmMain::Load() {
     txtMonitor_->raise();
     findChild<QPushButton*>(QStringLiteral("Command23"))->raise();
 
+    // After every panel: their fonts follow the language from now on.
+    FollowLanguageFonts(this);
     portPanel_->Load();
 }
 

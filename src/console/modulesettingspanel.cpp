@@ -126,7 +126,7 @@ void ModuleSettingsPanel::RegisterDecodes() {
         if (const auto low = ListCodeAt(frame)) fhGPRSaddr_->setText(QString::number(*low));
     });
     dispatcher.RegisterDecode(Reply::DeviceTemperature, [this](const QByteArray& frame) {
-        if (const auto text = TenthsTextAt(frame, 3, true)) deviceTemp_->setText(*text);
+        if (const auto text = TenthsTextAt(frame, 3, true)) ShowReading(deviceTemp_, *text);
     });
     dispatcher.RegisterDecode(
         Reply::Baud, [this](const QByteArray& f) { SelectListPosition(bt_, ListCodeAt(f)); });

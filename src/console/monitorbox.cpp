@@ -34,7 +34,9 @@ const char* CaptionOf(MonitorBox::Direction direction) {
 
 MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("txtMonitor"));
-    setFont(SongTi(9));
+    // Hex in columns: the half-width Latin of 宋体's stand-in in either language.
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    KeepFixedFont(this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setUndoRedoEnabled(false);  // the undo stack would otherwise keep every line ever logged

@@ -1,7 +1,5 @@
 #include "trend/trendchart.h"
 
-#include <QLegendMarker>
-#include <QPen>
 #include <algorithm>
 #include <cmath>
 
@@ -26,56 +24,35 @@ QColor TrendChart::ChannelColor(int channel) {
     return colors[static_cast<size_t>(std::clamp(channel, 0, ChannelCount - 1))];
 }
 
-TrendChart::TrendChart(QObject* parent)
-    : QObject(parent),
-      chart_(new QChart),
-      timeAxis_(new QDateTimeAxis),
-      valueAxis_(new QValueAxis) {
-    chart_->setAnimationOptions(QChart::NoAnimation);
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-    valueAxis_->setLabelFormat(QStringLiteral("%.1f"));
-    chart_->addAxis(timeAxis_, Qt::AlignBottom);
-    chart_->addAxis(valueAxis_, Qt::AlignLeft);
-    for (int c = 0; c < ChannelCount; ++c) {
-        Channel& ch = channels_[c];
-        ch.legend = new QLineSeries;
-        ch.legend->setName(legendText(c));
-        ch.legend->setPen(QPen(ChannelColor(c), 2));
-        chart_->addSeries(ch.legend);
-        ch.legend->attachAxis(timeAxis_);
-        ch.legend->attachAxis(valueAxis_);
-    }
-    upper_ = new QLineSeries;
-    lower_ = new QLineSeries;
-    for (QLineSeries* line : {upper_, lower_}) {
-        line->setPen(QPen(QColor(0x55, 0x55, 0x55), 1.5, Qt::DashLine));
-        chart_->addSeries(line);
-        line->attachAxis(timeAxis_);
-        line->attachAxis(valueAxis_);
-        line->setVisible(false);
-        for (QLegendMarker* m : chart_->legend()->markers(line)) m->setVisible(false);
-    }
+QColor TrendChart::LimitColor(bool upper) {
+    // Dark, and apart from the channels' hues: the lines are marks, not data.
+    return upper ? QColor(0xa0, 0x1c, 0x1c) : QColor(0x1c, 0x3c, 0xa0);
+}
+
+Qt::PenStyle TrendChart::LimitStyle(bool upper) {
+    return upper ? Qt::DashLine : Qt::DashDotDotLine;
+}
+
+TrendChart::TrendChart(QObject* parent) : QObject(parent), plot_(new TrendPlot) {
+    plot_->setObjectName(QStringLiteral("trendPlot"));
+    for (int c = 0; c < ChannelCount; ++c) plot_->setLineColor(c, ChannelColor(c));
     setOrigin(QDateTime::fromMSecsSinceEpoch(0));
     setValueAxis(0, 1);
     KeepTranslated(this, [this] {
-        timeAxis_->setTitleText(tr("时间"));
-        valueAxis_->setTitleText(tr("温度 (℃)"));
-        for (int c = 0; c < ChannelCount; ++c) channels_[c].legend->setName(legendText(c));
+        plot_->setAxisTitles(tr("时间"), tr("温度 (℃)"));
+        emit legendChanged();
     });
 }
 
 TrendChart::~TrendChart() {
-    if (chart_ && !chart_->scene()) delete chart_.data();
+    if (plot_ && !plot_->parent()) delete plot_.data();
 }
 
 void TrendChart::setOrigin(const QDateTime& origin) {
     originMs_ = origin.toMSecsSinceEpoch();
     timeEnd_ = std::max(timeEnd_, FirstSpanMs);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(originMs_),
-                        QDateTime::fromMSecsSinceEpoch(originMs_ + timeEnd_));
+    plot_->setTimeRange(originMs_, originMs_ + timeEnd_);
     for (int c = 0; c < ChannelCount; ++c) redrawChannel(c);
-    placeLimitLines();
 }
 
 QString TrendChart::legendText(int channel) const {
@@ -87,7 +64,7 @@ void TrendChart::setSensorError(int channel, bool error) {
     Channel& ch = channels_[channel];
     if (ch.sensorError == error) return;
     ch.sensorError = error;
-    ch.legend->setName(legendText(channel));
+    emit legendChanged();
 }
 
 void TrendChart::addRound(qint64 elapsedMs,
@@ -100,6 +77,12 @@ void TrendChart::addGap(qint64 elapsedMs) {
     addRound(elapsedMs, {});
 }
 
+TrendPlot::Runs TrendChart::onPlot(QList<QList<QPointF>> runs) const {
+    for (QList<QPointF>& run : runs)
+        for (QPointF& p : run) p.setX(x(static_cast<qint64>(p.x())));
+    return runs;
+}
+
 void TrendChart::add(int channel, qint64 elapsedMs, std::optional<double> value) {
     Channel& ch = channels_[channel];
     const int before = ch.buckets.bucketCount();
@@ -108,69 +91,20 @@ void TrendChart::add(int channel, qint64 elapsedMs, std::optional<double> value)
         fitValues();
     } else {
         const int newest = ch.buckets.bucketCount() - 1;
-        if (ch.pieceStarts.isEmpty()) {
-            ch.pieceStarts << 0;
-        } else if (newest >= before) {
-            // A new bucket: it begins a new piece when the last one is full.
-            int points = 0;
-            for (int b = ch.pieceStarts.last(); b < newest; ++b) points += ch.buckets.pointsIn(b);
-            if (points >= PiecePoints) ch.pieceStarts << newest;
-        }
-        drawPiece(channel, static_cast<int>(ch.pieceStarts.size()) - 1);
+        // The bucket before a new one is full: it settles into the layer.
+        if (newest >= before && newest > 0)
+            plot_->appendLines(channel, onPlot(ch.buckets.runs(newest - 1, newest)));
+        plot_->setTail(channel, onPlot(ch.buckets.runs(newest, newest + 1)));
     }
     if (value && ch.visible) takeValue(*value);
 }
 
-QLineSeries* TrendChart::newSeries(int channel) {
-    auto* series = new QLineSeries;
-    series->setPen(QPen(ChannelColor(channel), 2));
-    series->setVisible(channels_[channel].visible);
-    chart_->addSeries(series);
-    series->attachAxis(timeAxis_);
-    series->attachAxis(valueAxis_);
-    for (QLegendMarker* m : chart_->legend()->markers(series)) m->setVisible(false);
-    return series;
-}
-
-void TrendChart::dropSeries(QLineSeries* series) {
-    chart_->removeSeries(series);
-    delete series;
-}
-
-void TrendChart::drawPiece(int channel, int piece) {
-    Channel& ch = channels_[channel];
-    while (ch.pieces.size() <= piece) ch.pieces << QList<QLineSeries*>{};
-    const int from = ch.pieceStarts[piece];
-    const int to =
-        piece + 1 < ch.pieceStarts.size() ? ch.pieceStarts[piece + 1] : ch.buckets.bucketCount();
-    const QList<QList<QPointF>> lines = ch.buckets.runs(from, to);
-    QList<QLineSeries*>& series = ch.pieces[piece];
-    while (series.size() < lines.size()) series << newSeries(channel);
-    while (series.size() > lines.size()) dropSeries(series.takeLast());
-    for (int i = 0; i < lines.size(); ++i) {
-        QList<QPointF> points = lines[i];
-        for (QPointF& p : points) p.setX(x(static_cast<qint64>(p.x())));
-        // A lone reading between gaps draws no line: show it as a dot.
-        series[i]->setPointsVisible(points.size() == 1);
-        series[i]->replace(points);
-    }
-}
-
 void TrendChart::redrawChannel(int channel) {
-    Channel& ch = channels_[channel];
-    ch.pieceStarts.clear();
-    int points = 0;
-    for (int b = 0; b < ch.buckets.bucketCount(); ++b) {
-        if (ch.pieceStarts.isEmpty() || points >= PiecePoints) {
-            ch.pieceStarts << b;
-            points = 0;
-        }
-        points += ch.buckets.pointsIn(b);
-    }
-    const int pieces = static_cast<int>(ch.pieceStarts.size());
-    while (ch.pieces.size() > pieces)
-        for (QLineSeries* s : ch.pieces.takeLast()) dropSeries(s);
-    for (int p = 0; p < pieces; ++p) drawPiece(channel, p);
+    const TrendBuckets& buckets = channels_[channel].buckets;
+    const int newest = buckets.bucketCount() - 1;
+    plot_->setLines(channel, onPlot(buckets.runs(0, std::max(newest, 0))));
+    plot_->setTail(channel,
+                   newest >= 0 ? onPlot(buckets.runs(newest, newest + 1)) : TrendPlot::Runs{});
 }
 
 void TrendChart::followTime(qint64 elapsedMs) {
@@ -178,8 +112,7 @@ void TrendChart::followTime(qint64 elapsedMs) {
     // A quarter of the run ahead, in whole minutes: the axis moves about a
     // dozen times in the first hour and a few times a day after that.
     timeEnd_ = (elapsedMs * 5 / 4 + 59'999) / 60'000 * 60'000;
-    timeAxis_->setMax(QDateTime::fromMSecsSinceEpoch(originMs_ + timeEnd_));
-    placeLimitLines();
+    plot_->setTimeRange(originMs_, originMs_ + timeEnd_);
 }
 
 void TrendChart::takeValue(double value) {
@@ -211,90 +144,64 @@ void TrendChart::fitValues() {
 void TrendChart::setValueAxis(double low, double high) {
     if (shown_ == std::make_pair(low, high)) return;
     shown_ = {low, high};
-    valueAxis_->setRange(low, high);
-    // Ticks at round numbers: 1, 2 or 5 times a power of ten, about six of them.
-    const double rough = (high - low) / 6;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double step = rough <= power       ? power
-                        : rough <= 2 * power ? 2 * power
-                        : rough <= 5 * power ? 5 * power
-                                             : 10 * power;
-    valueAxis_->setTickType(QValueAxis::TicksDynamic);
-    valueAxis_->setTickAnchor(0);
-    valueAxis_->setTickInterval(step);
+    plot_->setValueRange(low, high);
 }
 
 void TrendChart::setChannelVisible(int channel, bool visible) {
     Channel& ch = channels_[channel];
     if (ch.visible == visible) return;
     ch.visible = visible;
-    ch.legend->setVisible(visible);
-    for (const auto& piece : ch.pieces)
-        for (QLineSeries* s : piece) s->setVisible(visible);
+    plot_->setLineVisible(channel, visible);
     fitValues();
+}
+
+QStringList TrendChart::limitNames() const {
+    if (!limitsShown_) return {};
+    return {tr("%1 上限 %2").arg(limitsName_).arg(upperValue_, 0, 'f', 1),
+            tr("%1 下限 %2").arg(limitsName_).arg(lowerValue_, 0, 'f', 1)};
 }
 
 void TrendChart::renameLimits(const QString& name) {
     if (!limitsShown_) return;
-    upper_->setName(tr("%1 上限 %2").arg(name).arg(upperValue_, 0, 'f', 1));
-    lower_->setName(tr("%1 下限 %2").arg(name).arg(lowerValue_, 0, 'f', 1));
+    limitsName_ = name;
+    placeLimitLines();
 }
 
 void TrendChart::setLimits(const QString& name, double upper, double lower) {
     limitsShown_ = true;
+    limitsName_ = name;
     upperValue_ = upper;
     lowerValue_ = lower;
-    renameLimits(name);
-    for (QLineSeries* line : {upper_, lower_}) {
-        line->setVisible(true);
-        for (QLegendMarker* m : chart_->legend()->markers(line)) m->setVisible(true);
-    }
     placeLimitLines();
     fitValues();
 }
 
 void TrendChart::clearLimits() {
     limitsShown_ = false;
-    for (QLineSeries* line : {upper_, lower_}) {
-        line->setVisible(false);
-        for (QLegendMarker* m : chart_->legend()->markers(line)) m->setVisible(false);
-    }
+    placeLimitLines();
     fitValues();
 }
 
 void TrendChart::placeLimitLines() {
-    if (!limitsShown_) return;
-    upper_->replace({QPointF(x(0), upperValue_), QPointF(x(timeEnd_), upperValue_)});
-    lower_->replace({QPointF(x(0), lowerValue_), QPointF(x(timeEnd_), lowerValue_)});
+    QList<TrendPlot::LimitLine> lines;
+    const QStringList names = limitNames();
+    if (limitsShown_) {
+        lines << TrendPlot::LimitLine{names[0], upperValue_, LimitColor(true), LimitStyle(true)};
+        lines << TrendPlot::LimitLine{names[1], lowerValue_, LimitColor(false), LimitStyle(false)};
+    }
+    plot_->setLimitLines(lines);
+    emit legendChanged();
 }
 
 QList<QList<QPointF>> TrendChart::drawnLines(int channel) const {
-    QList<QList<QPointF>> lines;
-    for (const auto& piece : channels_[channel].pieces) {
-        for (const QLineSeries* s : piece) {
-            QList<QPointF> points = s->points();
-            for (QPointF& p : points) p.setX(p.x() - static_cast<qreal>(originMs_));
-            // A piece that continues the one before it starts at its last point.
-            if (!lines.isEmpty() && !points.isEmpty() && lines.last().last() == points.first())
-                lines.last() << points.mid(1);
-            else
-                lines << points;
-        }
-    }
+    QList<QList<QPointF>> lines = plot_->lines(channel);
+    for (QList<QPointF>& line : lines)
+        for (QPointF& p : line) p.setX(p.x() - static_cast<qreal>(originMs_));
     return lines;
 }
 
 int TrendChart::drawnPointCount(int channel) const {
-    int n = 0;
-    for (const auto& piece : channels_[channel].pieces)
-        for (const QLineSeries* s : piece) n += static_cast<int>(s->count());
-    return n;
-}
-
-int TrendChart::pieceSeriesCount(int channel) const {
-    int n = 0;
-    for (const auto& piece : channels_[channel].pieces) n += static_cast<int>(piece.size());
-    return n;
+    return plot_->pointCount(channel);
 }
 
 std::pair<qint64, qint64> TrendChart::timeRange() const {

@@ -1,44 +1,43 @@
 #pragma once
 
-#include <QChart>
 #include <QColor>
 #include <QDateTime>
-#include <QDateTimeAxis>
-#include <QLineSeries>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QValueAxis>
+#include <QStringList>
 #include <array>
 #include <optional>
 
 #include "protocol/registermap.h"
 #include "trend/trendbuckets.h"
+#include "trend/trendplot.h"
 
 namespace tq {
 
 // The trend's chart: eight channel lines over time, in bounded memory and at
-// a cost per round that does not grow with the run.
+// a cost per round that does not grow with the run, drawn by a TrendPlot.
 //
-// Qt Charts works out the geometry of a whole series at every change of it,
-// so each channel is drawn as pieces of about PiecePoints points, one series
-// each: a round changes only the newest piece, whose size is the same after
-// a minute as after a day. A gap ends a piece
-// too (a series cannot skip); one legend entry per channel names it. The
-// time axis reaches ahead by a quarter of the run and moves on when the
-// newest point gets there, so that every piece is not redrawn every round.
+// Each channel's readings go into buckets (TrendBuckets); a bucket that is
+// full no longer changes and goes into the plot's settled layer once, the
+// newest bucket is the plot's tail. Only a merge of the buckets (once in
+// every doubling of the run) draws a channel anew. The time axis reaches
+// ahead by a quarter of the run and moves on when the newest point gets
+// there, so that the layer is not drawn anew every round.
 class TrendChart : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxPointsPerChannel = 2000;
-    static constexpr int PiecePoints = 20;
     static QColor ChannelColor(int channel);
+    // The limit lines' colours and dash styles, also for the legend.
+    static QColor LimitColor(bool upper);
+    static Qt::PenStyle LimitStyle(bool upper);
 
     explicit TrendChart(QObject* parent = nullptr);
     ~TrendChart() override;
 
-    // Owned by the view it is shown in, or by this object until then.
-    QChart* chart() const { return chart_.data(); }
+    // Owned by the window it is shown in, or by this object until then.
+    TrendPlot* plot() const { return plot_.data(); }
 
     // The wall time of elapsed time 0, for the time axis.
     void setOrigin(const QDateTime& origin);
@@ -58,33 +57,32 @@ public:
     void renameLimits(const QString& name);
     void clearLimits();
     bool hasLimits() const { return limitsShown_; }
+    // The limit lines' names ("继电器2 上限 30.0", "继电器2 下限 18.5"), upper
+    // first; none while no limits are shown.
+    QStringList limitNames() const;
 
     // For tests and the benchmark.
     const TrendBuckets& buckets(int channel) const { return channels_[channel].buckets; }
     // The lines drawn for a channel, in elapsed ms and degrees, oldest first.
     QList<QList<QPointF>> drawnLines(int channel) const;
     int drawnPointCount(int channel) const;
-    int pieceSeriesCount(int channel) const;
     std::pair<qint64, qint64> timeRange() const;  // elapsed ms
     std::pair<double, double> valueRange() const;
 
+signals:
+    // A channel's legend text or the limit lines changed.
+    void legendChanged();
+
 private:
     struct Channel {
-        // Room left for the first point of each piece, which repeats the
-        // last of the piece before it.
-        TrendBuckets buckets{MaxPointsPerChannel - MaxPointsPerChannel / PiecePoints};
-        QLineSeries* legend = nullptr;      // no points, only the legend entry
-        QList<int> pieceStarts;             // the first bucket of each piece
-        QList<QList<QLineSeries*>> pieces;  // per piece, one series a line
+        TrendBuckets buckets{MaxPointsPerChannel};
         bool visible = true;
         bool sensorError = false;
     };
 
     void add(int channel, qint64 elapsedMs, std::optional<double> value);
-    void drawPiece(int channel, int piece);
     void redrawChannel(int channel);
-    QLineSeries* newSeries(int channel);
-    void dropSeries(QLineSeries* series);
+    TrendPlot::Runs onPlot(QList<QList<QPointF>> runs) const;
     void followTime(qint64 elapsedMs);
     void takeValue(double value);
     void fitValues();
@@ -92,13 +90,10 @@ private:
     void placeLimitLines();
     qreal x(qint64 elapsedMs) const { return static_cast<qreal>(originMs_ + elapsedMs); }
 
-    QPointer<QChart> chart_;
-    QDateTimeAxis* timeAxis_;
-    QValueAxis* valueAxis_;
+    QPointer<TrendPlot> plot_;
     std::array<Channel, ChannelCount> channels_;
-    QLineSeries* upper_ = nullptr;
-    QLineSeries* lower_ = nullptr;
     bool limitsShown_ = false;
+    QString limitsName_;
     double upperValue_ = 0;
     double lowerValue_ = 0;
     qint64 originMs_ = 0;

@@ -1,7 +1,6 @@
 #include "trend/trendwindow.h"
 
 #include <QBuffer>
-#include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,7 +28,7 @@ QString LostDeviceText() {
 }
 
 QString ValueText(const TrendRound& round, int c) {
-    if (round.sensorError[c]) return SensorErrorText();
+    if (round.sensorError[c]) return TrendWindow::tr("错误");
     if (round.cells[c].isEmpty()) return QStringLiteral("—");
     return round.cells[c] + QStringLiteral(" ℃");
 }
@@ -80,9 +80,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
     bar->addWidget(csvButton_);
     bar->addWidget(pictureButton_);
 
-    view_ = new QChartView(chart_.chart());
-    view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumSize(640, 360);
+    view_ = chart_.plot();
 
     auto* side = new QGridLayout;
     auto* latestLabel = new QLabel;
@@ -105,7 +103,19 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
         connect(box, &QCheckBox::toggled, this,
                 [this, c](bool on) { chart_.setChannelVisible(c, on); });
     }
-    side->setRowStretch(ChannelCount + 1, 1);
+    // The limit lines' entries: the side column is the chart's one legend.
+    for (int i = 0; i < 2; ++i) {
+        limitSamples_[i] = new QLabel;
+        limitSamples_[i]->setPixmap(LimitSample(i == 0));
+        limitLabels_[i] = new QLabel;
+        limitLabels_[i]->setObjectName(i == 0 ? QStringLiteral("upperLimitLabel")
+                                              : QStringLiteral("lowerLimitLabel"));
+        side->addWidget(limitSamples_[i], ChannelCount + 1 + i, 0);
+        side->addWidget(limitLabels_[i], ChannelCount + 1 + i, 1);
+    }
+    side->setRowStretch(ChannelCount + 3, 1);
+    connect(&chart_, &TrendChart::legendChanged, this, &TrendWindow::updateLegend);
+    updateLegend();
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(view_, 1);
@@ -162,6 +172,25 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
 }
 
 TrendWindow::~TrendWindow() = default;
+
+QPixmap TrendWindow::LimitSample(bool upper) {
+    QPixmap sample(28, 10);
+    sample.fill(Qt::transparent);
+    QPainter painter(&sample);
+    painter.setPen(QPen(TrendChart::LimitColor(upper), 1.5, TrendChart::LimitStyle(upper)));
+    painter.drawLine(0, 5, 28, 5);
+    return sample;
+}
+
+void TrendWindow::updateLegend() {
+    for (int c = 0; c < ChannelCount; ++c) channelBoxes_[c]->setText(chart_.legendText(c));
+    const QStringList limits = chart_.limitNames();
+    for (int i = 0; i < 2; ++i) {
+        limitLabels_[i]->setText(limits.value(i));
+        limitSamples_[i]->setVisible(!limits.isEmpty());
+        limitLabels_[i]->setVisible(!limits.isEmpty());
+    }
+}
 
 void TrendWindow::onStartClicked() {
     if (poller_.isRunning()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -14,7 +15,6 @@
 #include "trend/trendpoller.h"
 
 class QCheckBox;
-class QChartView;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -86,6 +86,8 @@ private:
     void onIntervalChanged(double seconds);
     void onHighResolutionToggled(bool on);
     void updateStatus();
+    void updateLegend();
+    static QPixmap LimitSample(bool upper);
 
     Transport& link_;
     TrendLinkInfo info_;
@@ -111,9 +113,11 @@ private:
     QComboBox* limitsBox_;
     QPushButton* csvButton_;
     QPushButton* pictureButton_;
-    QChartView* view_;
+    QWidget* view_;
     std::array<QCheckBox*, ChannelCount> channelBoxes_{};
     std::array<QLabel*, ChannelCount> valueLabels_{};
+    std::array<QLabel*, 2> limitSamples_{};  // upper, lower
+    std::array<QLabel*, 2> limitLabels_{};
     QLabel* statusLine_;
 };
 

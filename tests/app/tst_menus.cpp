@@ -2,16 +2,26 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "app/aboutdialog.h"
+#include "app/translations.h"
 #include "commands/configcommands.h"
+#include "commands/logviewcommand.h"
 #include "commands/moduleoperation.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
@@ -146,6 +156,7 @@ private slots:
         QTest::newRow("refresh ports") << "actRefreshPorts" << true << false;
         QTest::newRow("manual") << "actManual" << true << true;
         QTest::newRow("about") << "actAbout" << true << true;
+        QTest::newRow("view log") << "actViewLog" << true << true;
     }
     void entries_follow_the_port_state() {
         QFETCH(QString, entry);
@@ -498,11 +509,166 @@ private slots:
         f.serial.setDeviceName(3, QStringLiteral("/dev/ttyUSB2"));
         f.open();
         f.action("actAbout")->trigger();
-        QCOMPARE(f.messages.shown.size(), 1);
-        const QString text = f.messages.texts().first();
+        QVERIFY(f.messages.shown.isEmpty());
+        auto* about = f.window->findChild<AboutDialog*>();
+        QVERIFY(about);
+        const QString text = about->text();
         QVERIFY(text.contains(ProgramVersion()));
         QVERIFY(text.contains(QStringLiteral("COM3=/dev/ttyUSB2")));
-        QVERIFY(text.contains(f.settingsPath));
+        // Wrapped for the box, never inside a name.
+        QVERIFY(QString(text).remove(QLatin1Char('\n')).contains(f.settingsPath));
+        QVERIFY(text.contains(QStringLiteral("GPL-3.0-or-later")));
+        QVERIFY(text.contains(QStringLiteral("版权所有 © 2026")));
+        QVERIFY(about->findChild<QPushButton*>(QStringLiteral("aboutQt")));
+
+        QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("aboutLicence")),
+                          Qt::LeftButton);
+        auto* licence = about->findChild<QPlainTextEdit*>(QStringLiteral("txtLicence"));
+        QVERIFY(licence);
+        QVERIFY(licence->toPlainText().contains(QStringLiteral("GNU GENERAL PUBLIC LICENSE")));
+        QVERIFY(licence->toPlainText().contains(QStringLiteral("Version 3, 29 June 2007")));
+
+        QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("aboutManual")),
+                          Qt::LeftButton);
+        QVERIFY(f.window->findChild<QTextBrowser*>(QStringLiteral("txtManual")));
+    }
+
+    void a_path_is_wrapped_after_its_separators_never_inside_a_name_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("characters");  // the line's room in widths of "x"
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("fits on one line")
+            << "/home/a/tq7420-console.ini" << 40 << "/home/a/tq7420-console.ini";
+        QTest::newRow("broken after a separator")
+            << "/home/technician/.config/tq7420-console/tq7420-console.ini" << 30
+            << "/home/technician/.config/\ntq7420-console/\ntq7420-console.ini";
+        QTest::newRow("a name longer than a line stays whole")
+            << "/a/tq7420-console-with-a-very-long-name.ini" << 10
+            << "/a/\ntq7420-console-with-a-very-long-name.ini";
+        QTest::newRow("Windows paths too")
+            << "C:\\Users\\technician\\AppData\\tq7420-console.ini" << 27
+            << "C:\\Users\\technician\\\nAppData\\tq7420-console.ini";
+    }
+    void a_path_is_wrapped_after_its_separators_never_inside_a_name() {
+        QFETCH(QString, path);
+        QFETCH(int, characters);
+        QFETCH(QString, lines);
+        // A font whose letters are all as wide, so that the room is exact.
+        QFont font(QStringLiteral("Noto Sans Mono CJK SC"));
+        font.setStyleHint(QFont::Monospace);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(QString(characters, QLatin1Char('x')));
+        QCOMPARE(AboutDialog::WrapAtSeparators(path, metrics, width), lines);
+    }
+
+    void the_manual_is_in_the_windows_language_and_follows_a_switch() {
+        ConsoleFixture f;
+        f.open();
+        QVERIFY(ApplyLanguage(Language::English));
+        f.action("actManual")->trigger();
+        auto* manual = f.window->findChild<QTextBrowser*>(QStringLiteral("txtManual"));
+        QVERIFY(manual);
+        const QString english = manual->toPlainText();
+        QVERIFY(english.contains(QStringLiteral("Restore module configuration")));
+        QVERIFY(english.contains(QStringLiteral("View log")));
+        ApplyLanguage(Language::Chinese);
+        QVERIFY(manual->toPlainText().contains(QStringLiteral("恢复模块配置")));
+    }
+
+    void the_english_manual_has_every_section_and_no_chinese_outside_quotes() {
+        const auto read = [](const char* name) {
+            QFile file{QLatin1String(name)};
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString chinese = read(":/manual/manual.html");
+        const QString english = read(":/manual/manual_en.html");
+        const QRegularExpression heading(QStringLiteral("<h[23]>"));
+        QCOMPARE(english.count(heading), chinese.count(heading));
+        QCOMPARE(english.count(QStringLiteral("<p>")), chinese.count(QStringLiteral("<p>")));
+        QCOMPARE(english.count(QStringLiteral("<li>")), chinese.count(QStringLiteral("<li>")));
+        // Every entry and shortcut of the Chinese manual is in the English one.
+        const QRegularExpression shortcut(QStringLiteral("（((Ctrl\\+)?F?[A-Z0-9]+)）"));
+        for (auto m = shortcut.globalMatch(chinese); m.hasNext();)
+            QVERIFY2(english.contains(QLatin1Char('(') + m.next().captured(1) + QLatin1Char(')')),
+                     qPrintable(m.peekNext().captured(1)));
+        // Han characters only inside quotes, where a module's or a menu's own text is named.
+        QString outside = english;
+        outside.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
+        const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        QVERIFY2(!outside.contains(han), qPrintable(outside.mid(outside.indexOf(han) - 20, 40)));
+    }
+
+    void qts_own_dialogs_speak_the_windows_language() {
+        QVERIFY(ApplyLanguage(Language::Chinese));
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QVERIFY(buttons->button(QDialogButtonBox::Save)->text().startsWith(QStringLiteral("保存")));
+        auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QVERIFY2(lookIn->text().contains(QStringLiteral("查找范围")), qPrintable(lookIn->text()));
+
+        QVERIFY(ApplyLanguage(Language::English));
+        QMessageBox english;
+        english.setStandardButtons(QMessageBox::Ok);
+        const QString ok = english.button(QMessageBox::Ok)->text();
+        ApplyLanguage(Language::Chinese);
+        QCOMPARE(ok, QStringLiteral("OK"));
+    }
+
+    void view_log_opens_a_log_file_in_a_viewer_without_the_port() {
+        ConsoleFixture f;
+        f.open();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("week.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+            "2026-12-31T14:03:07.123+08:00,COM3,7,21.5,,,,,,,,\n"
+            "2026-12-31T14:03:08.123+08:00,COM3,7,21.6,,,,,,,,\n");
+        file.close();
+        f.files.openPath = path;
+        QVERIFY(f.action("actViewLog")->isEnabled());
+        f.action("actViewLog")->trigger();
+        TrendLogWindow* viewer = MenusOf(*f.frame).logView().lastViewer();
+        QVERIFY(viewer);
+        QSignalSpy finished(viewer, &TrendLogWindow::loadFinished);
+        QVERIFY(finished.wait(5000));  // read on a thread of its own
+        QVERIFY(viewer->log());
+        QCOMPARE(viewer->log()->rows(), 2);
+        QVERIFY(f.serial.written().isEmpty());
+        QVERIFY(!f.window->oComm().PortOpen());
+        QVERIFY(f.messages.shown.isEmpty());
+    }
+
+    void a_file_that_is_no_log_is_refused_and_leaves_no_viewer() {
+        ConsoleFixture f;
+        f.open();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"format\": \"tq7420-config\"}\n");
+        file.close();
+        f.files.openPath = path;
+        f.action("actViewLog")->trigger();
+        QPointer<TrendLogWindow> viewer = MenusOf(*f.frame).logView().lastViewer();
+        QSignalSpy finished(viewer.data(), &TrendLogWindow::loadFinished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(
+            f.messages.texts(),
+            QStringList{QStringLiteral("无法打开记录 config.json：第 1 行不是温度记录的表头 "
+                                       "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note")});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!viewer);
     }
 
     void the_manual_comes_from_the_programs_resources() {

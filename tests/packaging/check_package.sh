@@ -44,6 +44,8 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in fonts-noto-cjk libqt6core6 libqt6widgets6 libqt6serialport6; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+[[ "$recommends" == *qt6-translations-l10n* ]] || fail "Recommends lacks qt6-translations-l10n: $recommends"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
 

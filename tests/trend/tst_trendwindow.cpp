@@ -1,6 +1,4 @@
 // The trend window and its polling over the fake serial library, on virtual time.
-#include <QAbstractSeries>
-#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -456,10 +454,11 @@ private slots:
         rig.clock.advance(500);
         rig.child<QComboBox>("limitsBox")->setCurrentIndex(2);
         rig.clock.advance(2000);
+        // The names drawn beside the limit lines.
         const auto names = [&rig] {
             QStringList all;
-            for (const QAbstractSeries* series : rig.window->chart().chart()->series())
-                if (!series->name().isEmpty()) all << series->name();
+            for (const TrendPlot::LimitLine& line : rig.window->chart().plot()->limitLines())
+                all << line.label;
             return all;
         };
         QVERIFY(names().contains(QStringLiteral("继电器2 上限 30.0")));
@@ -474,8 +473,7 @@ private slots:
         QVERIFY2(names().contains(QStringLiteral("Relay 2 upper 30.0")),
                  qPrintable(names().join(", ")));
         QVERIFY(names().contains(QStringLiteral("Relay 2 lower 18.5")));
-        QCOMPARE(rig.window->chart().chart()->axes(Qt::Horizontal).first()->titleText(),
-                 QStringLiteral("Time"));
+        QCOMPARE(rig.window->chart().plot()->timeTitle(), QStringLiteral("Time"));
         // Only the texts change: the polling goes on as before.
         QVERIFY(rig.window->poller().isRunning());
         QCOMPARE(rig.drawnTimes(0), times);

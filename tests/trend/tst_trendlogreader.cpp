@@ -1,0 +1,219 @@
+// The temperature log's CSV files as the trend's log viewer reads them: old
+// and new rows, several ports, and files it refuses with the line at fault.
+#include <QTemporaryDir>
+#include <QtTest>
+#include <ctime>
+
+#include "trend/trendlogreader.h"
+
+using namespace tq;
+
+namespace {
+
+const QByteArray kHeader = "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n";
+
+// "COM3/7: 2024-05-01T00:00:00.000Z 21.5 22.0 E - ...; ..." per series,
+// series apart by " | "; E a sensor error, - no reading, times in UTC.
+QString Summary(const TrendLog& log) {
+    QStringList all;
+    for (const TrendLogSeries& s : log.series) {
+        QStringList rows;
+        for (qsizetype r = 0; r < s.rows(); ++r) {
+            QStringList fields{
+                QDateTime::fromMSecsSinceEpoch(s.timesMs[r], Qt::UTC).toString(Qt::ISODateWithMs)};
+            for (int c = 0; c < ChannelCount; ++c) {
+                const float v = s.values[c][r];
+                fields << (v == TrendLogSeries::SensorError ? QStringLiteral("E")
+                           : !TrendLogSeries::IsReading(v)  ? QStringLiteral("-")
+                                                            : QString::number(v));
+            }
+            rows << fields.join(QLatin1Char(' '));
+        }
+        QString hundredths;
+        for (int c = 0; c < ChannelCount; ++c)
+            if (s.hundredths[c]) hundredths += QString::number(c + 1);
+        all << QStringLiteral("%1/%2%3: %4")
+                   .arg(s.port)
+                   .arg(s.station)
+                   .arg(hundredths.isEmpty() ? QString()
+                                             : QStringLiteral(" hundredths ") + hundredths)
+                   .arg(rows.join(QStringLiteral("; ")));
+    }
+    return all.join(QStringLiteral(" | "));
+}
+
+}  // namespace
+
+class TrendLogReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // Local time for the rows without an offset: eight hours east of UTC, no summer time.
+        qputenv("TZ", "CST-8");
+        tzset();
+    }
+
+    void log_files_are_read_in_both_forms_of_a_row_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("old rows: local times, a sensor error as 错误")
+            << kHeader +
+                   "2024-05-01T08:00:00.000,COM3,7,21.5,22.0,-1.5,错误,23.4,0.0,1.0,2.0,\n"
+                   "2024-05-01T08:00:01.000,COM3,7,,,,,,,,,no reply\n"
+            << "COM3/7: 2024-05-01T00:00:00.000Z 21.5 22 -1.5 E 23.4 0 1 2; "
+               "2024-05-01T00:00:01.000Z - - - - - - - -";
+        QTest::newRow("new rows: an offset, a sensor error as an empty cell and a note")
+            << kHeader +
+                   "2026-12-31T14:03:07.123+08:00,COM3,7,21.5,,22.5,23.0,23.5,24.0,24.5,25.0,"
+                   "ch2 sensor error\n"
+                   "2026-12-31T06:03:08.123Z,COM3,7,21.5,22.0,,,23.5,24.0,24.5,25.0,"
+                   "ch3 sensor error; ch4 sensor error\n"
+            << "COM3/7: 2026-12-31T06:03:07.123Z 21.5 E 22.5 23 23.5 24 24.5 25; "
+               "2026-12-31T06:03:08.123Z 21.5 22 E E 23.5 24 24.5 25";
+        QTest::newRow("old and new rows in one file")
+            << kHeader +
+                   "2026-12-31T14:03:07.000,COM1,1,1.0,,,,,,,,\n"
+                   "2026-12-31T14:03:08.000+08:00,COM1,1,2.0,,,,,,,,\n"
+                   "2026-12-31T14:03:09.000-01:30,COM1,1,3.0,,,,,,,,\n"
+            << "COM1/1: 2026-12-31T06:03:07.000Z 1 - - - - - - -; "
+               "2026-12-31T06:03:08.000Z 2 - - - - - - -; "
+               "2026-12-31T15:33:09.000Z 3 - - - - - - -";
+        QTest::newRow("an unknown note is no fault, and names no sensor error")
+            << kHeader +
+                   "2024-05-01T08:00:00.000,COM1,1,,,,,,,,,relay 2 switched; "
+                   "xch3 sensor error; ch9 sensor error\n"
+            << "COM1/1: 2024-05-01T00:00:00.000Z - - - - - - - -";
+        QTest::newRow("several ports and stations, in the order first seen")
+            << kHeader +
+                   "2024-05-01T08:00:00.000,/dev/ttyUSB0,2,1.0,,,,,,,,\n"
+                   "2024-05-01T08:00:00.000,COM3,7,2.0,,,,,,,,\n"
+                   "2024-05-01T08:00:01.000,/dev/ttyUSB0,2,3.0,,,,,,,,\n"
+                   "2024-05-01T08:00:01.000,COM3,1,4.0,,,,,,,,\n"
+            << "/dev/ttyUSB0/2: 2024-05-01T00:00:00.000Z 1 - - - - - - -; "
+               "2024-05-01T00:00:01.000Z 3 - - - - - - - | "
+               "COM3/7: 2024-05-01T00:00:00.000Z 2 - - - - - - - | "
+               "COM3/1: 2024-05-01T00:00:01.000Z 4 - - - - - - -";
+        QTest::newRow("a quoted port, CRLF line ends, a byte order mark, empty lines")
+            << "\xEF\xBB\xBF" + kHeader.chopped(1) + "\r\n" +
+                   "2024-05-01T08:00:00.000,\"tcp://a,b\",1,1.0,,,,,,,,\"say \"\"x\"\"\"\r\n\r\n"
+                   "\r\n"
+            << "tcp://a,b/1: 2024-05-01T00:00:00.000Z 1 - - - - - - -";
+        QTest::newRow("files put one after the other: the second header is passed over")
+            << kHeader + "2024-05-01T08:00:00.000,COM1,1,1.0,,,,,,,,\n" + kHeader +
+                   "2024-05-01T09:00:00.000,COM1,1,2.0,,,,,,,,\n"
+            << "COM1/1: 2024-05-01T00:00:00.000Z 1 - - - - - - -; "
+               "2024-05-01T01:00:00.000Z 2 - - - - - - -";
+        QTest::newRow("hundredths are told per channel")
+            << kHeader + "2024-05-01T08:00:00.000,COM1,1,21.53,22.01,,,23.5,,,,\n"
+            << "COM1/1 hundredths 12: 2024-05-01T00:00:00.000Z 21.53 22.01 - - 23.5 - - -";
+        QTest::newRow("rows out of time order are sorted, and times may lack decimals")
+            << kHeader +
+                   "2024-05-01T08:00:05,COM1,1,2.0,,,,,,,,\n"
+                   "2024-05-01 08:00:01.5,COM1,1,1.0,,,,,,,,\n"
+            << "COM1/1: 2024-05-01T00:00:01.500Z 1 - - - - - - -; "
+               "2024-05-01T00:00:05.000Z 2 - - - - - - -";
+    }
+    void log_files_are_read_in_both_forms_of_a_row() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, summary);
+        const TrendLogReader::Result result = TrendLogReader::Parse(file);
+        const auto* fault = std::get_if<TrendLogFault>(&result);
+        QVERIFY2(!fault, fault ? qPrintable(QStringLiteral("line %1: %2 %3")
+                                                .arg(fault->line)
+                                                .arg(int(fault->kind))
+                                                .arg(fault->detail))
+                               : "");
+        QCOMPARE(Summary(std::get<TrendLog>(result)), summary);
+    }
+
+    void damaged_and_foreign_files_are_refused_with_the_line_at_fault_data() {
+        using Kind = TrendLogFault::Kind;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("line");
+        QTest::addColumn<QString>("detail");
+        const QByteArray good = "2024-05-01T08:00:00.000,COM1,1,1.0,,,,,,,,\n";
+        QTest::newRow("an empty file") << QByteArray() << int(Kind::NotALog) << 1LL << "";
+        QTest::newRow("another program's CSV")
+            << QByteArray("date,value\n2024-05-01,3\n") << int(Kind::NotALog) << 1LL << "";
+        QTest::newRow("a configuration file")
+            << QByteArray("{\n  \"format\": \"tq7420-config\"\n}\n") << int(Kind::NotALog) << 1LL
+            << "";
+        QTest::newRow("a header and no rows") << kHeader << int(Kind::NoRows) << 1LL << "";
+        QTest::newRow("a row with a field too few")
+            << kHeader + good + "2024-05-01T08:00:01.000,COM1,1,1.0,,,,,,,\n"
+            << int(Kind::FieldCount) << 3LL << "11";
+        QTest::newRow("a row with a field too many") << kHeader + good + good.chopped(1) + ",x\n"
+                                                     << int(Kind::FieldCount) << 3LL << "13";
+        QTest::newRow("a time that is no time") << kHeader + "yesterday,COM1,1,1.0,,,,,,,,\n"
+                                                << int(Kind::BadTime) << 2LL << "yesterday";
+        QTest::newRow("a month 13")
+            << kHeader + good + "2024-13-01T08:00:00.000,COM1,1,1.0,,,,,,,,\n"
+            << int(Kind::BadTime) << 3LL << "2024-13-01T08:00:00.000";
+        QTest::newRow("an offset without its minutes")
+            << kHeader + "2024-05-01T08:00:00.000+08,COM1,1,1.0,,,,,,,,\n"
+            << int(Kind::BadTime) << 2LL << "2024-05-01T08:00:00.000+08";
+        QTest::newRow("a station beyond 255")
+            << kHeader + "2024-05-01T08:00:00.000,COM1,300,1.0,,,,,,,,\n"
+            << int(Kind::BadStation) << 2LL << "300";
+        QTest::newRow("a temperature that is a word")
+            << kHeader + good + good + "2024-05-01T08:00:02.000,COM1,1,1.0,abc,,,,,,,\n"
+            << int(Kind::BadTemperature) << 4LL << "ch2 \"abc\"";
+        QTest::newRow("a temperature with an exponent")
+            << kHeader + "2024-05-01T08:00:00.000,COM1,1,,,,,,,,1e5,\n"
+            << int(Kind::BadTemperature) << 2LL << "ch8 \"1e5\"";
+        QTest::newRow("a quote that does not end")
+            << kHeader + "2024-05-01T08:00:00.000,\"COM1,1,1.0,,,,,,,,\n"
+            << int(Kind::BadQuotes) << 2LL << "";
+        QTest::newRow("a line of binary junk") << kHeader + good + QByteArray(5000, '\x01') + "\n"
+                                               << int(Kind::LineTooLong) << 3LL << "";
+        QTest::newRow("a row cut short at its end")
+            << kHeader + good + "2024-05-01T08:00:01.000,COM1,1,1." << int(Kind::FieldCount) << 3LL
+            << "4";
+    }
+    void damaged_and_foreign_files_are_refused_with_the_line_at_fault() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, kind);
+        QFETCH(qint64, line);
+        QFETCH(QString, detail);
+        const TrendLogReader::Result result = TrendLogReader::Parse(file);
+        const auto* fault = std::get_if<TrendLogFault>(&result);
+        QVERIFY(fault);
+        QCOMPARE(int(fault->kind), kind);
+        QCOMPARE(fault->line, line);
+        QCOMPARE(fault->detail, detail);
+    }
+
+    void a_file_is_read_from_disk_with_its_path_and_progress() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kHeader);
+        for (int i = 0; i < 70'000; ++i)
+            file.write(QStringLiteral("2024-05-01T08:%1:%2.000,COM1,1,%3.5,,,,,,,,\n")
+                           .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(i % 60, 2, 10, QLatin1Char('0'))
+                           .arg(i % 40)
+                           .toUtf8());
+        file.close();
+        QList<int> told;
+        const auto result =
+            TrendLogReader::Read(path, nullptr, [&told](int permille) { told << permille; });
+        QVERIFY(std::holds_alternative<TrendLog>(result));
+        QCOMPARE(std::get<TrendLog>(result).path, path);
+        QCOMPARE(std::get<TrendLog>(result).rows(), 70'000);
+        QVERIFY(told.size() >= 2);
+        QCOMPARE(told.last(), 1000);
+
+        std::atomic<bool> cancel{true};
+        const auto cancelled = TrendLogReader::Read(path, &cancel);
+        QCOMPARE(int(std::get<TrendLogFault>(cancelled).kind), int(TrendLogFault::Kind::Cancelled));
+        const auto missing = TrendLogReader::Read(dir.filePath(QStringLiteral("none.csv")));
+        QCOMPARE(int(std::get<TrendLogFault>(missing).kind), int(TrendLogFault::Kind::CannotOpen));
+    }
+};
+
+QTEST_APPLESS_MAIN(TrendLogReaderTest)
+#include "tst_trendlogreader.moc"
