@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "module/configdump.h"
 
 namespace tq::ctl {
 
@@ -17,6 +20,7 @@ struct Command {
     QStringList options;
     bool lineOptions = true;  // --port, --baud, ... apply
     int (*run)(ToolContext&) = nullptr;
+    QString (*moreHelp)(int width) = nullptr;  // a table after the options
 };
 
 const QList<Command>& Commands();
@@ -32,5 +36,10 @@ int RunRestore(ToolContext& ctx);
 int RunScan(ToolContext& ctx);
 int RunLog(ToolContext& ctx);
 int RunProvision(ToolContext& ctx);
+
+class ModuleClient;
+// The module's whole configuration as a dump, stamped now; nothing after a
+// message with the exit code.
+std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client);
 
 }  // namespace tq::ctl

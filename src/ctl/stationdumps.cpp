@@ -1,0 +1,42 @@
+#include "ctl/stationdumps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "ctl/commands.h"
+#include "ctl/exitcodes.h"
+#include "ctl/toolcontext.h"
+#include "module/configdump.h"
+
+namespace tq::ctl {
+
+bool IsFolderTarget(const QString& path) {
+    return !path.isEmpty() && (path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir());
+}
+
+int RunStationDumps(ToolContext& ctx, const StationTargets& stations) {
+    const QString folder = ctx.args().value(QStringLiteral("output"));
+    if (!IsFolderTarget(folder))
+        return ctx.fail(ExitUsage, QStringLiteral("a dump of several stations is a file each: "
+                                                  "give -o FOLDER/ for FOLDER/station-N.json"));
+    if (!QDir().mkpath(folder))
+        return ctx.fail(ExitUsage, QStringLiteral("cannot make the folder %1").arg(folder));
+    ModuleLink* link = OpenForStations(ctx, stations);
+    if (!link) return ctx.lastExit;
+    return ForEachStation(ctx, *link, stations, [&](const StationTarget& target) {
+        ModuleClient client(*link, target.station, ctx.transactions);
+        const auto dump = ReadModuleDump(ctx, client);
+        if (!dump) return ctx.lastExit;
+        const QByteArray bytes = WriteConfigDump(*dump);
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("station-%1.json").arg(target.station));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return ctx.fail(ExitUsage, QStringLiteral("cannot write %1").arg(path));
+        ctx.err() << "wrote " << path << "\n";
+        return static_cast<int>(ExitDone);
+    });
+}
+
+}  // namespace tq::ctl
