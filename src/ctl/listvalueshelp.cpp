@@ -14,7 +14,8 @@ constexpr int kColumn = 20;
 // Holds an item's words together through the wrapping.
 constexpr QChar kKeep(0x00A0);
 
-QString Items(RegisterId id, int model) {
+// Each item held together where it fits in the `room` beside the labels.
+QString Items(RegisterId id, int model, int room) {
     const QStringList texts = ListTexts(id, model);
     const QStringList names = ListNames(id, model);
     QStringList items;
@@ -23,10 +24,14 @@ QString Items(RegisterId id, int model) {
                                                      : static_cast<int>(i);
         QString item = names.at(i);
         if (names.at(i).compare(texts.at(i), Qt::CaseInsensitive) != 0)
-            item += kKeep + QStringLiteral("=") + kKeep + texts.at(i);
-        items << item + kKeep + QStringLiteral("(%1)").arg(code);
+            item += QStringLiteral(" = ") + texts.at(i);
+        item += QStringLiteral(" (%1),").arg(code);
+        if (DisplayWidth(item) <= room) item.replace(QLatin1Char(' '), kKeep);
+        items << item;
     }
-    return items.join(QStringLiteral(", "));
+    QString all = items.join(QLatin1Char(' '));
+    all.chop(1);  // the last item's comma
+    return all;
 }
 
 }  // namespace
@@ -54,7 +59,8 @@ QString ListValuesHelp(int width) {
                        "beside it; set takes the name, the text or #code."),
         width);
     for (const Group& g : groups)
-        text += HelpEntry(QStringLiteral("  ") + g.label, Items(g.id, g.model), kColumn, width);
+        text += HelpEntry(QStringLiteral("  ") + g.label, Items(g.id, g.model, width - kColumn),
+                          kColumn, width);
     return text.replace(kKeep, QLatin1Char(' '));
 }
 
