@@ -32,6 +32,9 @@ TQ_PACKAGES+=(ser2net)
 TQ_PACKAGES+=(clang libclang-rt-14-dev)
 # Qt Linguist's CMake functions and programs (lupdate, lrelease) for the translations.
 TQ_PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
+# Python's json and csv modules read the tool's JSON and CSV in the tests, as
+# a script would.
+TQ_PACKAGES+=(python3)
 
 tq_missing_packages() {
   local missing=()

@@ -23,6 +23,15 @@ std::optional<StationTargets> ChooseStations(ToolContext& ctx) {
         ctx.fail(ExitUsage, QStringLiteral("give --station N or --stations LIST, not both"));
         return std::nullopt;
     }
+    std::optional<QList<int>> listed;
+    if (list) {
+        QString why;
+        listed = StationListOf(ctx.args().value(QStringLiteral("stations")), &why);
+        if (!listed) {
+            ctx.fail(ExitUsage, QStringLiteral("--stations: %1 (e.g. 1-8,12)").arg(why));
+            return std::nullopt;
+        }
+    }
     const auto ports = ctx.choosePorts(false, false);
     if (!ports) return std::nullopt;
     QList<FoundModule> scanned;
@@ -36,14 +45,8 @@ std::optional<StationTargets> ChooseStations(ToolContext& ctx) {
             if (m.station == station) return m.line;
         return scanned.first().line;
     };
-    if (list) {
-        QString why;
-        const auto stations = StationListOf(ctx.args().value(QStringLiteral("stations")), &why);
-        if (!stations) {
-            ctx.fail(ExitUsage, QStringLiteral("--stations: %1 (e.g. 1-8,12)").arg(why));
-            return std::nullopt;
-        }
-        for (int s : *stations) chosen.targets.append({s, lineFor(s)});
+    if (listed) {
+        for (int s : *listed) chosen.targets.append({s, lineFor(s)});
         chosen.many = true;
     } else if (!scanned.isEmpty() && !ctx.args().has(QStringLiteral("station"))) {
         for (const FoundModule& m : scanned) {
