@@ -74,7 +74,7 @@ const QList<OptionDefinition>& Options() {
          {}},
         {QStringLiteral("parities"),
          QStringLiteral("LIST"),
-         QStringLiteral("parities to try, e.g. none,even (default none)"),
+         QStringLiteral("parities to try, e.g. none,even (default none,even,odd)"),
          {}},
         {QStringLiteral("stations"),
          QStringLiteral("LIST"),
