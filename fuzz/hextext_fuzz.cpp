@@ -1,6 +1,7 @@
 // Hex text and the CRC: any text either converts whole or not at all, what
 // converts writes back to the same bytes, and the CRC agrees with a
-// table-driven CRC-16/MODBUS written independently of the one under test.
+// table-driven CRC-16/MODBUS written independently of the one under test;
+// a request typed for raw reads as the same bytes in each of its forms.
 #include <algorithm>
 #include <array>
 
@@ -67,11 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(hex == hex.toUpper(), "hex text is upper case");
     if (!raw.isEmpty())
         Require(HexTextToBytes(hex, QStringLiteral(" ")) == raw, "hex text reads back", hex);
+    // A request typed for raw: spaced, run together or with 0x, the same bytes.
+    if (!raw.isEmpty()) {
+        Require(RequestHexToBytes(hex) == raw, "spaced request hex reads back", hex);
+        const QString together = QString(hex).remove(QLatin1Char(' '));
+        Require(RequestHexToBytes(together) == raw, "request hex run together reads back");
+        Require(RequestHexToBytes(QStringLiteral("0x") + together) == raw,
+                "request hex with 0x reads back");
+    }
 
     // The raw bytes as typed text, split at a delimiter the first byte picks.
     if (raw.isEmpty()) return 0;
     const QString& delimiter = kDelimiters[static_cast<quint8>(raw[0]) % std::size(kDelimiters)];
     const QString text = QString::fromUtf8(raw.mid(1));
+    if (const auto request = RequestHexToBytes(text))
+        Require(!request->isEmpty() && request->size() <= text.size(),
+                "a request that reads gives at most a byte a character", text);
     const std::optional<QByteArray> bytes = HexTextToBytes(text, delimiter);
     if (bytes) {
         Require(!bytes->isEmpty(), "a text that converts gives bytes", text);

@@ -34,6 +34,9 @@ TQ_PACKAGES+=(clang libclang-rt-14-dev)
 TQ_PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
 # Qt's own translations (file dialogs, message boxes) for the Chinese window.
 TQ_PACKAGES+=(qt6-translations-l10n)
+# Python's json and csv modules read the tool's JSON and CSV in the tests, as
+# a script would.
+TQ_PACKAGES+=(python3)
 
 tq_missing_packages() {
   local missing=()

@@ -1,5 +1,7 @@
 #include "ctl/arguments.h"
 
+#include "ctl/helptext.h"
+
 namespace tq::ctl {
 
 namespace {
@@ -62,12 +64,17 @@ Arguments ParseArguments(const QStringList& words, const QList<OptionDefinition>
             }
             inlineValue = words.at(++i);
         }
+        if (!option->repeatable && args.values.contains(option->name)) {
+            args.error = QStringLiteral("%1 is given twice; it takes one value").arg(word);
+            return args;
+        }
         args.values[option->name] << inlineValue;
     }
     return args;
 }
 
-QString OptionHelp(const QList<OptionDefinition>& definitions) {
+QString OptionHelp(const QList<OptionDefinition>& definitions, int width) {
+    constexpr int kColumn = 29;
     QString text;
     for (const OptionDefinition& option : definitions) {
         QString left = QStringLiteral("  ");
@@ -75,7 +82,7 @@ QString OptionHelp(const QList<OptionDefinition>& definitions) {
             left += QLatin1Char('-') + option.shortName + QStringLiteral(", ");
         left += QStringLiteral("--") + option.name;
         if (!option.valueName.isEmpty()) left += QLatin1Char(' ') + option.valueName;
-        text += left.leftJustified(28) + QLatin1Char(' ') + option.help + QLatin1Char('\n');
+        text += HelpEntry(left, option.help, kColumn, width);
     }
     return text;
 }

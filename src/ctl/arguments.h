@@ -14,6 +14,7 @@ struct OptionDefinition {
     QString valueName;  // empty for a flag
     QString help;
     QString shortName;
+    bool repeatable = false;  // else a second value is refused
 };
 
 // Options anywhere among the words; everything else, including negative
@@ -31,7 +32,7 @@ struct Arguments {
 };
 
 Arguments ParseArguments(const QStringList& words, const QList<OptionDefinition>& definitions);
-// The option lines of a help text.
-QString OptionHelp(const QList<OptionDefinition>& definitions);
+// The option lines of a help text, wrapped to `width`.
+QString OptionHelp(const QList<OptionDefinition>& definitions, int width);
 
 }  // namespace tq::ctl

@@ -20,6 +20,7 @@ struct Command {
     QStringList options;
     bool lineOptions = true;  // --port, --baud, ... apply
     int (*run)(ToolContext&) = nullptr;
+    QString (*moreHelp)(int width) = nullptr;  // a table after the options
 };
 
 const QList<Command>& Commands();
@@ -39,5 +40,9 @@ int RunProvision(ToolContext& ctx);
 // A dump named on the command line (restore, diff, a provisioning template),
 // read within ConfigDump::MaxFileBytes; nothing after a message (exit 1).
 std::optional<ConfigDump> ReadDumpFile(ToolContext& ctx, const QString& path);
+class ModuleClient;
+// The module's whole configuration as a dump, stamped now; nothing after a
+// message with the exit code.
+std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client);
 
 }  // namespace tq::ctl

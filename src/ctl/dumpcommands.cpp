@@ -3,6 +3,9 @@
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
 #include "ctl/scanner.h"
+#include "ctl/standardinput.h"
+#include "ctl/stationdumps.h"
+#include "ctl/stationtargets.h"
 #include "ctl/toolcontext.h"
 #include "ctl/writeplan.h"
 #include "module/configdump.h"
@@ -29,6 +32,19 @@ std::optional<ConfigDump> ReadDumpFile(ToolContext& ctx, const QString& path) {
 
 namespace {
 
+// A dump piped in ("-" as FILE); nothing after a message.
+std::optional<ConfigDump> DumpOfStandardInput(ToolContext& ctx) {
+    QString error;
+    const auto bytes = ReadStandardInput(MaxStandardInputBytes, &error);
+    if (!bytes) {
+        ctx.fail(ExitUsage, QStringLiteral("cannot read the dump: %1").arg(error));
+        return std::nullopt;
+    }
+    auto dump = ReadConfigDump(*bytes, &error);
+    if (!dump) ctx.fail(ExitUsage, QStringLiteral("standard input: %1").arg(error));
+    return dump;
+}
+
 // The dump's file argument; nothing after a message.
 std::optional<ConfigDump> DumpArgument(ToolContext& ctx) {
     const QStringList words = ctx.args().positional.mid(1);
@@ -36,6 +52,7 @@ std::optional<ConfigDump> DumpArgument(ToolContext& ctx) {
         ctx.fail(ExitUsage, QStringLiteral("%1 needs one FILE").arg(ctx.args().positional.first()));
         return std::nullopt;
     }
+    if (words.first() == QLatin1String("-")) return DumpOfStandardInput(ctx);
     return ReadDumpFile(ctx, words.first());
 }
 
@@ -68,6 +85,10 @@ int RunDump(ToolContext& ctx) {
     if (toFile && path.isEmpty())
         return ctx.fail(ExitUsage, QStringLiteral("-o needs a file name (without -o the dump "
                                                   "goes to standard output)"));
+    const auto stations = ChooseStations(ctx);
+    if (!stations) return ctx.lastExit;
+    if (stations->many || IsFolderTarget(ctx.args().value(QStringLiteral("output"))))
+        return RunStationDumps(ctx, *stations);
     // A file that could not be written is found before the module is read.
     if (toFile)
         if (const auto problem = SaveTargetProblem(path))
@@ -95,26 +116,32 @@ int RunDiff(ToolContext& ctx) {
     const auto dump = DumpArgument(ctx);
     if (!dump) return ctx.lastExit;
     const int model = ctx.model >= 0 ? ctx.model : dump->model;
-    ModuleLink* link = ctx.openTheLink();
+    const auto stations = ChooseStations(ctx);
+    if (!stations) return ctx.lastExit;
+    ModuleLink* link = OpenForStations(ctx, *stations);
     if (!link) return ctx.lastExit;
-    ModuleClient client(*link, ctx.station, ctx.transactions);
-    const auto id = client.read({*ParameterNamed(QStringLiteral("id"))});
-    if (!id) return ctx.fail(client.exitCode(), client.failureText(model));
-    const auto values = ReadCounterparts(ctx, client, *dump);
-    if (!values) return ctx.lastExit;
-    const QList<ParameterChange> differences = DifferencesOf(*dump, *values);
-    for (const ParameterChange& d : differences)
-        ctx.out() << d.parameter.name << ": module " << DisplayText(d.parameter, d.module, model)
-                  << ", file " << DisplayText(d.parameter, d.file, model) << "\n";
-    const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
-    if (moduleId != dump->hardwareId)
-        ctx.err() << "note: the file is of hardware ID " << dump->hardwareId << ", the module "
-                  << moduleId << "\n";
-    if (differences.isEmpty()) {
-        ctx.out() << "same\n";
-        return ExitDone;
-    }
-    return ExitDifference;
+    return ForEachStation(ctx, *link, *stations, [&](const StationTarget& target) {
+        const QString prefix = StationPrefix(*stations, target);
+        ModuleClient client(*link, target.station, ctx.transactions);
+        const auto id = client.read({*ParameterNamed(QStringLiteral("id"))});
+        if (!id) return ctx.fail(client.exitCode(), client.failureText(model));
+        const auto values = ReadCounterparts(ctx, client, *dump);
+        if (!values) return ctx.lastExit;
+        const QList<ParameterChange> differences = DifferencesOf(*dump, *values);
+        for (const ParameterChange& d : differences)
+            ctx.out() << prefix << d.parameter.name << ": module "
+                      << DisplayText(d.parameter, d.module, model) << ", file "
+                      << DisplayText(d.parameter, d.file, model) << "\n";
+        const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
+        if (moduleId != dump->hardwareId)
+            ctx.err() << "note: " << prefix << "the file is of hardware ID " << dump->hardwareId
+                      << ", the module " << moduleId << "\n";
+        if (differences.isEmpty()) {
+            ctx.out() << prefix << "same\n";
+            return static_cast<int>(ExitDone);
+        }
+        return static_cast<int>(ExitDifference);
+    });
 }
 
 int RunRestore(ToolContext& ctx) {

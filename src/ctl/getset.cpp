@@ -1,9 +1,11 @@
-// get, set, raw, restart, reset-comm: one module at one station.
+// get, set, raw, restart, reset-comm: a module at a station (get: at each of several).
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
+#include "ctl/stationtargets.h"
 #include "ctl/toolcontext.h"
 #include "ctl/writeplan.h"
+#include "module/parameterjson.h"
 #include "protocol/hextext.h"
 
 namespace tq::ctl {
@@ -54,22 +56,36 @@ int RunGet(ToolContext& ctx) {
         return ctx.fail(ExitUsage, QStringLiteral("get needs parameter names or 'all'"));
     const auto params = NamedForReading(ctx, words);
     if (!params) return ctx.lastExit;
-    ModuleLink* link = ctx.openTheLink();
+    const auto stations = ChooseStations(ctx);
+    if (!stations) return ctx.lastExit;
+    ModuleLink* link = OpenForStations(ctx, *stations);
     if (!link) return ctx.lastExit;
-    ModuleClient client(*link, ctx.station, ctx.transactions);
-    const auto values = client.read(*params);
-    if (!values) return ctx.fail(client.exitCode(), client.failureText(ctx.model));
-    if (ctx.args().has(QStringLiteral("json"))) {
-        QStringList pieces;
+    const bool json = ctx.args().has(QStringLiteral("json"));
+    QStringList byStation;  // with --json and several stations: "N": {...} or null
+    const int code = ForEachStation(ctx, *link, *stations, [&](const StationTarget& target) {
+        ModuleClient client(*link, target.station, ctx.transactions);
+        const auto values = client.read(*params);
+        const QString key = QStringLiteral("  \"%1\": ").arg(target.station);
+        if (!values) {
+            byStation << key + QStringLiteral("null");
+            return ctx.fail(client.exitCode(), client.failureText(ctx.model));
+        }
+        if (json) {
+            const QString object = ParameterValuesJson(*params, *values, ctx.model);
+            if (stations->many)
+                byStation << key + object;
+            else
+                ctx.out() << object << "\n";
+            return static_cast<int>(ExitDone);
+        }
         for (const ModuleParameter& p : *params)
-            pieces << QStringLiteral("\"%1\": %2").arg(p.name, JsonText(p, values->value(p.name)));
-        ctx.out() << "{" << pieces.join(QStringLiteral(", ")) << "}\n";
-    } else {
-        for (const ModuleParameter& p : *params)
-            ctx.out() << p.name << " = " << DisplayText(p, values->value(p.name), ctx.model)
-                      << "\n";
-    }
-    return ExitDone;
+            ctx.out() << StationPrefix(*stations, target) << p.name << " = "
+                      << DisplayText(p, values->value(p.name), ctx.model) << "\n";
+        return static_cast<int>(ExitDone);
+    });
+    if (json && stations->many)
+        ctx.out() << "{\n" << byStation.join(QStringLiteral(",\n")) << "\n}\n";
+    return code;
 }
 
 int RunSet(ToolContext& ctx) {
@@ -101,10 +117,11 @@ int RunSet(ToolContext& ctx) {
 
 int RunRaw(ToolContext& ctx) {
     const QString text = ctx.args().positional.mid(1).join(QLatin1Char(' ')).simplified();
-    const std::optional<QByteArray> bytes = HexTextToBytes(text, QStringLiteral(" "));
+    const std::optional<QByteArray> bytes = RequestHexToBytes(text);
     if (text.isEmpty() || !bytes || bytes->size() < 2)
         return ctx.fail(ExitUsage, QStringLiteral("raw needs a request as hex bytes "
-                                                  "(\"01 03 00 1E 00 01\"; the CRC is appended)"));
+                                                  "(\"01 03 00 1E 00 01\", 0x01 0x03 ... or "
+                                                  "0103001E0001; the CRC is appended)"));
     if (bytes->size() > kLongestRequest)
         return ctx.fail(ExitUsage, QStringLiteral("raw: a request is at most %1 bytes before its "
                                                   "CRC (an RTU frame is at most 256); %2 given")

@@ -7,6 +7,7 @@
 #include "module/modulesession.h"
 #include "module/temperaturecsv.h"
 #include "platform/terminationsignal.h"
+#include "platform/timestamptext.h"
 #include "protocol/decoders.h"
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
@@ -57,7 +58,7 @@ public:
 
     void read(Done done) {
         auto row = std::make_shared<TemperatureRow>();
-        row->time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        row->time = TimestampText(QDateTime::currentDateTime());
         row->port = link_.label();
         row->station = session_.station();
         if (!wantsLow_) return readHigh(row, std::move(done));

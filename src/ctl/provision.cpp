@@ -1,10 +1,14 @@
 // provision: a batch of modules from a dump as template, one after another.
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
 #include "ctl/scanner.h"
+#include "ctl/scanoptions.h"
+#include "ctl/stationnumbering.h"
 #include "ctl/toolcontext.h"
 #include "module/configdump.h"
 #include "module/configplan.h"
@@ -12,6 +16,7 @@
 #include "platform/filereading.h"
 #include "platform/lineappender.h"
 #include "platform/terminationsignal.h"
+#include "platform/timestamptext.h"
 #include "protocol/numbertext.h"
 
 namespace tq::ctl {
@@ -22,8 +27,9 @@ namespace {
 constexpr int kPollMs = 300;
 constexpr int kFactoryStation = 1;
 
-// The record: time,hardware_id,station,result; the IDs already in it. Its
-// lines are appended whole; while the disk is full they are held.
+// The record: time,hardware_id,station,result; the IDs already in it and
+// the station each row gave to its hardware ID. Its lines are appended
+// whole; while the disk is full they are held.
 class ProvisionRecord {
 public:
     // A record of a few hundred thousand modules; beyond it is not one.
@@ -37,6 +43,9 @@ public:
                 bool ok = false;
                 const int id = line.section(QLatin1Char(','), 1, 1).toInt(&ok);
                 if (ok) ids_.insert(id);
+                bool stationOk = false;
+                const int station = line.section(QLatin1Char(','), 2, 2).toInt(&stationOk);
+                if (ok && stationOk && station > 0) stations_[station] = id;
             }
         } else if (problem.kind != FileProblem::Kind::Missing) {
             return problem;
@@ -47,6 +56,7 @@ public:
     }
     LineAppender& file() { return file_; }
     bool has(int id) const { return ids_.contains(id); }
+    const QMap<int, int>& stations() const { return stations_; }
     void append(int id, int station, const QString& result) {
         ids_.insert(id);
         QString cell = result;
@@ -54,7 +64,7 @@ public:
             cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                    QLatin1Char('"');
         file_.append(QStringLiteral("%1,%2,%3,%4")
-                         .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                         .arg(TimestampText(QDateTime::currentDateTime()))
                          .arg(id)
                          .arg(station)
                          .arg(cell)
@@ -64,6 +74,7 @@ public:
 private:
     LineAppender file_;
     QSet<int> ids_;
+    QMap<int, int> stations_;
 };
 
 // Looks at the line afresh each time, so that a module or adapter swapped
@@ -74,6 +85,50 @@ std::optional<FoundModule> LookAt(ModuleLink& link, const TransactionOptions& op
     Scanner scanner(link, options);
     return scanner.probe(line, station);
 }
+
+// Where a module is waited for: station 1 at the factory settings, and with
+// --find the probe to station 00 at every other line setting in turn.
+struct Looking {
+    LineSettings factory;
+    QList<LineSettings> elsewhere;
+};
+
+std::optional<FoundModule> WaitForModule(ToolContext& ctx, ModuleLink& link,
+                                         const Looking& looking) {
+    TerminationSignal& interrupt = TerminationSignal::instance();
+    while (!interrupt.isRequested()) {
+        if (auto m = LookAt(link, ctx.transactions, looking.factory, kFactoryStation)) return m;
+        for (const LineSettings& at : looking.elsewhere) {
+            if (interrupt.isRequested()) break;
+            if (auto m = LookAt(link, ProbeOptions(ctx, at.baud), at, 0)) return m;
+        }
+        WaitOnEventLoop(ctx.clock(), kPollMs);
+    }
+    return std::nullopt;
+}
+
+// The station for the module: the next number of the numbering at which no
+// module of another hardware ID answers at the new line settings; nothing
+// when the numbers have run out.
+std::optional<int> FreeStation(ToolContext& ctx, ModuleLink& link, StationNumbering& numbering,
+                               const FoundModule& module, const LineSettings& newLine) {
+    while (const auto n = numbering.next(module.hardwareId)) {
+        const auto there = LookAt(link, ctx.transactions, newLine, *n);
+        if (!there || there->hardwareId == module.hardwareId) return n;
+        ctx.out() << "station " << *n << " answers with hardware ID " << there->hardwareId << " at "
+                  << LineSettingsText(newLine) << ": taking the next free number\n";
+        ctx.out().flush();
+        numbering.markTaken(*n);
+    }
+    return std::nullopt;
+}
+
+// The modules of one run, told at its end.
+struct Tally {
+    int provisioned = 0;
+    int failed = 0;
+    int skipped = 0;
+};
 
 }  // namespace
 
@@ -103,12 +158,18 @@ int RunProvision(ToolContext& ctx) {
         const auto v = dump->value(QLatin1String(name));
         return v ? static_cast<int>(*v) : fallback;
     };
-    int nextStation = code("station", kFactoryStation);
+    std::optional<int> firstStation;
     if (ctx.args().has(QStringLiteral("first-station"))) {
         const QString t = ctx.args().value(QStringLiteral("first-station"));
         const auto n = ReadsAsWholeNumber(t) ? ScaledRoundHalfEven(t, 0, 1, 254) : std::nullopt;
         if (!n) return ctx.fail(ExitUsage, QStringLiteral("--first-station must be 1..254"));
-        nextStation = static_cast<int>(*n);
+        firstStation = static_cast<int>(*n);
+    }
+    Looking looking{factory, {}};
+    if (ctx.args().has(QStringLiteral("find"))) {
+        const auto settings = LineSettingsToTry(ctx);
+        if (!settings) return ctx.lastExit;
+        looking.elsewhere = *settings;
     }
     const auto newLine =
         LineOfModuleCodes(code("baud", 5), code("parity", 0), code("stop-bits", 0));
@@ -127,44 +188,70 @@ int RunProvision(ToolContext& ctx) {
                             ? ExitUsage
                             : ExitFileError,
                         QStringLiteral("cannot use the record %1").arg(problem->text()));
-    // The lines the record could not take, said at the end.
-    const auto finish = [&](int code) {
-        if (const qint64 lost = record.file().close(); lost > 0)
-            return ctx.fail(ExitFileError, QStringLiteral("%1 lines were not written to the "
-                                                          "record %2")
-                                               .arg(lost)
-                                               .arg(recordPath));
-        return code;
-    };
     const auto ports = ctx.choosePorts(false, false);
     if (!ports) return ctx.lastExit;
+    // With --find, the line settings that a scan document found come first.
+    if (!looking.elsewhere.isEmpty()) {
+        QList<LineSettings> order;
+        for (const FoundModule& m : ctx.scannedModules())
+            if (!order.contains(m.line)) order << m.line;
+        for (const LineSettings& at : looking.elsewhere)
+            if (!order.contains(at)) order << at;
+        looking.elsewhere = order;
+    }
     ModuleLink* link = ctx.openLink(*ports, 0, factory);
     if (!link) return ctx.lastExit;
     TerminationSignal& interrupt = TerminationSignal::instance();
     interrupt.install();
 
-    while (!interrupt.isRequested()) {
-        if (nextStation > 254)
-            return finish(ctx.fail(ExitUsage, QStringLiteral("no station numbers left")));
-        ctx.err() << "waiting for a module at station " << kFactoryStation << ", "
-                  << LineSettingsText(factory) << " on " << link->label() << "\n";
+    StationNumbering numbering(record.stations(), firstStation, code("station", kFactoryStation));
+    Tally tally;
+    const QString recordShown = QFileInfo(recordPath).absoluteFilePath();
+    // The summary, and the lines the record could not take, said at the end.
+    const auto finish = [&](int code) {
+        int exitCode = code;
+        if (const qint64 lost = record.file().close(); lost > 0)
+            exitCode = ctx.fail(ExitFileError, QStringLiteral("%1 lines were not written to the "
+                                                              "record %2")
+                                                   .arg(lost)
+                                                   .arg(recordPath));
+        ctx.err() << "provisioned " << tally.provisioned << ", failed " << tally.failed
+                  << ", skipped " << tally.skipped << "; record: " << recordShown << "\n";
         ctx.err().flush();
-        std::optional<FoundModule> module;
-        while (!interrupt.isRequested() &&
-               !(module = LookAt(*link, ctx.transactions, factory, kFactoryStation)))
-            WaitOnEventLoop(ctx.clock(), kPollMs);
+        return exitCode;
+    };
+    const auto noneLeft = [&] {
+        return finish(
+            ctx.fail(ExitUsage, QStringLiteral("no station numbers left (%1 is the highest)")
+                                    .arg(StationNumbering::Highest)));
+    };
+
+    while (!interrupt.isRequested()) {
+        if (!numbering.next(-1)) return noneLeft();
+        ctx.err() << "waiting for a module at station " << kFactoryStation << ", "
+                  << LineSettingsText(factory)
+                  << (looking.elsewhere.isEmpty() ? "" : " or at any line settings") << " on "
+                  << link->label() << "\n";
+        ctx.err().flush();
+        const std::optional<FoundModule> module = WaitForModule(ctx, *link, looking);
         if (!module) break;
 
-        LineSettings leaveAt = factory;
-        int leaveStation = kFactoryStation;
+        LineSettings leaveAt = module->line;
+        int leaveStation = module->station;
         if (record.has(module->hardwareId)) {
+            ++tally.skipped;
             ctx.out() << "hardware ID " << module->hardwareId << " is in the record already: "
                       << "skipped\n";
         } else {
-            // The template and the next station number, serial settings last.
-            ModuleClient client(*link, kFactoryStation, ctx.transactions);
+            const std::optional<int> station =
+                FreeStation(ctx, *link, numbering, *module, *newLine);
+            if (!station) return noneLeft();
+            // The template and the station number, serial settings last, at
+            // the line settings and station where the module was found.
+            Scanner(*link, ctx.transactions).openAt(module->line);
+            ModuleClient client(*link, module->station, ctx.transactions);
             QString result = QStringLiteral("ok");
-            for (const ParameterChange& write : ProvisionWrites(*dump, nextStation)) {
+            for (const ParameterChange& write : ProvisionWrites(*dump, *station)) {
                 if (!client.write(write.parameter, write.file, true)) {
                     result = client.failureText(model);
                     break;
@@ -177,29 +264,36 @@ int RunProvision(ToolContext& ctx) {
                 const quint32 since = ctx.clock().tickCount();
                 while (!confirmed &&
                        elapsedTicks(since, ctx.clock().tickCount()) < RestartConfirmWithinMs) {
-                    confirmed = LookAt(*link, ctx.transactions, *newLine, nextStation);
+                    confirmed = LookAt(*link, ctx.transactions, *newLine, *station);
                     if (!confirmed) WaitOnEventLoop(ctx.clock(), kPollMs);
                 }
                 if (!confirmed || confirmed->hardwareId != module->hardwareId)
                     result = QStringLiteral("does not answer at station %1, %2")
-                                 .arg(nextStation)
+                                 .arg(*station)
                                  .arg(LineSettingsText(*newLine));
             }
-            record.append(module->hardwareId, nextStation, result);
-            ctx.out() << "hardware ID " << module->hardwareId << ": station " << nextStation << ", "
+            record.append(module->hardwareId, *station, result);
+            numbering.give(*station, module->hardwareId);
+            ctx.out() << "hardware ID " << module->hardwareId << ": station " << *station << ", "
                       << LineSettingsText(*newLine) << ": " << result << "\n";
             ctx.out().flush();
             if (result == QLatin1String("ok")) {
+                ++tally.provisioned;
                 leaveAt = *newLine;
-                leaveStation = nextStation;
-                ++nextStation;
+                leaveStation = *station;
+            } else {
+                ++tally.failed;
             }
         }
-        // The next module only once this one has been taken away.
-        ctx.err() << "take the module away\n";
+        // The next module once this one has been taken away, or, on a bus
+        // where it stays, once another one answers at the factory settings.
+        ctx.err() << "take the module away, or connect the next one\n";
         ctx.err().flush();
-        while (!interrupt.isRequested() && LookAt(*link, ctx.transactions, leaveAt, leaveStation))
+        while (!interrupt.isRequested() && LookAt(*link, ctx.transactions, leaveAt, leaveStation)) {
+            const auto next = LookAt(*link, ctx.transactions, factory, kFactoryStation);
+            if (next && next->hardwareId != module->hardwareId) break;
             WaitOnEventLoop(ctx.clock(), kPollMs);
+        }
     }
     return finish(ExitDone);
 }

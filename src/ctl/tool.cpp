@@ -2,6 +2,8 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
+#include "ctl/helptext.h"
+#include "ctl/listvalueshelp.h"
 #include "ctl/toolcontext.h"
 #include "platform/appinfo.h"
 
@@ -17,21 +19,23 @@ const QList<OptionDefinition>& Options() {
          QStringLiteral("PORT"),
          QStringLiteral("COMn (through the console's port map, TQ7420_PORTS included) or a "
                         "device path; scan and log take several"),
-         {}},
+         {},
+         true},
         {QStringLiteral("port-file"),
          QStringLiteral("FILE"),
-         QStringLiteral("ports, one a line (scan, log)"),
-         {}},
-        {QStringLiteral("baud"), QStringLiteral("RATE"), QStringLiteral("default 9600"), {}},
-        {QStringLiteral("parity"),
-         QStringLiteral("none|odd|even"),
-         QStringLiteral("default none"),
-         {}},
-        {QStringLiteral("stop"), QStringLiteral("1|2"), QStringLiteral("default 1"), {}},
-        {QStringLiteral("station"),
-         QStringLiteral("N"),
+         QStringLiteral("ports, one a line, or what scan --json printed: its ports, and for get, "
+                        "dump and diff the stations it found at their line settings"),
+         {},
+         true},
+        {QStringLiteral("baud"), QStringLiteral("RATE"), QStringLiteral("default 9600"),
+         QStringLiteral("b")},
+        {QStringLiteral("parity"), QStringLiteral("none|odd|even"), QStringLiteral("default none"),
+         QStringLiteral("P")},
+        {QStringLiteral("stop"), QStringLiteral("1|2"), QStringLiteral("default 1"),
+         QStringLiteral("s")},
+        {QStringLiteral("station"), QStringLiteral("N"),
          QStringLiteral("0..255, default 1; 0 reaches any single module on the line"),
-         {}},
+         QStringLiteral("a")},
         {QStringLiteral("timeout"),
          QStringLiteral("MS"),
          QStringLiteral("wait for a reply's first byte; default the line time of request and "
@@ -46,8 +50,14 @@ const QList<OptionDefinition>& Options() {
          QStringLiteral("the model, for input-type texts and codes"),
          {}},
         {QStringLiteral("json"), {}, QStringLiteral("one JSON object instead of lines"), {}},
+        {QStringLiteral("find"),
+         {},
+         QStringLiteral("wait for a module at any line settings, as scan looks (--bauds, "
+                        "--parities), not only at --at"),
+         {}},
         {QStringLiteral("no-verify"), {}, QStringLiteral("do not read written values back"), {}},
-        {QStringLiteral("output"), QStringLiteral("FILE"), QStringLiteral("write to FILE"),
+        {QStringLiteral("output"), QStringLiteral("FILE"),
+         QStringLiteral("write to FILE; a folder (FOLDER/) gets FOLDER/station-N.json"),
          QStringLiteral("o")},
         {QStringLiteral("dry-run"),
          {},
@@ -64,11 +74,12 @@ const QList<OptionDefinition>& Options() {
          {}},
         {QStringLiteral("parities"),
          QStringLiteral("LIST"),
-         QStringLiteral("parities to try, e.g. none,even (default none)"),
+         QStringLiteral("parities to try, e.g. none,even (default none,even,odd)"),
          {}},
         {QStringLiteral("stations"),
-         QStringLiteral("A-B"),
-         QStringLiteral("sweep these station numbers instead of the probe to station 0"),
+         QStringLiteral("LIST"),
+         QStringLiteral("stations 1..255, e.g. 1-8,12: get, dump and diff reach each in turn; "
+                        "scan sweeps them instead of the probe to station 0"),
          {}},
         {QStringLiteral("interval"),
          QStringLiteral("S"),
@@ -92,7 +103,8 @@ const QList<OptionDefinition>& Options() {
          {}},
         {QStringLiteral("first-station"),
          QStringLiteral("N"),
-         QStringLiteral("station of the first module, default the template's"),
+         QStringLiteral("station of the first module; default the one after the highest in the "
+                        "record (the template's for a new record)"),
          {}},
         {QStringLiteral("at"),
          QStringLiteral("LINE"),
@@ -113,34 +125,41 @@ const OptionDefinition* Definition(const QString& name) {
     return nullptr;
 }
 
-QString ToolHelp() {
-    QString text = QStringLiteral(
-        "Usage: tq7420ctl COMMAND [OPTIONS] [ARGUMENTS]\n"
-        "Reads and writes TQ7420 temperature modules over Modbus RTU, as the console window "
-        "does,\nand scans, dumps, compares, restores, provisions and logs them.\n\nCommands:\n");
+QList<OptionDefinition> Definitions(const QStringList& names) {
+    QList<OptionDefinition> list;
+    for (const QString& name : names) list << *Definition(name);
+    return list;
+}
+
+QString ToolHelp(int width) {
+    constexpr int kCommandColumn = 14;
+    QString text = QStringLiteral("Usage: tq7420ctl COMMAND [OPTIONS] [ARGUMENTS]\n");
+    text += Wrapped(QStringLiteral("Reads and writes TQ7420 temperature modules over Modbus RTU, "
+                                   "as the console window does, and scans, dumps, compares, "
+                                   "restores, provisions and logs them."),
+                    width);
+    text += QStringLiteral("\nCommands:\n");
     for (const Command& c : Commands())
-        text += QStringLiteral("  %1 %2\n")
-                    .arg(c.name.leftJustified(11), c.description.section(QLatin1Char('\n'), 0, 0));
+        text += HelpEntry(QStringLiteral("  ") + c.name, FirstSentence(c.description),
+                          kCommandColumn, width);
     text += QStringLiteral("\nLine options (every command):\n");
-    QList<OptionDefinition> line;
-    for (const QString& name : kLineOptions) line << *Definition(name);
-    text += OptionHelp(line);
-    text += QStringLiteral("\n'tq7420ctl COMMAND --help' shows a command's own options.\n\n");
-    text += QLatin1String(ExitCodeTable);
+    text += OptionHelp(Definitions(kLineOptions), width);
+    text +=
+        QStringLiteral("\n") +
+        Wrapped(QStringLiteral("'tq7420ctl COMMAND --help' shows a command's own options."), width);
+    text += QStringLiteral("\n") + QLatin1String(ExitCodeTable);
     return text;
 }
 
-QString CommandHelp(const Command& c) {
+QString CommandHelp(const Command& c, int width) {
     QString text =
-        QStringLiteral("Usage: tq7420ctl %1 %2\n\n%3\n").arg(c.name, c.synopsis, c.description);
-    QList<OptionDefinition> own;
-    for (const QString& name : c.options) own << *Definition(name);
-    if (!own.isEmpty()) text += QStringLiteral("\nOptions:\n") + OptionHelp(own);
-    if (c.lineOptions) {
-        QList<OptionDefinition> line;
-        for (const QString& name : kLineOptions) line << *Definition(name);
-        text += QStringLiteral("\nLine options:\n") + OptionHelp(line);
-    }
+        Wrapped(QStringLiteral("Usage: tq7420ctl %1 %2").arg(c.name, c.synopsis), width, 4);
+    text += QStringLiteral("\n") + Wrapped(c.description, width);
+    if (!c.options.isEmpty())
+        text += QStringLiteral("\nOptions:\n") + OptionHelp(Definitions(c.options), width);
+    if (c.lineOptions)
+        text += QStringLiteral("\nLine options:\n") + OptionHelp(Definitions(kLineOptions), width);
+    if (c.moreHelp) text += QStringLiteral("\n") + c.moreHelp(width);
     text += QStringLiteral("\n") + QLatin1String(ExitCodeTable);
     return text;
 }
@@ -160,7 +179,7 @@ int RunTool(const QStringList& words, QTextStream& out, QTextStream& err) {
             return ExitDone;
         }
         if (args.has(QStringLiteral("help"))) {
-            out << ToolHelp();
+            out << ToolHelp(HelpWidth());
             return ExitDone;
         }
         return usage(QStringLiteral("a command is needed"));
@@ -171,7 +190,7 @@ int RunTool(const QStringList& words, QTextStream& out, QTextStream& err) {
         if (c.name == name) command = &c;
     if (!command) return usage(QStringLiteral("unknown command '%1'").arg(name));
     if (args.has(QStringLiteral("help"))) {
-        out << CommandHelp(*command);
+        out << CommandHelp(*command, HelpWidth());
         return ExitDone;
     }
     for (auto it = args.values.cbegin(); it != args.values.cend(); ++it) {
@@ -192,27 +211,38 @@ const QList<Command>& Commands() {
         {QStringLiteral("get"),
          QStringLiteral("NAME... | all"),
          QStringLiteral(
-             "Reads named parameters and prints 'name = value', list values with the window's\n"
-             "texts and their code, a sensor error as 错误.\n"
-             "Names: station, baud, stop-bits, parity, id, device-temp, temp1..temp8, temps,\n"
-             "temp1.hires..temp4.hires, temps-hires, type1..type8, enable1..enable8,\n"
-             "offset1..offset8, relay1..relay4 .mode .source .upper .lower, all.\n"
-             "Input types show as codes unless --model is given."),
-         {QStringLiteral("json")},
+             "Reads named parameters and prints 'name = value', list values with the window's "
+             "texts and their code, a sensor error as 错误. Names: station, baud, stop-bits, "
+             "parity, id, device-temp, temp1..temp8, temps, temp1.hires..temp4.hires, "
+             "temps-hires, type1..type8, enable1..enable8, offset1..offset8, relay1..relay4 "
+             ".mode .source .upper .lower, all. Input types show as codes unless --model is "
+             "given.\n\n"
+             "With --stations (or a scan document as --port-file) each station is read in turn "
+             "and each line begins 'station N: '; a station that does not answer is said on "
+             "stderr and the others are still read.\n\n"
+             "--json prints one object: each value as the module holds it (a list value as its "
+             "code, numbers in their unit, a sensor error as null), and beside them the objects "
+             "\"text\" and \"name\" (each list value's text and ASCII name) and \"errors\" "
+             "(\"temp3\": \"sensor\" for a sensor error), always present. With several "
+             "stations the object holds one such object per station number, null for a station "
+             "that did not answer."),
+         {QStringLiteral("json"), QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
-         RunGet},
+         RunGet,
+         ListValuesHelp},
         {QStringLiteral("set"),
          QStringLiteral("NAME VALUE..."),
          QStringLiteral(
-             "Writes parameters in the window's encodings and reads each back.\n"
-             "A list value is its text, case-insensitive (9600, 2.0, even, 温控模式, CH3温度),\n"
-             "or #N for a raw code; baud 43000 and 56000 are refused. offsetN takes\n"
-             "-12.8..12.7 and is written to --station; relayN.upper/lower -3276.8..3276.7;\n"
-             "typeN is written with the other seven input types as read; relayN.switch on|off\n"
-             "switches a relay by hand. Invalid input sends nothing."),
+             "Writes parameters in the window's encodings and reads each back. A list value is "
+             "its ASCII name, its text (both case-insensitive: on or 开启, temperature or "
+             "温控模式, ch3 or CH3温度) or #N for a raw code; baud 43000 and 56000 are refused. "
+             "offsetN takes -12.8..12.7 and is written to --station; relayN.upper/lower "
+             "-3276.8..3276.7; typeN is written with the other seven input types as read; "
+             "relayN.switch on|off switches a relay by hand. Invalid input sends nothing."),
          {QStringLiteral("no-verify")},
          true,
-         RunSet},
+         RunSet,
+         ListValuesHelp},
         {QStringLiteral("restart"),
          QString(),
          QStringLiteral("Restarts the module; new serial settings take effect then. Never "
@@ -223,38 +253,44 @@ const QList<Command>& Commands() {
         {QStringLiteral("reset-comm"),
          QString(),
          QStringLiteral(
-             "Resets station, baud, parity and stop bits to 1, 9600 8N1. The module accepts\n"
-             "it only within 2 s after power-on (else exception 04). Never retried."),
+             "Resets station, baud, parity and stop bits to 1, 9600 8N1. The module accepts it "
+             "only within 2 s after power-on (else exception 04). Never retried."),
          {},
          true,
          RunResetComm},
         {QStringLiteral("raw"),
          QStringLiteral("HEX..."),
-         QStringLiteral("Sends the bytes with the CRC appended and prints the reply as hex."),
+         QStringLiteral("Sends the bytes with the CRC appended and prints the reply as hex. The "
+                        "bytes may be spaced (01 03 00 1E 00 01), with 0x (0x01 0x03 ...) or run "
+                        "together (0103001E0001)."),
          {},
          true,
          RunRaw},
         {QStringLiteral("dump"),
-         QStringLiteral("[-o FILE]"),
+         QStringLiteral("[-o FILE | -o FOLDER/]"),
          QStringLiteral(
              "Writes the module's configuration and identity as JSON (tq7420-config, version "
-             "1)."),
-         {QStringLiteral("output")},
+             "1). With --stations (or a scan document as --port-file) each station's goes to "
+             "FOLDER/station-N.json of -o FOLDER/."),
+         {QStringLiteral("output"), QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
          RunDump},
         {QStringLiteral("diff"),
-         QStringLiteral("FILE"),
-         QStringLiteral("Compares the module with a dump: exit 0 same, 4 differs."),
-         {},
+         QStringLiteral("FILE | -"),
+         QStringLiteral("Compares the module with a dump (- reads it from standard input): exit 0 "
+                        "same, 4 differs. With --stations each station is compared with the one "
+                        "file in turn, its lines beginning 'station N: '."),
+         {QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
          RunDiff},
         {QStringLiteral("restore"),
-         QStringLiteral("FILE"),
+         QStringLiteral("FILE | -"),
          QStringLiteral(
-             "Writes what differs from a dump, serial settings last, each read back. A dump of\n"
-             "another model than --model is refused without --force. The serial settings take\n"
-             "effect at the module's restart: --apply-line-settings restarts it and confirms\n"
-             "it answers at the new settings, rescanning the line when it does not."),
+             "Writes what differs from a dump (- reads it from standard input), serial settings "
+             "last, each read back. A dump of another model than --model is refused without "
+             "--force. The serial settings take effect at the module's restart: "
+             "--apply-line-settings restarts it and confirms it answers at the new settings, "
+             "rescanning the line when it does not."),
          {QStringLiteral("dry-run"), QStringLiteral("force"),
           QStringLiteral("apply-line-settings")},
          true,
@@ -262,20 +298,22 @@ const QList<Command>& Commands() {
         {QStringLiteral("scan"),
          QString(),
          QStringLiteral(
-             "Looks for modules on ports x baud rates x parities with the probe to station 0,\n"
-             "or sweeps --stations on each line setting, and prints each module found.\n"
-             "Several ports are scanned at once, one transaction at a time per line."),
+             "Looks for modules on ports x baud rates x parities with the probe to station 0, or "
+             "sweeps --stations on each line setting, and prints each module found. Several "
+             "ports are scanned at once, one transaction at a time per line. --json prints one "
+             "document of what it found (format tq7420-scan), which --port-file reads back."),
          {QStringLiteral("port-file"), QStringLiteral("bauds"), QStringLiteral("parities"),
-          QStringLiteral("stations")},
+          QStringLiteral("stations"), QStringLiteral("json")},
          true,
          RunScan},
         {QStringLiteral("log"),
          QString(),
          QStringLiteral(
-             "Reads temperatures each round and prints one line per round and port; with --csv\n"
-             "appends time,port,station,ch1..ch8,note (flushed every line). Missing replies\n"
-             "leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are read at\n"
-             "once, one transaction at a time per line, so a round takes the slowest line's time."),
+             "Reads temperatures each round and prints one line per round and port. With --csv "
+             "it appends time,port,station,ch1..ch8,note (flushed every line; a sensor error an "
+             "empty cell and 'chN sensor error' in the note). Missing replies leave empty cells "
+             "and a note; Ctrl+C ends it cleanly. Several ports are read at once, one "
+             "transaction at a time per line, so a round takes the slowest line's time."),
          {QStringLiteral("port-file"), QStringLiteral("interval"), QStringLiteral("count"),
           QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires")},
          true,
@@ -283,14 +321,23 @@ const QList<Command>& Commands() {
         {QStringLiteral("provision"),
          QStringLiteral("TEMPLATE.json --csv RECORD.csv"),
          QStringLiteral(
-             "Commissions modules one after the other from a dump as template: waits for a\n"
-             "module at factory settings (station 1, 9600 8N1, or --at), writes the template\n"
-             "and the next station number, verifies, restarts, confirms it at the new settings,\n"
-             "appends time,hardware_id,station,result to the CSV, and waits until it is taken\n"
-             "away. A hardware ID already in the record is skipped. Ctrl+C ends after the\n"
-             "current module."),
+             "Commissions modules one after the other from a dump as template. It waits for a "
+             "module at factory settings (station 1, 9600 8N1, or --at; with --find at any line "
+             "settings, as scan looks), writes the template and the next station number, "
+             "verifies, restarts, confirms it at the new settings, appends "
+             "time,hardware_id,station,result to the record, and waits until it is taken away "
+             "or another module comes.\n\n"
+             "Station numbers never repeat: without --first-station they go on after the "
+             "highest station in the record (a new record starts at the template's), a number "
+             "the record gives to another hardware ID is never given again, numbers stop at "
+             "254, and before writing station N the tool asks N on the line: when a module with "
+             "another hardware ID answers there, it takes the next free number and says so. A "
+             "hardware ID already in the record is skipped. Ctrl+C ends after the current "
+             "module; at the end a summary (provisioned, failed, skipped) and the record's path "
+             "go to stderr."),
          {QStringLiteral("csv"), QStringLiteral("first-station"), QStringLiteral("at"),
-          QStringLiteral("force")},
+          QStringLiteral("find"), QStringLiteral("bauds"), QStringLiteral("parities"),
+          QStringLiteral("port-file"), QStringLiteral("force")},
          true,
          RunProvision},
     };

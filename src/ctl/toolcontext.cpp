@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "ctl/exitcodes.h"
+#include "ctl/scandocument.h"
 #include "platform/filereading.h"
 #include "protocol/numbertext.h"
 #include "serial/compositeseriallibrary.h"
@@ -119,12 +120,17 @@ bool ToolContext::checkCommonOptions() {
 
 std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) {
     QStringList words = args_.all(QStringLiteral("port"));
+    scanned_.clear();
     for (const QString& file : args_.all(QStringLiteral("port-file"))) {
         FileProblem problem;
         const std::optional<QByteArray> bytes = ReadBoundedFile(file, kPortFileMaxBytes, &problem);
         if (!bytes) {
             fail(ExitUsage, QStringLiteral("cannot read --port-file %1").arg(problem.text()));
             return std::nullopt;
+        }
+        if (LooksLikeScanDocument(*bytes)) {
+            if (!takeScanDocument(file, *bytes, words)) return std::nullopt;
+            continue;
         }
         for (const QString& l : QString::fromUtf8(*bytes).split(QLatin1Char('\n'))) {
             const QString word = l.trimmed();
@@ -145,6 +151,24 @@ std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) 
     auto choice = PortChoice::resolve(words, &error);
     if (!choice) fail(ExitUsage, error);
     return choice;
+}
+
+bool ToolContext::takeScanDocument(const QString& file, const QByteArray& bytes,
+                                   QStringList& words) {
+    QString error;
+    const auto modules = ReadScanDocument(bytes, &error);
+    if (!modules) {
+        fail(ExitUsage, QStringLiteral("--port-file %1: %2").arg(file, error));
+        return false;
+    }
+    if (modules->isEmpty()) {
+        fail(ExitUsage, QStringLiteral("--port-file %1: the scan found no module").arg(file));
+        return false;
+    }
+    for (const FoundModule& m : *modules)
+        if (!words.contains(m.port)) words << m.port;
+    scanned_ << *modules;
+    return true;
 }
 
 ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,

@@ -9,6 +9,7 @@
 #include "ctl/arguments.h"
 #include "ctl/moduleclient.h"
 #include "ctl/modulelink.h"
+#include "ctl/scanner.h"
 #include "link/linesettings.h"
 #include "platform/systemclock.h"
 #include "serial/qtseriallibrary.h"
@@ -43,6 +44,9 @@ public:
     // The ports of --port and --port-file; with `fallback` every mapped
     // port when none is given. Nothing after a message.
     std::optional<PortChoice> choosePorts(bool several, bool fallback);
+    // The modules of the scan documents among the --port-file files (each
+    // with its port, line settings and station), in the files' order.
+    const QList<FoundModule>& scannedModules() const { return scanned_; }
     // Opens port `which` at `at`; nothing after a message (exit 5), or
     // without one when `quiet`.
     ModuleLink* openLink(const PortChoice& ports, int which, const LineSettings& at,
@@ -59,12 +63,16 @@ public:
     static std::optional<LineSettings> LineSettingsOf(const QString& text);
 
 private:
+    // The ports of a scan document among the --port-file files; false after a message.
+    bool takeScanDocument(const QString& file, const QByteArray& bytes, QStringList& words);
+
     Arguments args_;
     QTextStream& out_;
     QTextStream& err_;
     SystemClock clock_;
     std::unique_ptr<SerialLibrary> library_;
     std::vector<std::unique_ptr<ModuleLink>> links_;
+    QList<FoundModule> scanned_;
 };
 
 }  // namespace tq::ctl

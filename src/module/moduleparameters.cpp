@@ -169,7 +169,7 @@ QString DisplayText(const ModuleParameter& p, RawValue raw, int model) {
 }
 
 QString JsonText(const ModuleParameter& p, RawValue raw) {
-    if (IsSensorError(p, raw)) return QLatin1Char('"') + SensorErrorText() + QLatin1Char('"');
+    if (IsSensorError(p, raw)) return QStringLiteral("null");
     return NumberText(p, raw);
 }
 
@@ -192,11 +192,20 @@ QString AcceptedValues(const ModuleParameter& p, int model) {
         if (p.id == RegisterId::InputType && model < 0)
             return QStringLiteral("#0..#255 (a code; give --model for the texts)");
         QStringList texts = ListTexts(p.id, model);
+        QStringList names = ListNames(p.id, model);
         if (p.id == RegisterId::BaudCode) {
-            texts.removeAt(kBaud56000);
-            texts.removeAt(kBaud43000);
+            for (QStringList* list : {&texts, &names}) {
+                list->removeAt(kBaud56000);
+                list->removeAt(kBaud43000);
+            }
         }
-        return texts.join(QStringLiteral(", ")) + QStringLiteral(" (or #N for a raw code)");
+        const bool namesDiffer =
+            names.join(QLatin1Char(','))
+                .compare(texts.join(QLatin1Char(',')), Qt::CaseInsensitive) != 0;
+        return texts.join(QStringLiteral(", ")) +
+               (namesDiffer ? QStringLiteral("; by name ") + names.join(QStringLiteral(", "))
+                            : QString()) +
+               QStringLiteral(" (or #N for a raw code)");
     }
     const Range r = RangeOf(p);
     if (EncodingOf(p) == Encoding::SignedTenths)
@@ -238,6 +247,7 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
         } else {
             if (p.id == RegisterId::InputType && model < 0) return refuse();
             code = ListCodeOf(p.id, t, model);
+            if (!code) code = ListCodeOfName(p.id, t, model);
         }
         if (!code) return refuse();
         if (p.id == RegisterId::BaudCode && (*code == kBaud43000 || *code == kBaud56000))

@@ -49,14 +49,15 @@ bool IsSensorError(const ModuleParameter& parameter, RawValue raw);
 // "0.00", a sensor error as "错误".
 QString DisplayText(const ModuleParameter& parameter, RawValue raw, int model);
 // The value as a JSON number in its unit ("5", "30.0", "-1.5", "23.45"), or
-// the string "错误" for a sensor error.
+// null for a sensor error (a number field stays a number or nothing, so that
+// a script's reader keeps its type; parameterjson.h says why beside it).
 QString JsonText(const ModuleParameter& parameter, RawValue raw);
 // A JSON number back to the raw value; nothing outside the parameter's range.
 std::optional<RawValue> FromJsonNumber(const ModuleParameter& parameter, double number, int model);
 
-// A typed value: a list value by its text (case-insensitive) or "#N" for a
-// raw code, numbers in their unit, halves rounded to even. Nothing with
-// `error` naming the parameter and the accepted range when it does not fit.
+// A typed value: a list value by its text or its ASCII name (both
+// case-insensitive: "开启" or "on") or "#N" for a raw code, numbers in their unit, halves rounded
+// to even. Nothing with `error` naming the parameter and the accepted range when it does not fit.
 std::optional<RawValue> ParseValue(const ModuleParameter& parameter, const QString& text, int model,
                                    QString* error);
 // The accepted values, for messages and help ("1..254", "-12.8..12.7",

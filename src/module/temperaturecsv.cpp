@@ -1,5 +1,7 @@
 #include "module/temperaturecsv.h"
 
+#include "protocol/decoders.h"
+
 namespace tq {
 
 QString CsvCell(const QString& text) {
@@ -16,8 +18,15 @@ QString TemperatureCsvHeader() {
 
 QString TemperatureCsvLine(const TemperatureRow& row) {
     QStringList fields{row.time, CsvCell(row.port), QString::number(row.station)};
-    for (int c = 0; c < ChannelCount; ++c) fields << CsvCell(row.cells.value(c));
-    fields << CsvCell(row.note);
+    QStringList notes;
+    for (int c = 0; c < ChannelCount; ++c) {
+        const QString cell = row.cells.value(c);
+        const bool sensorError = cell == SensorErrorText();
+        fields << (sensorError ? QString() : CsvCell(cell));
+        if (sensorError) notes << QStringLiteral("ch%1 sensor error").arg(c + 1);
+    }
+    if (!row.note.isEmpty()) notes << row.note;
+    fields << CsvCell(notes.join(QStringLiteral("; ")));
     return fields.join(QLatin1Char(','));
 }
 

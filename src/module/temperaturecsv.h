@@ -9,9 +9,10 @@
 namespace tq {
 
 // One round's readings of one module, as a temperature log keeps them: a
-// text per channel ("23.5", "23.45", "错误"), empty when it was not read.
+// text per channel ("23.5", "23.45", or SensorErrorText() for a sensor
+// error), empty when it was not read.
 struct TemperatureRow {
-    QString time;  // ISO 8601 with milliseconds
+    QString time;  // TimestampText(): milliseconds and the offset
     QString port;  // "COM3", "/dev/ttyUSB0"
     int station = 0;
     QStringList cells = QStringList(ChannelCount);
@@ -22,7 +23,10 @@ struct TemperatureRow {
 QString CsvCell(const QString& text);
 // "time,port,station,ch1,…,ch8,note", without the line end.
 QString TemperatureCsvHeader();
-// The row's fields in the header's order, without the line end.
+// The row's fields in the header's order, without the line end. Every
+// channel's cell is a number or empty, so that a reader takes the column as
+// numbers: a sensor error leaves its cell empty and is named in the note
+// ("ch3 sensor error"), before the row's own note, joined with "; ".
 QString TemperatureCsvLine(const TemperatureRow& row);
 
 // A temperature log file: appended to, the header written when the file is

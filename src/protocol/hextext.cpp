@@ -66,6 +66,23 @@ std::optional<QByteArray> HexTextToBytes(const QString& text, const QString& del
     return bytes;
 }
 
+std::optional<QByteArray> RequestHexToBytes(const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return std::nullopt;
+    QByteArray bytes;
+    for (QString piece : pieces) {
+        if (piece.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) piece = piece.mid(2);
+        if (piece.size() == 1) piece.prepend(QLatin1Char('0'));
+        if (piece.isEmpty() || piece.size() % 2 != 0) return std::nullopt;
+        for (qsizetype i = 0; i < piece.size(); i += 2) {
+            const std::optional<quint8> byte = PieceToByte(piece.mid(i, 2));
+            if (!byte) return std::nullopt;
+            bytes.append(static_cast<char>(*byte));
+        }
+    }
+    return bytes;
+}
+
 QString BytesToHexText(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }

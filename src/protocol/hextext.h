@@ -16,6 +16,14 @@ namespace tq {
 // not hexadecimal or is above 255.
 std::optional<QByteArray> HexTextToBytes(const QString& text, const QString& delimiter);
 
+// A request's bytes as a person types them on a command line: pieces apart
+// by spaces, each with or without "0x", of one hex digit (one byte) or an
+// even number of digits (a byte every two): "01 03 00 1E 00 01",
+// "0x01 0x03", "0103001E0001". Nothing for an empty text, a piece that is not
+// hexadecimal, or an odd number of digits above one (which byte would the
+// lone digit be?).
+std::optional<QByteArray> RequestHexToBytes(const QString& text);
+
 // Upper-case, two digits a byte, single spaces between; empty for no bytes.
 QString BytesToHexText(const QByteArray& bytes);
 

@@ -8,26 +8,26 @@ namespace tq {
 namespace {
 
 constexpr std::array<InputType, 4> TypesR{{
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100三线"), 0x00},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000三线"), 0x01},
-    {"PT100+(+300mV)", 0x0B},
-    {"PT1000+2V(20MA)", 0x0C},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100三线"), 0x00, "pt100-3wire"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000三线"), 0x01, "pt1000-3wire"},
+    {"PT100+(+300mV)", 0x0B, "pt100-300mv"},
+    {"PT1000+2V(20MA)", 0x0C, "pt1000-2v-20ma"},
 }};
 constexpr std::array<InputType, 2> TypesP{{
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100两线"), 0x00},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000两线"), 0x01},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100两线"), 0x00, "pt100-2wire"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000两线"), 0x01, "pt1000-2wire"},
 }};
 constexpr std::array<InputType, 10> TypesK{{
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "K型热电偶"), 0x10},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "J型热电偶"), 0x11},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "R型热电偶"), 0x12},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "S型热电偶"), 0x13},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "T型热电偶"), 0x14},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "E型热电偶"), 0x15},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "B型热电偶"), 0x16},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "N型热电偶"), 0x17},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "±75mV"), 0x0B},
-    {"+2V", 0x0C},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "K型热电偶"), 0x10, "k-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "J型热电偶"), 0x11, "j-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "R型热电偶"), 0x12, "r-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "S型热电偶"), 0x13, "s-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "T型热电偶"), 0x14, "t-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "E型热电偶"), 0x15, "e-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "B型热电偶"), 0x16, "b-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "N型热电偶"), 0x17, "n-thermocouple"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "±75mV"), 0x0B, "75mv"},
+    {"+2V", 0x0C, "2v"},
 }};
 
 }  // namespace

@@ -20,6 +20,7 @@ inline constexpr int ModelCount = 3;
 struct InputType {
     const char* entry;  // the list entry, UTF-8
     quint8 code;
+    const char* name;  // its ASCII name for scripts and shells ("pt100-3wire")
 };
 
 // The model list's entries, in order.

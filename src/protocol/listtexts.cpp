@@ -74,25 +74,69 @@ QStringList ListTexts(RegisterId id, int model) {
     }
 }
 
-std::optional<QString> ListText(RegisterId id, int code, int model) {
-    if (id == RegisterId::InputType) {
-        const int index = InputTypeListIndexOf(model, code);
-        if (index < 0) return std::nullopt;
-        return QString::fromUtf8(InputTypesOf(model)[index].entry);
+QStringList ListNames(RegisterId id, int model) {
+    switch (id) {
+        case RegisterId::BaudCode:
+            return BaudTexts();
+        case RegisterId::StopBitsCode:
+            return {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")};
+        case RegisterId::ParityCode:
+            return {QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even")};
+        case RegisterId::ChannelEnable:
+            return {QStringLiteral("off"), QStringLiteral("on")};
+        case RegisterId::RelayMode:
+            return {QStringLiteral("alarm"), QStringLiteral("temperature")};
+        case RegisterId::RelayInputSource: {
+            QStringList names{QStringLiteral("remote")};
+            for (int channel = 1; channel <= ChannelCount; ++channel)
+                names << QStringLiteral("ch%1").arg(channel);
+            return names;
+        }
+        case RegisterId::InputType: {
+            QStringList names;
+            for (const InputType& type : InputTypesOf(model)) names << QLatin1String(type.name);
+            return names;
+        }
+        default:
+            return {};
     }
-    const QStringList texts = ListTexts(id, model);
-    if (code < 0 || code >= texts.size()) return std::nullopt;
-    return texts.at(code);
 }
 
-std::optional<int> ListCodeOf(RegisterId id, const QString& text, int model) {
-    const QString wanted = text.trimmed();
-    const QStringList texts = ListTexts(id, model);
-    for (int i = 0; i < texts.size(); ++i) {
-        if (texts.at(i).compare(wanted, Qt::CaseInsensitive) != 0) continue;
+namespace {
+
+// The entry of a code in a list of texts or names in the lists' order.
+std::optional<QString> EntryOfCode(const QStringList& entries, RegisterId id, int code, int model) {
+    const int index = id == RegisterId::InputType ? InputTypeListIndexOf(model, code) : code;
+    if (index < 0 || index >= entries.size()) return std::nullopt;
+    return entries.at(index);
+}
+
+std::optional<int> CodeOfEntry(const QStringList& entries, RegisterId id, const QString& entry,
+                               int model) {
+    const QString wanted = entry.trimmed();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).compare(wanted, Qt::CaseInsensitive) != 0) continue;
         return id == RegisterId::InputType ? InputTypesOf(model)[i].code : i;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> ListName(RegisterId id, int code, int model) {
+    return EntryOfCode(ListNames(id, model), id, code, model);
+}
+
+std::optional<int> ListCodeOfName(RegisterId id, const QString& name, int model) {
+    return CodeOfEntry(ListNames(id, model), id, name, model);
+}
+
+std::optional<QString> ListText(RegisterId id, int code, int model) {
+    return EntryOfCode(ListTexts(id, model), id, code, model);
+}
+
+std::optional<int> ListCodeOf(RegisterId id, const QString& text, int model) {
+    return CodeOfEntry(ListTexts(id, model), id, text, model);
 }
 
 }  // namespace tq

@@ -32,4 +32,12 @@ std::optional<int> ListCodeOf(RegisterId id, const QString& text, int model = -1
 // Every text of a list group in code order (input types in list order).
 QStringList ListTexts(RegisterId id, int model = -1);
 
+// Each list value also has an ASCII name, for scripts and shells: lower
+// case, no spaces ("9600", "1.5", "even", "on", "temperature", "remote",
+// "ch3", "pt100-3wire"); where the text is ASCII already the name is close
+// to it. Same order and lookups as the texts above.
+QStringList ListNames(RegisterId id, int model = -1);
+std::optional<QString> ListName(RegisterId id, int code, int model = -1);
+std::optional<int> ListCodeOfName(RegisterId id, const QString& name, int model = -1);
+
 }  // namespace tq

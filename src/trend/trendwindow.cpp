@@ -17,6 +17,7 @@
 #include "platform/appinfo.h"
 #include "platform/filesave.h"
 #include "platform/language.h"
+#include "platform/timestamptext.h"
 #include "protocol/decoders.h"
 
 namespace tq {
@@ -234,7 +235,7 @@ void TrendWindow::onRound(const TrendRound& round) {
     }
     if (csv_.isOpen()) {
         TemperatureRow row;
-        row.time = origin_.addMSecs(round.elapsedMs).toString(Qt::ISODateWithMs);
+        row.time = TimestampText(origin_.addMSecs(round.elapsedMs));
         row.port = info_.port;
         row.station = poller_.station();
         row.cells = round.cells;

@@ -53,7 +53,9 @@ private slots:
                                       << "^relay2.upper = 30.0\nrelay2.lower = 20.0\n$";
         QTest::newRow("json") << QStringList{"id", "baud", "relay1.upper", "temp3", "--json"}
                               << "^\\{\"id\": 4660, \"baud\": 5, \"relay1.upper\": 30.0, "
-                                 "\"temp3\": \"错误\"\\}\n$";
+                                 "\"temp3\": null, \"text\": \\{\"baud\": \"9600\"\\}, "
+                                 "\"name\": \\{\"baud\": \"9600\"\\}, "
+                                 "\"errors\": \\{\"temp3\": \"sensor\"\\}\\}\n$";
         QTest::newRow("all") << QStringList{"all"}
                              << "^station = 1\n(.*\n){56}relay4.lower = 20.0\n$";
     }
@@ -398,7 +400,9 @@ private slots:
                 ++gaps;
                 QCOMPARE(cells.mid(3, 8).join(QString()), QString());
             } else {
-                QCOMPARE(cells.at(4), QStringLiteral("错误"));
+                QCOMPARE(cells.at(4),
+                         QString());  // a sensor error: the cell empty, named in the note
+                QCOMPARE(cells.last(), QStringLiteral("ch2 sensor error"));
             }
         }
         QVERIFY2(gaps > 0 && gaps < 12, qPrintable(QString::number(gaps)));

@@ -117,8 +117,9 @@ private slots:
         QTest::newRow("dump -o /dev/full")
             << QStringList{"dump", "-o", "/dev/full"} << 6
             << "cannot write /dev/full: not a regular file (a character device)";
-        QTest::newRow("dump onto a folder")
-            << QStringList{"dump", "-o", "%dir"} << 6 << "not a regular file (a directory)";
+        QTest::newRow("dump into a folder that cannot be made")
+            << QStringList{"dump", "-o", "/dev/null/dumps/"} << 6
+            << "cannot make the folder /dev/null/dumps/";
         QTest::newRow("log --interval NaN")
             << QStringList{"log", "--interval", "NaN"} << 1 << "--interval must be 0..86400";
         QTest::newRow("log --interval inf")

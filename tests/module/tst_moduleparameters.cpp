@@ -99,11 +99,14 @@ private slots:
             << "parity: 'mark' is not accepted; accepted: NONE, ODD, EVEN (or #N for a raw code)";
         QTest::newRow("an enable code past the list")
             << "enable1" << kNoModel << "#2"
-            << "enable1: '#2' is not accepted; accepted: 关闭, 开启 (or #N for a raw code)";
+            << "enable1: '#2' is not accepted; accepted: 关闭, 开启; by name off, on (or #N for a "
+               "raw code)";
         QTest::newRow("a relay source past CH8")
             << "relay1.source" << kNoModel << "#9"
             << "relay1.source: '#9' is not accepted; accepted: 远程控制, CH1温度, CH2温度, "
-               "CH3温度, CH4温度, CH5温度, CH6温度, CH7温度, CH8温度 (or #N for a raw code)";
+               "CH3温度, CH4温度, CH5温度, CH6温度, CH7温度, CH8温度; by name remote, ch1, ch2, "
+               "ch3, ch4, "
+               "ch5, ch6, ch7, ch8 (or #N for a raw code)";
         QTest::newRow("station 0, the shared address")
             << "station" << kNoModel << "0"
             << "station: '0' is not accepted; accepted: 1..254";
@@ -141,11 +144,13 @@ private slots:
         QTest::newRow("an input type of another model")
             << "type1" << ModelTQ7420R << "K型热电偶"
             << "type1: 'K型热电偶' is not accepted; accepted: PT100三线, PT1000三线, "
-               "PT100+(+300mV), PT1000+2V(20MA) (or #N for a raw code)";
+               "PT100+(+300mV), PT1000+2V(20MA); by name pt100-3wire, pt1000-3wire, pt100-300mv, "
+               "pt1000-2v-20ma (or #N for a raw code)";
         QTest::newRow("an input type code the model lacks")
             << "type2" << ModelTQ7420P << "#11"
-            << "type2: '#11' is not accepted; accepted: PT100两线, PT1000两线 (or #N for a raw "
-               "code)";
+            << "type2: '#11' is not accepted; accepted: PT100两线, PT1000两线; by name "
+               "pt100-2wire, pt1000-2wire "
+               "(or #N for a raw code)";
         QTest::newRow("the manual switch by number")
             << "relay1.switch" << kNoModel << "1"
             << "relay1.switch: '1' is not accepted; accepted: on, off";
@@ -242,10 +247,10 @@ private slots:
         QTest::newRow("a channel") << "temp1" << qint64(231) << "23.1"
                                    << "23.1";
         QTest::newRow("a channel's sensor error") << "temp1" << qint64(-2048) << "错误"
-                                                  << "\"错误\"";
+                                                  << "null";
         QTest::newRow("the cold junction's sensor error")
             << "device-temp" << qint64(-2048) << "错误"
-            << "\"错误\"";
+            << "null";
         QTest::newRow("hundredths") << "temp1.hires" << qint64(2345) << "23.45"
                                     << "23.45";
         QTest::newRow("negative hundredths below one") << "temp2.hires" << qint64(-5) << "-0.05"
@@ -255,7 +260,7 @@ private slots:
             << "-20.48";
         QTest::newRow("the high-resolution sensor error")
             << "temp4.hires" << qint64(-20480) << "错误"
-            << "\"错误\"";
+            << "null";
         QTest::newRow("a whole number") << "id" << qint64(4660) << "4660"
                                         << "4660";
         QTest::newRow("the station") << "station" << qint64(17) << "17"

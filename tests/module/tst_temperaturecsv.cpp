@@ -16,15 +16,24 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("line");
         QTest::newRow("eight readings")
+            << "COM3" << QStringList{"21.5", "22.0", "-1.5", "-0.5", "23.45", "0.0", "1.0", "2.0"}
+            << ""
+            << "2024-05-01T08:00:00.000+08:00,COM3,7,21.5,22.0,-1.5,-0.5,23.45,0.0,1.0,2.0,";
+        QTest::newRow("a sensor error leaves its cell empty and is named in the note")
             << "COM3" << QStringList{"21.5", "22.0", "-1.5", "错误", "23.45", "0.0", "1.0", "2.0"}
             << ""
-            << "2024-05-01T08:00:00.000,COM3,7,21.5,22.0,-1.5,错误,23.45,0.0,1.0,2.0,";
+            << "2024-05-01T08:00:00.000+08:00,COM3,7,21.5,22.0,-1.5,,23.45,0.0,1.0,2.0,"
+               "ch4 sensor error";
+        QTest::newRow("several notes are joined with semicolons")
+            << "COM3" << QStringList{"错误", "22.01", "", "", "", "", "", "错误"} << "no reply"
+            << "2024-05-01T08:00:00.000+08:00,COM3,7,,22.01,,,,,,,"
+               "ch1 sensor error; ch8 sensor error; no reply";
         QTest::newRow("a failed read leaves the cells empty and says why")
             << "/dev/ttyUSB0" << QStringList(8) << "no reply"
-            << "2024-05-01T08:00:00.000,/dev/ttyUSB0,7,,,,,,,,,no reply";
+            << "2024-05-01T08:00:00.000+08:00,/dev/ttyUSB0,7,,,,,,,,,no reply";
         QTest::newRow("commas and quotes are quoted")
             << "a,b" << QStringList(8) << "say \"x\""
-            << "2024-05-01T08:00:00.000,\"a,b\",7,,,,,,,,,\"say \"\"x\"\"\"";
+            << "2024-05-01T08:00:00.000+08:00,\"a,b\",7,,,,,,,,,\"say \"\"x\"\"\"";
     }
     void rows_are_written_in_the_headers_order() {
         QFETCH(QString, port);
@@ -32,7 +41,7 @@ private slots:
         QFETCH(QString, note);
         QFETCH(QString, line);
         TemperatureRow row;
-        row.time = QStringLiteral("2024-05-01T08:00:00.000");
+        row.time = QStringLiteral("2024-05-01T08:00:00.000+08:00");
         row.port = port;
         row.station = 7;
         row.cells = cells;

@@ -6,6 +6,7 @@ using tq::BytesToHexText;
 using tq::CheckFrameCrc;
 using tq::ComputeCrc16;
 using tq::HexTextToBytes;
+using tq::RequestHexToBytes;
 using tq::WithCrc;
 
 class TestHexText : public QObject {
@@ -133,6 +134,40 @@ private slots:
     void hex_text_that_does_not_convert_whole_gives_nothing() {
         QFETCH(QString, text);
         QVERIFY(!HexTextToBytes(text, QStringLiteral(" ")).has_value());
+    }
+
+    void request_hex_takes_bytes_spaced_prefixed_or_run_together_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("spaced") << "01 03 00 1E 00 01" << QByteArray::fromHex("0103001e0001");
+        QTest::newRow("run together") << "0103001E0001" << QByteArray::fromHex("0103001e0001");
+        QTest::newRow("prefixed") << "0x01 0x03 0X00 0x1e" << QByteArray::fromHex("0103001e");
+        QTest::newRow("a prefixed run") << "0x0103" << QByteArray::fromHex("0103");
+        QTest::newRow("mixed") << "01 0x03 001E 0001" << QByteArray::fromHex("0103001e0001");
+        QTest::newRow("one digit is one byte")
+            << "1 3 0 1e 0 1" << QByteArray::fromHex("0103001e0001");
+        QTest::newRow("lower case and extra spaces")
+            << "  01  03 ff " << QByteArray::fromHex("0103ff");
+    }
+    void request_hex_takes_bytes_spaced_prefixed_or_run_together() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(RequestHexToBytes(text), std::optional<QByteArray>(bytes));
+    }
+
+    void request_hex_that_does_not_read_gives_nothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces only") << "   ";
+        QTest::newRow("not hex") << "01 zz";
+        QTest::newRow("three digits") << "013";
+        QTest::newRow("a prefix alone") << "0x";
+        QTest::newRow("a sign") << "-1";
+        QTest::newRow("a comma") << "01,03";
+    }
+    void request_hex_that_does_not_read_gives_nothing() {
+        QFETCH(QString, text);
+        QCOMPARE(RequestHexToBytes(text), std::nullopt);
     }
 
     void bytes_to_hex_text_data() {

@@ -78,7 +78,8 @@ struct Module {
     }
 };
 
-const QDateTime kOrigin(QDate(2024, 5, 1), QTime(8, 0, 0));
+// Eight hours east of UTC, so that the CSV's offset is the same on every machine.
+const QDateTime kOrigin(QDate(2024, 5, 1), QTime(8, 0, 0), Qt::OffsetFromUTC, 8 * 3600);
 
 struct Rig {
     Rig() : serial(clock), transport(serial, 1) {
@@ -284,12 +285,16 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0],
                  QStringLiteral("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note"));
-        QCOMPARE(lines[1], QStringLiteral("2024-05-01T08:00:00.000,COM1,1,21.5,22.0,22.5,23.0,"
-                                          "23.5,24.0,24.5,25.0,"));
-        QVERIFY(lines[2].startsWith(QStringLiteral("2024-05-01T08:00:01.000,COM1,1,,,,,,,,,")));
-        QVERIFY(lines[2].size() > QStringLiteral("2024-05-01T08:00:01.000,COM1,1,,,,,,,,,").size());
-        QCOMPARE(lines[3], QStringLiteral("2024-05-01T08:00:02.000,COM1,1,21.5,22.0,22.5,23.0,"
-                                          "23.5,24.0,24.5,错误,"));
+        QCOMPARE(lines[1],
+                 QStringLiteral("2024-05-01T08:00:00.000+08:00,COM1,1,21.5,22.0,22.5,23.0,"
+                                "23.5,24.0,24.5,25.0,"));
+        QVERIFY(
+            lines[2].startsWith(QStringLiteral("2024-05-01T08:00:01.000+08:00,COM1,1,,,,,,,,,")));
+        QVERIFY(lines[2].size() >
+                QStringLiteral("2024-05-01T08:00:01.000+08:00,COM1,1,,,,,,,,,").size());
+        QCOMPARE(lines[3],
+                 QStringLiteral("2024-05-01T08:00:02.000+08:00,COM1,1,21.5,22.0,22.5,23.0,"
+                                "23.5,24.0,24.5,,ch8 sensor error"));
         QCOMPARE(rig.drawnTimes(0), QStringLiteral("0 | 2000"));
         QCOMPARE(rig.drawnTimes(7), QStringLiteral("0"));
         rig.click("csvButton");
@@ -310,8 +315,9 @@ private slots:
         QCOMPARE(rig.label("valueLabel2"), QStringLiteral("22.01 ℃"));
         QCOMPARE(rig.label("valueLabel5"), QStringLiteral("23.5 ℃"));
         QCOMPARE(rig.window->chart().drawnLines(0).first().first().y(), 21.53);
-        QCOMPARE(CsvLines(path).value(1), QStringLiteral("2024-05-01T08:00:00.000,COM1,1,21.53,"
-                                                         "22.01,22.49,23.00,23.5,24.0,24.5,25.0,"));
+        QCOMPARE(CsvLines(path).value(1),
+                 QStringLiteral("2024-05-01T08:00:00.000+08:00,COM1,1,21.53,"
+                                "22.01,22.49,23.00,23.5,24.0,24.5,25.0,"));
         rig.module.hundredths[3] = -20480;
         rig.clock.advance(1000);
         QCOMPARE(rig.label("valueLabel4"), QStringLiteral("错误"));
@@ -536,7 +542,7 @@ private slots:
         // The header and every round, in order, none cut.
         const QStringList lines = CsvLines(path);
         QCOMPARE(lines.size(), 5);
-        QVERIFY(lines[4].startsWith(QStringLiteral("2024-05-01T08:00:03.000,COM1,1,21.5,")));
+        QVERIFY(lines[4].startsWith(QStringLiteral("2024-05-01T08:00:03.000+08:00,COM1,1,21.5,")));
     }
 
     void a_csv_that_never_takes_rows_says_how_many_were_lost() {
