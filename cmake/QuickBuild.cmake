@@ -1,4 +1,8 @@
-# Precompiled Qt headers. Nearly every source of the project includes Qt's
+# What keeps a cold build quick: precompiled Qt headers for every target, and
+# unity builds of the libraries. Included from the top level after every
+# subdirectory, so that it sees every target; a new target needs nothing.
+#
+# Precompiled headers. Nearly every source of the project includes Qt's
 # headers, and every test includes <QtTest>, which brings in all of QtCore:
 # parsing them again for each source was most of a cold build. Two headers
 # are precompiled, once each, and every target reuses one of them: QtCore for
@@ -10,9 +14,6 @@
 # users do: Qt6::Core, or Qt6::Widgets. Clang rejects a precompiled header
 # whose macros differ from the command line's at all; with a compiler other
 # than GCC nothing is precompiled.
-#
-# Included from the top level after every subdirectory, so that it sees every
-# target; a new target needs nothing to get its header.
 
 option(TQ_PRECOMPILE_HEADERS "Precompile Qt's headers once and reuse them in every target (GCC)" ON)
 
@@ -103,6 +104,29 @@ function(tq_precompile_qt_headers)
       continue()
     endif()
     _tq_skip_empty_moc_compilation(${target})
+  endforeach()
+endfunction()
+
+# Unity builds of the libraries: the sources of each library are compiled a
+# few at a time as one (batches of UNITY_BUILD_BATCH_SIZE, 8), which saves
+# each one's loading of the precompiled header and its parsing of the
+# project's own headers, about half of the libraries' compile time. Two
+# sources of one library therefore cannot both define a helper of one name
+# in an anonymous namespace (or as static); the compiler says so at once. A
+# source that must stay apart gets SKIP_UNITY_BUILD_INCLUSION. The programs
+# and tests are one source each and are left as they are.
+option(TQ_UNITY_BUILD "Compile the sources of each library in batches (unity build)" ON)
+
+function(tq_unity_build_libraries)
+  if(NOT TQ_UNITY_BUILD)
+    return()
+  endif()
+  _tq_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    endif()
   endforeach()
 endfunction()
 
