@@ -49,6 +49,13 @@ TQ_SERVICE_PACKAGES=(ser2net)
 
 # The packages of JOB (run, package, test, fuzz) that are not installed.
 tq_missing_packages() {
+  case "$1" in
+    run | package | test | fuzz) ;;
+    *)
+      echo "No package list for '$1' (run, package, test, fuzz)" >&2
+      return 1
+      ;;
+  esac
   local -n list="TQ_${1^^}_PACKAGES"
   local missing=()
   local p
@@ -156,6 +163,10 @@ tq_install_packages() {
   local missing
   missing="$(tq_missing_packages "$job")"
   [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "Please install as root: apt-get install $missing" >&2
+    exit 1
+  fi
   echo "Installing: $missing"
   DEBIAN_FRONTEND=noninteractive tq_as_root apt-get update -qq
   # shellcheck disable=SC2086
@@ -165,9 +176,10 @@ tq_install_packages() {
 # Configures build/ (or TQ_BUILD); further arguments go to cmake. Quiet when
 # it works; the whole configure output when it does not.
 #
-# The build type is "Develop" unless TQ_BUILD_TYPE says another: quick to
-# compile (no debug information, light optimisation), which is what a cold
-# ./test.sh spends most of its time on. ./package.sh builds RelWithDebInfo.
+# The build type is Develop unless TQ_BUILD_TYPE says another: neither
+# optimised nor with debug information, the quickest to compile, which is
+# what a cold ./test.sh spends most of its time on. ./package.sh builds
+# RelWithDebInfo.
 tq_configure() {
   local args=(-DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-Develop}" -DTQ_SANITIZE="$TQ_SANITIZE")
   # Ninja where it is installed and the folder is new (an existing folder
