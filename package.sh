@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/, and makes the Debian package
-# there. Install it with: sudo apt install ./build/tq7420-console_*.deb
+# Installs what is missing, builds the programs (no tests) in build-package/,
+# and makes the Debian package there. Install it with:
+#   sudo apt install ./build-package/tq7420-console_*.deb
 set -euo pipefail
+TQ_BUILD="${TQ_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-package}"
+TQ_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}"
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/setup.sh"
-tq_install_packages
-tq_build
-cmake --build "$TQ_BUILD" --target package
+tq_install_packages package
+tq_configure -DTQ_BUILD_TESTS=OFF
+tq_build package
 ls "$TQ_BUILD"/tq7420-console_*.deb

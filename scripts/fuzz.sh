@@ -20,7 +20,7 @@ case "$seconds" in
 esac
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-tq_install_packages
+tq_install_packages fuzz
 
 fuzz_build="$TQ_ROOT/build-fuzz"
 cmake -S "$TQ_ROOT" -B "$fuzz_build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

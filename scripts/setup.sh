@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, configures and builds in build/.
-# Sourced by run.sh and test.sh.
+# What run.sh, test.sh, package.sh and scripts/fuzz.sh share: the Debian
+# packages each of them needs, installed when missing, and the build in
+# build/. Sourced by those scripts, not run on its own.
 set -euo pipefail
 
 TQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,75 +14,197 @@ else
   TQ_BUILD="${TQ_BUILD:-$TQ_ROOT/build}"
 fi
 
-# Debian packages: compiler, CMake, Qt 6 (Widgets, SerialPort, Test), CJK fonts
-# for the Chinese captions, libmodbus for the simulator's tests, Xvfb for a
-# bare X server when no display is present, clang-format for the format check,
-# mbpoll as a peer in the benchmark.
-TQ_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev
-  libqt6serialport6 libgl-dev fonts-noto-cjk libmodbus-dev xvfb xauth clang-format
-  mbpoll)
-# The Debian package (CPack computes its dependencies with dpkg-shlibdeps and
-# file) and the checks of the package and its desktop entry and metadata.
-# Qt Charts for the temperature trend window (its CMake package needs
-# Qt6OpenGL, which qt6-charts-dev does not pull in).
-TQ_PACKAGES+=(qt6-charts-dev libqt6charts6 libqt6opengl6-dev)
-TQ_PACKAGES+=(dpkg-dev file desktop-file-utils appstream lintian)
-# ser2net: a real device server for the network tests (test-only).
-TQ_PACKAGES+=(ser2net)
-# clang with libFuzzer's runtime, which clang only recommends: scripts/fuzz.sh.
-TQ_PACKAGES+=(clang libclang-rt-14-dev)
-# Qt Linguist's CMake functions and programs (lupdate, lrelease) for the translations.
-TQ_PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
-# Qt's own translations (file dialogs, message boxes) for the Chinese window.
-TQ_PACKAGES+=(qt6-translations-l10n)
-# Python's json and csv modules read the tool's JSON and CSV in the tests, as
-# a script would.
-TQ_PACKAGES+=(python3)
+# Debian packages, one list per job; each list holds the one it builds on:
+# run ⊂ package ⊂ test ⊂ fuzz.
+#
+# run (./run.sh): the compiler, CMake and Ninja, Qt 6 (Widgets, SerialPort,
+# Network; Linguist's lrelease for the English translation, and Qt's own
+# translations for the file dialogs and message boxes of the Chinese window),
+# a CJK font for the Chinese captions, and Xvfb for a virtual X server when no
+# display is present.
+TQ_RUN_PACKAGES=(build-essential cmake ninja-build
+  qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  fonts-noto-cjk xvfb xauth)
+# package (./package.sh): CPack computes the package's dependencies with
+# dpkg-shlibdeps and file; the desktop entry and the AppStream metadata are
+# validated.
+TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils appstream)
+# test (./test.sh): what the tests check with or start themselves: clang-format
+# for the format check, libmodbus (found with pkg-config) and mbpoll as
+# independent Modbus peers, ser2net as a real device server, lintian for the
+# package test, Python's json and csv modules reading the tool's output as a
+# script would.
+TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" pkg-config libmodbus-dev clang-format mbpoll
+  ser2net lintian python3)
+# fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
+# recommends.
+# shellcheck disable=SC2034 # read by name in tq_missing_packages
+TQ_FUZZ_PACKAGES=("${TQ_TEST_PACKAGES[@]}" clang libclang-rt-14-dev)
 
+# Packages that ship a system service. The tests start their own instances
+# on free ports; the one that Debian would start and enable on installing
+# (ser2net's serves /dev/ttyS0 and /dev/ttyS1 on localhost:2000 and 2001) is
+# neither started nor enabled: see tq_apt_install.
+TQ_SERVICE_PACKAGES=(ser2net)
+
+# The packages of JOB (run, package, test, fuzz) that are not installed.
 tq_missing_packages() {
+  case "$1" in
+    run | package | test | fuzz) ;;
+    *)
+      echo "No package list for '$1' (run, package, test, fuzz)" >&2
+      return 1
+      ;;
+  esac
+  local -n list="TQ_${1^^}_PACKAGES"
   local missing=()
-  for p in "${TQ_PACKAGES[@]}"; do
+  local p
+  for p in "${list[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]:-}"
 }
 
+# Runs a command as root: directly, or through sudo.
+tq_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "Please run as root: $*" >&2
+    return 1
+  fi
+}
+
+# The systemd units a package ships (services, sockets, timers).
+tq_package_units() {
+  dpkg-query -L "$1" 2>/dev/null |
+    sed -n 's|^/\(usr/\)\{0,1\}lib/systemd/system/\([^/]*\.\(service\|socket\|timer\)\)$|\2|p' |
+    sort -u
+}
+
+# Leaves the services of freshly installed packages stopped and disabled:
+# Debian's maintainer scripts enable them (with or without a running
+# systemd) and would have started them but for policy-rc.d.
+tq_disable_services() {
+  local p units
+  for p in "$@"; do
+    mapfile -t units < <(tq_package_units "$p")
+    if [ "${#units[@]}" -gt 0 ] && command -v systemctl >/dev/null 2>&1; then
+      # disable works on the unit files whether or not systemd runs; stop
+      # only where it does.
+      tq_as_root systemctl disable --quiet "${units[@]}" 2>/dev/null || true
+      if [ -d /run/systemd/system ]; then
+        tq_as_root systemctl stop "${units[@]}" 2>/dev/null || true
+      fi
+    elif [ -x "/etc/init.d/$p" ] && command -v update-rc.d >/dev/null 2>&1; then
+      tq_as_root update-rc.d "$p" disable >/dev/null 2>&1 || true
+      tq_as_root "/etc/init.d/$p" stop >/dev/null 2>&1 || true
+    fi
+  done
+}
+
+TQ_POLICY_RC_D=/usr/sbin/policy-rc.d
+# The second line of the policy-rc.d below, by which a run that was killed
+# before it could remove its own is told from one that was there before.
+TQ_POLICY_MARK="# tq7420-console scripts/setup.sh: no service starts during its apt-get install."
+
+# apt-get install PACKAGES. When one of them ships a system service, no
+# service starts during the install: a policy-rc.d that refuses every start
+# (exit 101, see /usr/share/doc/init-system-helpers/README.policy-rc.d) is in
+# place for the install only, and removed afterwards, also when the install
+# fails or is interrupted. One that was there before (a container's, an
+# administrator's) is left as it is and decides. Then those services are
+# disabled, and stopped where systemd runs.
+tq_apt_install() {
+  local services=() p s
+  for p in "$@"; do
+    for s in "${TQ_SERVICE_PACKAGES[@]}"; do
+      if [ "$p" = "$s" ]; then services+=("$p"); fi
+    done
+  done
+  local ours=0 traps
+  traps="$(trap -p EXIT INT TERM HUP)"
+  if [ "${#services[@]}" -gt 0 ]; then
+    if [ ! -e "$TQ_POLICY_RC_D" ] && [ ! -L "$TQ_POLICY_RC_D" ]; then
+      trap 'tq_as_root rm -f "$TQ_POLICY_RC_D"' EXIT
+      trap 'tq_as_root rm -f "$TQ_POLICY_RC_D"; exit 130' INT
+      trap 'tq_as_root rm -f "$TQ_POLICY_RC_D"; exit 143' TERM
+      trap 'tq_as_root rm -f "$TQ_POLICY_RC_D"; exit 129' HUP
+      ours=1
+      printf '#!/bin/sh\n%s\nexit 101\n' "$TQ_POLICY_MARK" | tq_as_root tee "$TQ_POLICY_RC_D" >/dev/null
+      tq_as_root chmod 755 "$TQ_POLICY_RC_D"
+    elif grep -qxF "$TQ_POLICY_MARK" "$TQ_POLICY_RC_D" 2>/dev/null; then
+      ours=1  # left behind by a run that was killed: it does the same
+    fi
+  fi
+  local rc=0
+  DEBIAN_FRONTEND=noninteractive tq_as_root apt-get install -y -qq --no-install-recommends "$@" || rc=$?
+  if [ "$ours" -eq 1 ]; then
+    tq_as_root rm -f "$TQ_POLICY_RC_D"
+    trap - EXIT INT TERM HUP
+    eval "$traps"
+  fi
+  if [ "${#services[@]}" -gt 0 ]; then
+    tq_disable_services "${services[@]}"
+  fi
+  return "$rc"
+}
+
+# Installs the packages of JOB (run, package, test, fuzz) that are missing.
 tq_install_packages() {
+  local job="${1:-test}"
   if ! command -v dpkg-query >/dev/null 2>&1; then
-    echo "Not a Debian system: install a C++20 compiler, CMake 3.21+, Qt 6 (Widgets, SerialPort, Test)," >&2
-    echo "a CJK font and libmodbus, then run this script again." >&2
+    echo "Not a Debian system: install a C++20 compiler, CMake 3.21+, Qt 6 (Widgets, SerialPort," >&2
+    echo "Network, Linguist tools) and a CJK font, then run this script again." >&2
     return 0
   fi
   local missing
-  missing="$(tq_missing_packages)"
+  missing="$(tq_missing_packages "$job")"
   [ -z "$missing" ] && return 0
-  echo "Installing: $missing"
-  local apt=(apt-get)
-  if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then
-      apt=(sudo apt-get)
-    else
-      echo "Please install as root: apt-get install $missing" >&2
-      exit 1
-    fi
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    echo "Please install as root: apt-get install $missing" >&2
+    exit 1
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${apt[@]}" update -qq
+  echo "Installing: $missing"
+  DEBIAN_FRONTEND=noninteractive tq_as_root apt-get update -qq
   # shellcheck disable=SC2086
-  "${apt[@]}" install -y -qq --no-install-recommends $missing
+  tq_apt_install $missing
 }
 
-tq_build() {
-  # Quiet when it works; the whole configure output when it does not.
+# Configures build/ (or TQ_BUILD); further arguments go to cmake. Quiet when
+# it works; the whole configure output when it does not.
+#
+# The build type is Develop unless TQ_BUILD_TYPE says another: neither
+# optimised nor with debug information, the quickest to compile, which is
+# what a cold ./test.sh spends most of its time on. ./package.sh builds
+# RelWithDebInfo.
+tq_configure() {
+  local args=(-DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-Develop}" -DTQ_SANITIZE="$TQ_SANITIZE")
+  # Ninja where it is installed and the folder is new (an existing folder
+  # keeps its generator).
+  if [ ! -f "$TQ_BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+    args+=(-G Ninja)
+  fi
   local log
   log="$(mktemp)"
-  if ! cmake -S "$TQ_ROOT" -B "$TQ_BUILD" -DCMAKE_BUILD_TYPE="${TQ_BUILD_TYPE:-RelWithDebInfo}" \
-    -DTQ_SANITIZE="$TQ_SANITIZE" "$@" >"$log" 2>&1; then
+  if ! cmake -S "$TQ_ROOT" -B "$TQ_BUILD" "${args[@]}" "$@" >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "Configuring failed (output above)." >&2
     return 1
   fi
   rm -f "$log"
-  cmake --build "$TQ_BUILD" -j "$(nproc 2>/dev/null || echo 2)"
+}
+
+# Builds TARGETS in the configured folder (every target when none is named).
+tq_build() {
+  local targets=()
+  local t
+  for t in "$@"; do
+    targets+=(--target "$t")
+  done
+  cmake --build "$TQ_BUILD" -j "$(nproc 2>/dev/null || echo 2)" "${targets[@]}"
 }

@@ -22,6 +22,14 @@ struct FileProblem {
     qint64 limit = 0;  // TooLarge
     int error = 0;     // System
 
+    static FileProblem Of(Kind kind, const QString& path, int error = 0) {
+        FileProblem problem;
+        problem.kind = kind;
+        problem.path = path;
+        problem.error = error;
+        return problem;
+    }
+
     // The reason alone, in English: "No space left on device".
     QString reason() const;
     // "PATH: REASON".

@@ -14,22 +14,14 @@ namespace {
 // Read in pieces of this size, so that memory follows what the file holds.
 constexpr qint64 kChunk = 64 * 1024;
 
-FileProblem Problem(FileProblem::Kind kind, const QString& path, int error = 0) {
-    FileProblem problem;
-    problem.kind = kind;
-    problem.path = path;
-    problem.error = error;
-    return problem;
-}
-
 std::optional<FileProblem> CheckStat(const struct stat& st, const QString& path, qint64 limit) {
     if (!S_ISREG(st.st_mode)) {
-        FileProblem problem = Problem(FileProblem::Kind::NotRegular, path);
+        FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
         problem.what = FileKindText(st.st_mode);
         return problem;
     }
     if (st.st_size > limit) {
-        FileProblem problem = Problem(FileProblem::Kind::TooLarge, path);
+        FileProblem problem = FileProblem::Of(FileProblem::Kind::TooLarge, path);
         problem.limit = limit;
         return problem;
     }
@@ -39,11 +31,11 @@ std::optional<FileProblem> CheckStat(const struct stat& st, const QString& path,
 }  // namespace
 
 std::optional<FileProblem> ReadableFileProblem(const QString& path, qint64 limit) {
-    if (path.isEmpty()) return Problem(FileProblem::Kind::EmptyPath, path);
+    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? Problem(FileProblem::Kind::Missing, path)
-                               : Problem(FileProblem::Kind::System, path, errno);
+        return errno == ENOENT ? FileProblem::Of(FileProblem::Kind::Missing, path)
+                               : FileProblem::Of(FileProblem::Kind::System, path, errno);
     return CheckStat(st, path, limit);
 }
 
@@ -57,12 +49,12 @@ std::optional<QByteArray> ReadBoundedFile(const QString& path, qint64 limit, Fil
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return fail(errno == ENOENT ? Problem(FileProblem::Kind::Missing, path)
-                                    : Problem(FileProblem::Kind::System, path, errno));
+        return fail(errno == ENOENT ? FileProblem::Of(FileProblem::Kind::Missing, path)
+                                    : FileProblem::Of(FileProblem::Kind::System, path, errno));
     struct stat st {};
     std::optional<FileProblem> why;
     if (::fstat(fd, &st) != 0)
-        why = Problem(FileProblem::Kind::System, path, errno);
+        why = FileProblem::Of(FileProblem::Kind::System, path, errno);
     else
         why = CheckStat(st, path, limit);
     QByteArray bytes;
@@ -76,13 +68,13 @@ std::optional<QByteArray> ReadBoundedFile(const QString& path, qint64 limit, Fil
             bytes.resize(before);
             continue;
         }
-        if (n < 0) why = Problem(FileProblem::Kind::System, path, errno);
+        if (n < 0) why = FileProblem::Of(FileProblem::Kind::System, path, errno);
         bytes.resize(before + qMax<ssize_t>(n, 0));
         if (n <= 0) break;
     }
     ::close(fd);
     if (!why && bytes.size() > limit) {
-        why = Problem(FileProblem::Kind::TooLarge, path);
+        why = FileProblem::Of(FileProblem::Kind::TooLarge, path);
         why->limit = limit;
     }
     if (why) return fail(*why);

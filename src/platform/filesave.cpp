@@ -16,14 +16,6 @@ namespace {
 // Attempts at a free temporary name before giving up.
 constexpr int kTemporaryNameAttempts = 100;
 
-FileProblem Problem(FileProblem::Kind kind, const QString& path, int error = 0) {
-    FileProblem problem;
-    problem.kind = kind;
-    problem.path = path;
-    problem.error = error;
-    return problem;
-}
-
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -45,30 +37,30 @@ struct Target {
 
 std::optional<FileProblem> Check(const QString& path, Target* target) {
     using Kind = FileProblem::Kind;
-    if (path.isEmpty()) return Problem(Kind::EmptyPath, path);
+    if (path.isEmpty()) return FileProblem::Of(Kind::EmptyPath, path);
     target->file = ResolvedTarget(path);
     target->folder = QFileInfo(target->file).absolutePath();
     struct stat st {};
     if (::stat(Native(target->file).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            FileProblem problem = Problem(Kind::NotRegular, path);
+            FileProblem problem = FileProblem::Of(Kind::NotRegular, path);
             problem.what = FileKindText(st.st_mode);
             return problem;
         }
         target->mode = st.st_mode & 07777;
     } else if (errno == ENOTDIR) {
-        return Problem(Kind::NoDirectory, path);
+        return FileProblem::Of(Kind::NoDirectory, path);
     } else if (errno != ENOENT) {
-        return Problem(Kind::System, path, errno);
+        return FileProblem::Of(Kind::System, path, errno);
     }
     struct stat folder {};
     if (::stat(Native(target->folder).constData(), &folder) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? Problem(Kind::NoDirectory, path)
-                                                   : Problem(Kind::System, path, errno);
+        return errno == ENOENT || errno == ENOTDIR ? FileProblem::Of(Kind::NoDirectory, path)
+                                                   : FileProblem::Of(Kind::System, path, errno);
     }
-    if (!S_ISDIR(folder.st_mode)) return Problem(Kind::NoDirectory, path);
+    if (!S_ISDIR(folder.st_mode)) return FileProblem::Of(Kind::NoDirectory, path);
     if (::access(Native(target->folder).constData(), W_OK | X_OK) != 0)
-        return Problem(Kind::System, path, errno);
+        return FileProblem::Of(Kind::System, path, errno);
     return std::nullopt;
 }
 
@@ -114,7 +106,7 @@ std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& 
     if (auto problem = Check(path, &target)) return problem;
     QString temporary;
     const int fd = CreateTemporary(target, &temporary);
-    if (fd < 0) return Problem(FileProblem::Kind::System, path, errno);
+    if (fd < 0) return FileProblem::Of(FileProblem::Kind::System, path, errno);
     // Each step's errno is kept before the clean-up can change it.
     int error = 0;
     if (target.mode && ::fchmod(fd, *target.mode) != 0) error = errno;
@@ -125,7 +117,7 @@ std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& 
         error = errno;
     if (error != 0) {
         ::unlink(Native(temporary).constData());
-        return Problem(FileProblem::Kind::System, path, error);
+        return FileProblem::Of(FileProblem::Kind::System, path, error);
     }
     // The rename itself reaches the disk with the folder's own flush.
     const int folder =

@@ -13,14 +13,6 @@ namespace tq {
 
 namespace {
 
-FileProblem Problem(FileProblem::Kind kind, const QString& path, int error = 0) {
-    FileProblem problem;
-    problem.kind = kind;
-    problem.path = path;
-    problem.error = error;
-    return problem;
-}
-
 bool Appendable(mode_t mode) {
     return S_ISREG(mode) || S_ISCHR(mode) || S_ISFIFO(mode);
 }
@@ -66,10 +58,10 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
     lost_ = 0;
     failure_.reset();
     path_ = path;
-    if (path.isEmpty()) return Problem(FileProblem::Kind::EmptyPath, path);
+    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
     const QByteArray native = QFile::encodeName(path);
     const auto refuse = [&](mode_t mode) {
-        FileProblem problem = Problem(FileProblem::Kind::NotRegular, path);
+        FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
         problem.what = FileKindText(mode);
         return problem;
     };
@@ -84,12 +76,13 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
         return problem;
     }
     if (fd < 0)
-        return Problem(errno == ENOENT ? FileProblem::Kind::NoDirectory : FileProblem::Kind::System,
-                       path, errno);
+        return FileProblem::Of(
+            errno == ENOENT ? FileProblem::Kind::NoDirectory : FileProblem::Kind::System, path,
+            errno);
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return Problem(FileProblem::Kind::System, path, error);
+        return FileProblem::Of(FileProblem::Kind::System, path, error);
     }
     if (!Appendable(st.st_mode)) {
         ::close(fd);
@@ -130,7 +123,7 @@ bool LineAppender::writeLine(const QByteArray& bytes) {
 
 void LineAppender::failed(int error) {
     if (failure_) return;
-    failure_ = Problem(FileProblem::Kind::System, path_, error);
+    failure_ = FileProblem::Of(FileProblem::Kind::System, path_, error);
     if (onFailure_) onFailure_(*failure_);
 }
 

@@ -30,6 +30,21 @@ PortMap mapOf(const QString& device) {
     return map;
 }
 
+// Writes all of `data` to the master, however often the pseudo-terminal is
+// full (a write then moves nothing, or only part): the event loop runs
+// meanwhile, so that the reading side makes room. The bytes written.
+qint64 writeAll(PseudoTerminal& pty, const QByteArray& data, const QDeadlineTimer& deadline) {
+    qint64 sent = 0;
+    while (sent < data.size() && !deadline.hasExpired()) {
+        const int n = pty.write(data.constData() + sent, static_cast<int>(data.size() - sent));
+        if (n > 0)
+            sent += n;
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return sent;
+}
+
 }  // namespace
 
 class tst_PtyFaultsE2e : public QObject {
@@ -80,32 +95,26 @@ private slots:
         QCOMPARE(library.open(Port), 0);
         QCOMPARE(library.ioctl(Port, 12, 0x03), 0);
 
-        // 1 MiB as fast as the line takes it, nothing read meanwhile; the
-        // event loop runs whenever the pseudo-terminal is full.
-        const QByteArray chunk(4096, '\x55');
-        qint64 sent = 0;
-        QDeadlineTimer deadline(20000);
-        while (sent < (1 << 20) && !deadline.hasExpired()) {
-            const int n = pty.write(chunk.constData(), static_cast<int>(chunk.size()));
-            if (n > 0)
-                sent += n;
-            else
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        QVERIFY(sent >= (1 << 20));
+        // 1 MiB as fast as the line takes it, nothing read meanwhile. The
+        // pseudo-terminal is full most of the time: that is the flood's normal
+        // state, and the event loop runs whenever it is.
+        const QByteArray flood(1 << 20, '\x55');
+        const QDeadlineTimer deadline(20000);
+        QCOMPARE(writeAll(pty, flood, deadline), qint64(flood.size()));
+        // The last frame goes in behind the flood, as soon as there is room.
         const QByteArray last = QByteArray::fromHex("01030200011c44");
-        // The line may still be full from the flood: the last frame waits its turn too.
-        int written = pty.write(last.constData(), static_cast<int>(last.size()));
-        while (written <= 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            written = pty.write(last.constData(), static_cast<int>(last.size()));
-        }
-        QCOMPARE(written, int(last.size()));
+        QCOMPARE(writeAll(pty, last, deadline), qint64(last.size()));
         QTest::qWait(200);
 
+        // Until the line has drained, a read may still end inside the flood;
+        // every read holds at most 4 KiB, and one ends with the last frame.
         QByteArray held(1 << 20, '\0');
-        const int n = library.read(Port, held.data(), static_cast<int>(held.size()));
-        QVERIFY2(n > 0 && n <= QtSerialLibrary::ReadHoldBytes, qPrintable(QString::number(n)));
+        int n = 0;
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            n = library.read(Port, held.data(), static_cast<int>(held.size()));
+            QVERIFY2(n >= 0 && n <= QtSerialLibrary::ReadHoldBytes, qPrintable(QString::number(n)));
+        } while (!held.left(n).endsWith(last) && !deadline.hasExpired());
         QVERIFY(held.left(n).endsWith(last));
         QCOMPARE(library.read(Port, held.data(), static_cast<int>(held.size())), 0);
     }
