@@ -10,19 +10,18 @@ namespace tq {
 namespace {
 
 constexpr int kLowest = 1;
-constexpr int kHighest = 255;
 
-std::optional<int> StationNumber(const QString& text) {
+std::optional<int> StationNumber(const QString& text, int highest) {
     const QString t = text.trimmed();
     if (!ReadsAsWholeNumber(t) || t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
         return std::nullopt;
-    const auto n = ScaledRoundHalfEven(t, 0, kLowest, kHighest);
+    const auto n = ScaledRoundHalfEven(t, 0, kLowest, highest);
     return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
 }  // namespace
 
-std::optional<QList<int>> StationListOf(const QString& text, QString* why) {
+std::optional<QList<int>> StationListOf(const QString& text, QString* why, int highest) {
     const auto fail = [&](const QString& reason) -> std::optional<QList<int>> {
         if (why) *why = reason;
         return std::nullopt;
@@ -31,11 +30,12 @@ std::optional<QList<int>> StationListOf(const QString& text, QString* why) {
     QList<int> stations;
     for (const QString& item : text.split(QLatin1Char(','))) {
         const QStringList ends = item.split(QLatin1Char('-'));
-        const auto first = ends.size() <= 2 ? StationNumber(ends.first()) : std::nullopt;
-        const auto last = ends.size() <= 2 ? StationNumber(ends.last()) : std::nullopt;
+        const auto first = ends.size() <= 2 ? StationNumber(ends.first(), highest) : std::nullopt;
+        const auto last = ends.size() <= 2 ? StationNumber(ends.last(), highest) : std::nullopt;
         if (!first || !last)
-            return fail(QStringLiteral("'%1' is not a station 1..255 or a range of them")
-                            .arg(item.trimmed()));
+            return fail(QStringLiteral("'%1' is not a station 1..%2 or a range of them")
+                            .arg(item.trimmed())
+                            .arg(highest));
         if (*first > *last)
             return fail(QStringLiteral("the range %1 runs backwards").arg(item.trimmed()));
         for (int station = *first; station <= *last; ++station) {

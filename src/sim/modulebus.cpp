@@ -3,8 +3,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "protocol/stationlist.h"
 #include "sim/statefile.h"
-#include "sim/stationlist.h"
 
 namespace tq::sim {
 
@@ -46,7 +46,7 @@ ModuleBus::ModuleBus(Clock& clock, const SimOptions& options, LogSink sink)
         std::sort(stations.begin(), stations.end());
         log(QStringLiteral("a bus of %1 modules at stations %2")
                 .arg(size())
-                .arg(DescribeStationList(stations)));
+                .arg(StationListText(stations)));
     }
     if (saveNow) save();
 }

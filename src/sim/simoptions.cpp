@@ -5,7 +5,7 @@
 
 #include "platform/appinfo.h"
 #include "protocol/numbertext.h"
-#include "sim/stationlist.h"
+#include "protocol/stationlist.h"
 #include "sim/tcpline.h"
 
 namespace tq::sim {
@@ -241,7 +241,7 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
     o.faults.pace = parser.isSet(pace);
     if (parser.isSet(stations)) {
         QString why;
-        const auto list = ParseStationList(parser.value(stations), &why);
+        const auto list = StationListOf(parser.value(stations), &why, 254);
         if (!list) return fail(QStringLiteral("--stations: %1").arg(why));
         o.stations = *list;
         if (o.hardwareId && *o.hardwareId + o.stations.size() - 1 > 65535)

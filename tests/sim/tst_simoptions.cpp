@@ -1,8 +1,8 @@
 // The simulator's command line.
 #include <QtTest>
 
+#include "protocol/stationlist.h"
 #include "sim/simoptions.h"
-#include "sim/stationlist.h"
 
 using namespace tq::sim;
 
@@ -79,7 +79,7 @@ void TestSimOptions::station_lists_read_as_numbers_and_ranges() {
     QFETCH(int, count);
     QFETCH(QString, shortForm);
     QString why;
-    const auto parsed = ParseStationList(text, &why);
+    const auto parsed = tq::StationListOf(text, &why, 254);
     if (count == 0) {
         QVERIFY(!parsed);
         QVERIFY(!why.isEmpty());
@@ -87,7 +87,7 @@ void TestSimOptions::station_lists_read_as_numbers_and_ranges() {
     }
     QVERIFY2(parsed, qPrintable(why));
     QCOMPARE(parsed->size(), count);
-    QCOMPARE(DescribeStationList(*parsed), shortForm);
+    QCOMPARE(tq::StationListText(*parsed), shortForm);
 }
 
 void TestSimOptions::reads_every_option() {
