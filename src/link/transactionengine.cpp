@@ -30,7 +30,9 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
                                      QObject* parent)
     : QObject(parent),
       transport_(transport),
+      clock_(clock),
       baud_(baud),
+      silenceTimer_(clock.createTimer()),
       firstByteTimer_(clock.createTimer()),
       gapTimer_(clock.createTimer()) {
     connect(&transport_, &Transport::arrived, this, &TransactionEngine::onArrived);
@@ -38,6 +40,7 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
     connect(&transport_, &Transport::closed, this, [this] {
         if (state_ != State::Idle) endAttempt(TransactionResult::Status::PortError);
     });
+    connect(silenceTimer_.get(), &Timer::tick, this, &TransactionEngine::onSilence);
     connect(firstByteTimer_.get(), &Timer::tick, this, &TransactionEngine::onFirstByteTimeout);
     connect(gapTimer_.get(), &Timer::tick, this, &TransactionEngine::onGap);
 }
@@ -61,26 +64,69 @@ void TransactionEngine::start(const QByteArray& request, const TransactionOption
 
 void TransactionEngine::attempt() {
     ++attempts_;
-    // Whatever came before this request answers something else.
-    transport_.takeArrived();
     framer_ = std::make_unique<ReplyFramer>(request_);
+    state_ = State::AwaitingSilence;
+    silenceWaitStart_ = clock_.tickCount();
+    dropStale();
+    awaitSilence();
+}
+
+bool TransactionEngine::dropStale() {
+    // Whatever comes before this request answers something else. Bytes
+    // found here came no later than now.
+    if (transport_.takeArrived().isEmpty()) return false;
+    lastArrivalUs_ = clock_.microseconds();
+    return true;
+}
+
+void TransactionEngine::onSilence() {
+    if (state_ != State::AwaitingSilence) return;
+    dropStale();
+    awaitSilence();
+}
+
+void TransactionEngine::awaitSilence() {
+    silenceTimer_->stop();
+    const qint64 quietUs = lastArrivalUs_ ? clock_.microseconds() - *lastArrivalUs_ : -1;
+    const qint64 neededUs = LineTiming::SilenceUs(baud_);
+    const bool givenUp = static_cast<int>(elapsedTicks(silenceWaitStart_, clock_.tickCount())) >=
+                         firstByteTimeoutMs();
+    if (quietUs < 0 || quietUs >= neededUs || givenUp || !transport_.isOpen()) {
+        send();
+        return;
+    }
+    // Timers count whole milliseconds: the rest of the silence, rounded up.
+    silenceTimer_->setInterval(static_cast<int>((neededUs - quietUs + 999) / 1000));
+    silenceTimer_->start();
+}
+
+int TransactionEngine::firstByteTimeoutMs() const {
+    return (options_.firstByteTimeoutMs > 0
+                ? options_.firstByteTimeoutMs
+                : LineTiming::FirstByteTimeoutMs(request_.size(), FramedReplyLength(request_),
+                                                 baud_)) +
+           transport_.extraLatencyMs();
+}
+
+void TransactionEngine::send() {
     state_ = State::AwaitingFirstByte;
     if (!transport_.isOpen() || !transport_.write(request_)) {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }
-    const int timeout = (options_.firstByteTimeoutMs > 0
-                             ? options_.firstByteTimeoutMs
-                             : LineTiming::FirstByteTimeoutMs(request_.size(),
-                                                              FramedReplyLength(request_), baud_)) +
-                        transport_.extraLatencyMs();
-    firstByteTimer_->setInterval(timeout);
+    firstByteTimer_->setInterval(firstByteTimeoutMs());
     firstByteTimer_->start();
 }
 
 void TransactionEngine::onArrived() {
     const QByteArray bytes = transport_.takeArrived();
-    if (state_ == State::Idle || bytes.isEmpty()) return;  // nobody asked: stale
+    if (bytes.isEmpty()) return;
+    lastArrivalUs_ = clock_.microseconds();
+    if (state_ == State::AwaitingSilence) {
+        awaitSilence();  // stale: the silence starts again from now
+        return;
+    }
+    if (state_ == State::Idle) return;  // nobody asked: stale
     const ReplyFramer::State framed = framer_->push(bytes);
     if (framed == ReplyFramer::State::Waiting) return;
     firstByteTimer_->stop();
@@ -136,6 +182,7 @@ void TransactionEngine::onGap() {
 }
 
 void TransactionEngine::endAttempt(TransactionResult::Status status) {
+    silenceTimer_->stop();
     firstByteTimer_->stop();
     gapTimer_->stop();
     if (status != TransactionResult::Status::PortError && attempts_ <= options_.retries) {
@@ -150,6 +197,7 @@ void TransactionEngine::endAttempt(TransactionResult::Status status) {
 }
 
 void TransactionEngine::finish(TransactionResult result) {
+    silenceTimer_->stop();
     firstByteTimer_->stop();
     gapTimer_->stop();
     state_ = State::Idle;

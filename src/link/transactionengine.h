@@ -4,6 +4,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "link/linetiming.h"
 #include "link/replyframer.h"
@@ -34,11 +35,14 @@ struct TransactionOptions {
     int retries = 0;             // attempts after the first for a missing or broken reply
 };
 
-// One request at a time over a transport, on the event loop: stale input is
-// dropped, the request written, and the reply framed by its expected length
-// (an exception reply by its own); no byte in the first-byte time-out, or a
-// pause inside the reply beyond the inter-character time-out, ends the
-// attempt. Every wait is a timer of the clock; nothing sleeps.
+// One request at a time over a transport, on the event loop: the request
+// goes once the line has been quiet for the RTU silence since the last byte
+// received (LineTiming::SilenceUs), what arrives before then is dropped as
+// stale, and the reply is framed by its expected length (an exception reply
+// by its own); no byte in the first-byte time-out, or a pause inside the
+// reply beyond the inter-character time-out, ends the attempt. A module that
+// answers twice, or the tail of a reply given up on, thus never passes for
+// the next reply. Every wait is a timer of the clock; nothing sleeps.
 class TransactionEngine : public QObject {
     Q_OBJECT
 public:
@@ -58,9 +62,17 @@ public:
     void start(const QByteArray& request, const TransactionOptions& options, Done done);
 
 private:
-    enum class State { Idle, AwaitingFirstByte, Receiving };
+    enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving };
 
     void attempt();
+    // Drops what has arrived, remembering when; true when something had.
+    bool dropStale();
+    void onSilence();
+    // Writes the request when the line has been quiet long enough, else
+    // waits for the rest of the silence.
+    void awaitSilence();
+    void send();
+    int firstByteTimeoutMs() const;
     void onArrived();
     void onFirstByteTimeout();
     void onGap();
@@ -68,7 +80,9 @@ private:
     void finish(TransactionResult result);
 
     Transport& transport_;
+    Clock& clock_;
     qint32 baud_;
+    std::unique_ptr<Timer> silenceTimer_;
     std::unique_ptr<Timer> firstByteTimer_;
     std::unique_ptr<Timer> gapTimer_;
     State state_ = State::Idle;
@@ -77,6 +91,11 @@ private:
     Done done_;
     std::unique_ptr<ReplyFramer> framer_;
     int attempts_ = 0;
+    // When the last byte was received, on the clock's microseconds; none yet.
+    std::optional<qint64> lastArrivalUs_;
+    // A line that never falls quiet (noise, a flood) gets the request after
+    // this long all the same, rather than holding the engine for good.
+    quint32 silenceWaitStart_ = 0;
 };
 
 }  // namespace tq
