@@ -20,7 +20,8 @@ const QList<OptionDefinition>& Options() {
          {}},
         {QStringLiteral("port-file"),
          QStringLiteral("FILE"),
-         QStringLiteral("ports, one a line (scan, log)"),
+         QStringLiteral("ports, one a line, each with its own line settings and stations if "
+                        "wanted: COM3 19200 8E1 stations=1-8 (scan, log)"),
          {}},
         {QStringLiteral("baud"), QStringLiteral("RATE"), QStringLiteral("default 9600"), {}},
         {QStringLiteral("parity"),
@@ -67,8 +68,9 @@ const QList<OptionDefinition>& Options() {
          QStringLiteral("parities to try, e.g. none,even (default none)"),
          {}},
         {QStringLiteral("stations"),
-         QStringLiteral("A-B"),
-         QStringLiteral("sweep these station numbers instead of the probe to station 0"),
+         QStringLiteral("LIST"),
+         QStringLiteral("scan: sweep A-B instead of the probe to station 0; log: read these "
+                        "stations in turn on each line, e.g. 1-8,12"),
          {}},
         {QStringLiteral("interval"),
          QStringLiteral("S"),
@@ -272,12 +274,17 @@ const QList<Command>& Commands() {
         {QStringLiteral("log"),
          QString(),
          QStringLiteral(
-             "Reads temperatures each round and prints one line per round and port; with --csv\n"
-             "appends time,port,station,ch1..ch8,note (flushed every line). Missing replies\n"
-             "leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are read at\n"
-             "once, one transaction at a time per line, so a round takes the slowest line's time."),
+             "Reads temperatures each round and prints one line per round, port and station;\n"
+             "with --csv appends time,port,station,ch1..ch8,note (flushed every line). Missing\n"
+             "replies leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are\n"
+             "read at once, the stations of a port in turn, one transaction at a time per line.\n"
+             "A port that is lost or does not open is tried again after 1 s, doubling up to\n"
+             "30 s, while the others go on: one warning on stderr per outage, rows noted\n"
+             "'port lost: REASON', then 'reconnected'. At the end a summary on stderr; exit 0\n"
+             "when any reading was answered, 2 when none was, 5 when no port ever opened."),
          {QStringLiteral("port-file"), QStringLiteral("interval"), QStringLiteral("count"),
-          QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires")},
+          QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires"),
+          QStringLiteral("stations")},
          true,
          RunLog},
         {QStringLiteral("provision"),

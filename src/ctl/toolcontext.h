@@ -47,9 +47,10 @@ public:
     // without one when `quiet`.
     ModuleLink* openLink(const PortChoice& ports, int which, const LineSettings& at,
                          bool quiet = false);
+    // Port `which` as a link not yet opened, on a serial library of its own.
+    ModuleLink& makeLink(const PortChoice& ports, int which);
     // The one port of --port at --baud/--parity/--stop.
     ModuleLink* openTheLink();
-    SerialLibrary& library() { return *library_; }
 
     // Parses "9600", "odd", "2"; nothing for a value the PC side lacks.
     static std::optional<qint32> BaudOf(const QString& text);
@@ -63,8 +64,12 @@ private:
     QTextStream& out_;
     QTextStream& err_;
     SystemClock clock_;
-    std::unique_ptr<SerialLibrary> library_;
+    void warnOfPortMap(const PortMap& map);
+
+    // One library per link, each destroyed after its link.
+    std::vector<std::unique_ptr<SerialLibrary>> libraries_;
     std::vector<std::unique_ptr<ModuleLink>> links_;
+    bool warnedOfPortMap_ = false;
 };
 
 }  // namespace tq::ctl

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "serial/global.h"
+#include "serial/portreason.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -154,10 +155,12 @@ int QtSerialLibrary::open(int port) {
     if (find(port)) return failed(port, Error::Busy, AlreadyOpen);
     errors_.erase(port);
     failures_.erase(port);
+    reasons_.erase(port);
     const QString device = map_.deviceFor(port);
     if (device.isEmpty()) {
         failures_[port] =
             QStringLiteral("%1 has no device in the port map").arg(map_.portName(port));
+        reasons_[port] = QStringLiteral("not in the port map");
         return failed(port, Error::NoDevice, NoSuchDevice);
     }
     auto serial = std::make_unique<QSerialPort>();
@@ -165,6 +168,19 @@ int QtSerialLibrary::open(int port) {
     if (!serial->open(QIODevice::ReadWrite)) {
         failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
+        switch (error) {
+            case Error::NoDevice:
+                reasons_[port] = PortReason::noSuchDevice();
+                break;
+            case Error::PermissionDenied:
+                reasons_[port] = PortReason::permissionDenied(device);
+                break;
+            case Error::Busy:
+                reasons_[port] = PortReason::busy(PortReason::DeviceHolder(device));
+                break;
+            default:
+                reasons_[port] = serial->errorString().toLower();
+        }
         return failed(port, error, error == Error::PermissionDenied ? NotPermitted : OpenFailed);
     }
     QSerialPort* raw = serial.get();
@@ -182,6 +198,11 @@ int QtSerialLibrary::open(int port) {
 QString QtSerialLibrary::openFailure(int port) const {
     const auto it = failures_.find(port);
     return it == failures_.end() ? QString() : it->second;
+}
+
+QString QtSerialLibrary::openFailureReason(int port) const {
+    const auto it = reasons_.find(port);
+    return it == reasons_.end() ? QString() : it->second;
 }
 
 int QtSerialLibrary::close(int port) {

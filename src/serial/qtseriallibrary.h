@@ -66,6 +66,7 @@ public:
 
     const PortMap& portMap() const { return map_; }
     QString openFailure(int port) const override;
+    QString openFailureReason(int port) const override;
 
     int open(int port) override;
     int close(int port) override;
@@ -110,6 +111,7 @@ private:
     std::map<int, std::unique_ptr<Line>> lines_;
     std::map<int, Error> errors_;
     std::map<int, QString> failures_;
+    std::map<int, QString> reasons_;
 };
 
 }  // namespace tq

@@ -83,6 +83,9 @@ public:
     // Why the latest open of the port failed, in words naming the device or
     // the host and port; empty after an open that worked.
     virtual QString openFailure(int /*port*/) const { return {}; }
+    // The same reason without the device, in the words of portreason.h
+    // ("no such device", "connection refused"); empty when none is known.
+    virtual QString openFailureReason(int /*port*/) const { return {}; }
 };
 
 }  // namespace tq
