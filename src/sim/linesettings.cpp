@@ -44,6 +44,15 @@ std::optional<PeerLine> ReadPeerLine(int masterFd) {
     return peer;
 }
 
+PeerLine PeerLineOf(const SerialSettings& serial) {
+    PeerLine line;
+    line.baudRate = BaudRateOfCode(serial.baudCode);
+    line.twoStopBits = serial.stopBitsCode != 0;
+    line.parityEnabled = serial.parityCode != 0;
+    line.parityOdd = serial.parityCode == 1;
+    return line;
+}
+
 QString DescribePeerLine(const PeerLine& peer) {
     const QChar parity = peer.parityOdd       ? QLatin1Char('O')
                          : peer.parityEnabled ? QLatin1Char('E')

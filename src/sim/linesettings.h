@@ -23,6 +23,10 @@ struct PeerLine {
 // (on Linux the two share one termios). Nothing when they cannot be read.
 std::optional<PeerLine> ReadPeerLine(int masterFd);
 
+// The line as a port at the module's serial settings runs it, parity fully
+// shown (a real UART's, not a pty's).
+PeerLine PeerLineOf(const SerialSettings& serial);
+
 // "19200 8O2": as far as the pty shows it; "?" stands for the parity when the
 // pty cannot tell none from even.
 QString DescribePeerLine(const PeerLine& peer);

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/appinfo.h"
+#include "sim/stationlist.h"
 #include "sim/tcpline.h"
 
 namespace tq::sim {
@@ -34,6 +35,11 @@ device server would (ser2net, an Ethernet-to-serial box): one client at a
 time, at whatever line settings the client uses. A client that negotiates
 Telnet gets RFC 2217 (its line settings are answered and taken); any other
 gets the raw bytes.
+
+With --stations LIST it is a bus of several modules on the one line, one at
+each station of LIST, each with its own settings and memory; a request to
+station 00 then gets the colliding replies of all of them, which fail their
+CRC.
 
 Every request and reply is logged as hex text with a timestamp.)";
 
@@ -155,6 +161,19 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         QStringLiteral("FILE"));
     parser.addOptions({help, version, model, id, openSensor, room, link, device, listen, garbage,
                        anyLine, drop, delay, split, twice, echo, pace, state});
+    const QCommandLineOption stations(
+        QStringLiteral("stations"),
+        QStringLiteral("A bus: one module at each station of LIST (such as 1-8,12), all on the one "
+                       "line, each with its own settings, relays and readings (each a tenth of a "
+                       "degree warmer than the one before); --id N gives them N, N+1, ... in "
+                       "station order, --state keeps them all. Default: one module."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption dropStation(
+        QStringLiteral("drop-station"),
+        QStringLiteral("Cuts the module at station N off the line: it hears nothing and never "
+                       "answers. May be given more than once."),
+        QStringLiteral("N"));
+    parser.addOptions({stations, dropStation});
 
     const auto fail = [&](const QString& why) {
         result.exitNow = true;
@@ -208,6 +227,21 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
     o.faults.twice = parser.isSet(twice);
     o.faults.echo = parser.isSet(echo);
     o.faults.pace = parser.isSet(pace);
+    if (parser.isSet(stations)) {
+        QString why;
+        const auto list = ParseStationList(parser.value(stations), &why);
+        if (!list) return fail(QStringLiteral("--stations: %1").arg(why));
+        o.stations = *list;
+        if (o.hardwareId && *o.hardwareId + o.stations.size() - 1 > 65535)
+            return fail(QStringLiteral("--id %1 leaves no room for the IDs of %2 modules")
+                            .arg(*o.hardwareId)
+                            .arg(o.stations.size()));
+    }
+    for (const QString& station : parser.values(dropStation)) {
+        const auto value = IntegerIn(station, {1, 254});
+        if (!value) return fail(QStringLiteral("--drop-station must be a station 1..254"));
+        o.faults.silentStations.append(*value);
+    }
     o.garbageOnMismatch = parser.isSet(garbage);
     o.lineCheck = !parser.isSet(anyLine);
     o.statePath = parser.value(state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -14,7 +15,10 @@ namespace tq::sim {
 // The command line of tq7420-sim.
 struct SimOptions {
     ModuleModel model = ModuleModel::R;
-    std::optional<quint16> hardwareId;  // random when not given
+    std::optional<quint16> hardwareId;  // random when not given; the first of a bus's
+    // A bus: one module per station, ascending. Empty: one module, at the
+    // station of its settings.
+    QList<int> stations;
     std::array<bool, ChannelCount> openSensor{};
     double roomCelsius = 23.0;
     QString linkPath;    // where the pty is linked; empty for the default

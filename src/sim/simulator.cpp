@@ -2,14 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include "sim/deviceline.h"
 #include "sim/linesettings.h"
-#include "sim/module.h"
+#include "sim/modulebus.h"
 #include "sim/ptyline.h"
 #include "sim/slaveengine.h"
-#include "sim/statefile.h"
 #include "sim/tcpline.h"
 
 namespace tq::sim {
@@ -19,12 +17,12 @@ Simulator::Simulator(Clock& clock, SimOptions options, LogSink log, QObject* par
 
 Simulator::~Simulator() {
     removeLink();
-    // The engine refers to the module; the lines call into the engine.
+    // The engine refers to the modules; the lines call into the engine.
     pty_.reset();
     device_.reset();
     tcp_.reset();
     engine_.reset();
-    module_.reset();
+    bus_.reset();
 }
 
 QString Simulator::linePath() const {
@@ -43,9 +41,9 @@ QString Simulator::ptyPath() const {
 }
 
 bool Simulator::start(QString* error) {
-    loadModule();
+    bus_ = std::make_unique<ModuleBus>(clock_, options_, log_);
     engine_ = std::make_unique<SlaveEngine>(
-        *module_, clock_,
+        bus_->modules(), clock_,
         [this](const QByteArray& bytes) {
             if (pty_)
                 pty_->write(bytes);
@@ -60,63 +58,15 @@ bool Simulator::start(QString* error) {
     return options_.devicePath.isEmpty() ? openPty(error) : openDevice(error);
 }
 
-void Simulator::loadModule() {
-    ModuleSetup setup;
-    setup.model = options_.model;
-    setup.settings = ModuleSettings::Defaults(options_.model);
-    setup.roomCelsius = options_.roomCelsius;
-    setup.openSensor = options_.openSensor;
-    setup.hardwareId = options_.hardwareId.value_or(
-        static_cast<quint16>(QRandomGenerator::global()->bounded(65536)));
-
-    bool saveNow = false;
-    if (!options_.statePath.isEmpty()) {
-        stateFile_ = std::make_unique<StateFile>(options_.statePath);
-        const StateFile::Loaded loaded = stateFile_->load(options_.model);
-        switch (loaded.status) {
-            case StateFile::Status::Loaded:
-                setup.settings = loaded.settings;
-                if (!options_.hardwareId) setup.hardwareId = loaded.hardwareId;
-                saveNow = setup.hardwareId != loaded.hardwareId;
-                log_(QStringLiteral("settings from %1").arg(options_.statePath));
-                break;
-            case StateFile::Status::Missing:
-                saveNow = true;
-                log_(QStringLiteral("%1 not found: factory settings").arg(options_.statePath));
-                break;
-            case StateFile::Status::Damaged:
-                log_(QStringLiteral("%1 is damaged (%2): factory settings, the file is replaced at "
-                                    "the next change")
-                         .arg(options_.statePath, loaded.problem));
-                break;
-        }
-    }
-    module_ = std::make_unique<Module>(clock_, setup);
-    module_->setEventSink(log_);
-    module_->setSettingsSink([this](const ModuleSettings&) { saveSettings(); });
-    log_(QStringLiteral("%1, hardware ID %2, %3")
-             .arg(ModelName(module_->model()))
-             .arg(module_->hardwareId())
-             .arg(DescribeSerial(module_->lineSettings())));
-    if (saveNow) saveSettings();
-}
-
-void Simulator::saveSettings() {
-    if (!stateFile_) return;
-    QString why;
-    if (!stateFile_->save(module_->settings(), module_->hardwareId(), &why))
-        log_(QStringLiteral("cannot write %1: %2").arg(stateFile_->path(), why));
-}
-
 bool Simulator::openPty(QString* error) {
     pty_ = std::make_unique<PtyLine>();
     if (!pty_->open(error)) return false;
     pty_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
     if (options_.lineCheck) {
-        engine_->setLineCheck(
-            [this]() -> QString {
+        engine_->setModuleLineCheck(
+            [this](const Module& module) -> QString {
                 const auto peer = ReadPeerLine(pty_->masterFd());
-                return peer ? LineMismatch(*peer, module_->lineSettings()) : QString();
+                return peer ? LineMismatch(*peer, module.lineSettings()) : QString();
             },
             options_.garbageOnMismatch);
     }
@@ -142,9 +92,22 @@ bool Simulator::openPty(QString* error) {
 
 bool Simulator::openDevice(QString* error) {
     device_ = std::make_unique<DeviceLine>();
-    if (!device_->open(options_.devicePath, module_->lineSettings(), error)) return false;
+    const SerialSettings line = bus_->first().lineSettings();
+    if (!device_->open(options_.devicePath, line, error)) return false;
     device_->setReceiver([this](const QByteArray& bytes) { engine_->receive(bytes); });
-    module_->setLineSink([this](const SerialSettings& line) {
+    if (bus_->size() > 1) {
+        // The port is the bus's, not one module's: it keeps the first
+        // module's settings at start, and a module at others is not heard.
+        if (options_.lineCheck)
+            engine_->setModuleLineCheck(
+                [line](const Module& module) {
+                    return LineMismatch(PeerLineOf(line), module.lineSettings());
+                },
+                options_.garbageOnMismatch);
+        log_(QStringLiteral("line at %1 (%2)").arg(options_.devicePath, DescribeLine(line)));
+        return true;
+    }
+    bus_->first().setLineSink([this](const SerialSettings& line) {
         // After the reply that caused it has gone out at the old settings.
         QMetaObject::invokeMethod(
             this,

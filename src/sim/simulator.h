@@ -11,16 +11,15 @@
 namespace tq::sim {
 
 class DeviceLine;
-class Module;
+class ModuleBus;
 class PtyLine;
 class SlaveEngine;
-class StateFile;
 class TcpLine;
 
-// The stand-alone simulator: a module and its slave engine on a pty (linked
-// at a path, with the line check), on a real serial port or on a TCP port
-// (as behind a device server), its settings
-// kept in a state file, everything logged through `log`.
+// The stand-alone simulator: a module, or a bus of them, and the slave
+// engine on a pty (linked at a path, with the line check), on a real serial
+// port or on a TCP port (as behind a device server), the settings kept in a
+// state file, everything logged through `log`.
 class Simulator : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +28,7 @@ public:
     Simulator(Clock& clock, SimOptions options, LogSink log, QObject* parent = nullptr);
     ~Simulator() override;
 
-    // Builds the module and opens the line; false with the reason otherwise.
+    // Builds the modules and opens the line; false with the reason otherwise.
     bool start(QString* error);
     // The path to open as the serial port: the link, the device, or the
     // port-map value of the TCP port ("tcp://HOST:PORT").
@@ -37,18 +36,15 @@ public:
     QString ptyPath() const;
 
 private:
-    void loadModule();
     bool openPty(QString* error);
     bool openDevice(QString* error);
     bool openTcp(QString* error);
-    void saveSettings();
     void removeLink();
 
     Clock& clock_;
     SimOptions options_;
     LogSink log_;
-    std::unique_ptr<StateFile> stateFile_;
-    std::unique_ptr<Module> module_;
+    std::unique_ptr<ModuleBus> bus_;
     std::unique_ptr<SlaveEngine> engine_;
     std::unique_ptr<PtyLine> pty_;
     std::unique_ptr<DeviceLine> device_;

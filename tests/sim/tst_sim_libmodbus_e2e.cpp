@@ -129,6 +129,8 @@ private slots:
     void demo_module_answers_whatever_line_the_console_chose_e2e();
     void a_reply_nobody_read_never_reaches_the_next_program_e2e_data();
     void a_reply_nobody_read_never_reaches_the_next_program_e2e();
+    void a_bus_of_eight_answers_each_station_with_its_own_module_e2e();
+    void a_silent_station_on_a_bus_leaves_its_neighbours_answering_e2e();
 };
 
 void TestSimLibmodbus::reads_module_settings_and_measurements_e2e() {
@@ -434,6 +436,69 @@ void TestSimLibmodbus::a_reply_nobody_read_never_reaches_the_next_program_e2e() 
         QString::fromLocal8Bit(poll.readAllStandardOutput() + poll.readAllStandardError());
     QVERIFY2(poll.exitCode() == 0 && output.contains(QStringLiteral("[31]:")), qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("Invalid data")), qPrintable(output));
+}
+
+void TestSimLibmodbus::a_bus_of_eight_answers_each_station_with_its_own_module_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {"--stations", "1-8", "--id", "100"});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+    // Station, baud code, device temperature and hardware ID at either end of the bus.
+    const auto first = m.read(0x001E, 4);
+    QVERIFY2(first, qPrintable(Describe(m.error) + sim.log()));
+    QCOMPARE(first->at(0), quint16(1));
+    QCOMPARE(first->at(3), quint16(100));
+    const auto firstCh1 = m.read(0x0028, 1);
+    modbus_set_slave(m.ctx(), 8);
+    const auto last = m.read(0x001E, 4);
+    QVERIFY2(last, qPrintable(Describe(m.error) + sim.log()));
+    QCOMPARE(last->at(0), quint16(8));
+    QCOMPARE(last->at(3), quint16(107));
+    const auto lastCh1 = m.read(0x0028, 1);
+    QVERIFY(firstCh1 && lastCh1);
+    // Seven modules further on the room is 0.7 degrees warmer.
+    const int warmer = static_cast<qint16>(lastCh1->at(0)) - static_cast<qint16>(firstCh1->at(0));
+    QVERIFY2(warmer >= 6 && warmer <= 8, qPrintable(QString::number(warmer)));
+
+    modbus_set_slave(m.ctx(), 9);
+    QVERIFY(!m.read(0x001E, 1));
+    QCOMPARE(m.error, ETIMEDOUT);
+    // Station 00: all eight answer at once, and what arrives fails its CRC.
+    modbus_set_slave(m.ctx(), 0);
+    QVERIFY(!m.read(0x001E, 1));
+    QVERIFY2(m.error == EMBBADCRC, qPrintable(Describe(m.error)));
+    QVERIFY(sim.log().contains(QLatin1String("8 modules answer at once")));
+
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (mbpoll.isEmpty()) return;
+    for (const auto& [station, id] : {std::pair{"1", "100"}, std::pair{"8", "107"}}) {
+        QTest::qWait(50);  // libmodbus's late bytes are long gone; a pause all the same
+        QProcess poll;
+        poll.start(mbpoll, {"-m", "rtu", "-a", station, "-b", "9600", "-P", "none", "-t", "4", "-r",
+                            "34", "-c", "1", "-1", QFileInfo(sim.link()).canonicalFilePath()});
+        QVERIFY(poll.waitForFinished(10000));
+        const QString output = QString::fromLocal8Bit(poll.readAllStandardOutput());
+        QVERIFY2(poll.exitCode() == 0 && output.contains(QStringLiteral("[34]: \t%1").arg(id)),
+                 qPrintable(output + QString::fromLocal8Bit(poll.readAllStandardError())));
+    }
+}
+
+void TestSimLibmodbus::a_silent_station_on_a_bus_leaves_its_neighbours_answering_e2e() {
+    SimProcess sim;
+    START_SIM(sim, {"--stations", "1-8", "--id", "100", "--drop-station", "5"});
+    Master m(sim.link());
+    QVERIFY(m.ok());
+    for (const int station : {4, 5, 6}) {
+        modbus_set_slave(m.ctx(), station);
+        const auto id = m.read(0x0021, 1);
+        if (station == 5) {
+            QVERIFY(!id);
+            QCOMPARE(m.error, ETIMEDOUT);
+        } else {
+            QVERIFY2(id, qPrintable(Describe(m.error) + sim.log()));
+            QCOMPARE(id->at(0), quint16(100 + station - 1));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimLibmodbus)

@@ -102,6 +102,20 @@ private slots:
         QVERIFY2(reply == StationReply, qPrintable(sim.log()));
     }
 
+    void a_bus_behind_the_port_answers_each_station_with_its_own_module() {
+        SimProcess sim;
+        QString why;
+        if (!sim.start({"--listen", "127.0.0.1:0", "--stations", "1-3", "--id", "7"}, &why))
+            QSKIP(qPrintable(why));
+        QTcpSocket client;
+        QVERIFY(Connect(client, sim.lineAddress()));
+        // The hardware IDs of stations 3 and 1.
+        QCOMPARE(Ask(client, Hex("030300210001d5e2"), 7).toHex(' '),
+                 Hex("03030200090182").toHex(' '));
+        QCOMPARE(Ask(client, Hex("010300210001d400"), 7).toHex(' '),
+                 Hex("0103020007f986").toHex(' '));
+    }
+
     void a_second_client_is_refused_with_a_log_line_and_the_first_goes_on() {
         SimProcess sim;
         START_OR_SKIP(sim);

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "sim/simoptions.h"
+#include "sim/stationlist.h"
 
 using namespace tq::sim;
 
@@ -11,6 +12,9 @@ class TestSimOptions : public QObject {
 private slots:
     void defaults_are_a_plain_tq7420r_on_the_default_link();
     void reads_every_option();
+    void reads_a_bus_and_its_silent_stations();
+    void station_lists_read_as_numbers_and_ranges_data();
+    void station_lists_read_as_numbers_and_ranges();
     void refuses_bad_values_data();
     void refuses_bad_values();
     void help_names_every_option();
@@ -33,6 +37,56 @@ void TestSimOptions::defaults_are_a_plain_tq7420r_on_the_default_link() {
     QVERIFY(p.options.lineCheck);
     QVERIFY(!p.options.faults.any());
     QVERIFY(p.options.statePath.isEmpty());
+    QVERIFY(p.options.stations.isEmpty());
+}
+
+void TestSimOptions::reads_a_bus_and_its_silent_stations() {
+    const ParsedOptions p = Parse(
+        {"--stations", "12,1-8", "--id", "100", "--drop-station", "5", "--drop-station", "12"});
+    QVERIFY2(!p.exitNow, qPrintable(p.output));
+    QCOMPARE(p.options.stations, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 12}));
+    QCOMPARE(p.options.hardwareId, std::optional<quint16>(100));
+    QCOMPARE(p.options.faults.silentStations, (QList<int>{5, 12}));
+    QVERIFY(p.options.faults.any());
+    // The last IDs of a bus fit: 65528 + 7.
+    QVERIFY(!Parse({"--stations", "1-8", "--id", "65528"}).exitNow);
+}
+
+void TestSimOptions::station_lists_read_as_numbers_and_ranges_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");          // 0: refused
+    QTest::addColumn<QString>("shortForm");  // the ascending list again
+    QTest::newRow("one") << "7" << 1 << "7";
+    QTest::newRow("a range") << "1-4" << 4 << "1-4";
+    QTest::newRow("a range and one") << "1-8,12" << 9 << "1-8,12";
+    QTest::newRow("out of order, spaced") << " 9, 2-3 ,5" << 4 << "2-3,5,9";
+    QTest::newRow("ranges that meet") << "4-6,1-3" << 6 << "1-6";
+    QTest::newRow("the whole span") << "1-254" << 254 << "1-254";
+    QTest::newRow("a range of one") << "4-4" << 1 << "4";
+    QTest::newRow("station 0") << "0-3" << 0 << "";
+    QTest::newRow("station 255") << "255" << 0 << "";
+    QTest::newRow("backwards") << "8-1" << 0 << "";
+    QTest::newRow("named twice") << "1-4,3" << 0 << "";
+    QTest::newRow("empty") << "" << 0 << "";
+    QTest::newRow("an empty item") << "1,,2" << 0 << "";
+    QTest::newRow("text") << "one" << 0 << "";
+    QTest::newRow("three ends") << "1-2-3" << 0 << "";
+}
+
+void TestSimOptions::station_lists_read_as_numbers_and_ranges() {
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, shortForm);
+    QString why;
+    const auto parsed = ParseStationList(text, &why);
+    if (count == 0) {
+        QVERIFY(!parsed);
+        QVERIFY(!why.isEmpty());
+        return;
+    }
+    QVERIFY2(parsed, qPrintable(why));
+    QCOMPARE(parsed->size(), count);
+    QCOMPARE(DescribeStationList(*parsed), shortForm);
 }
 
 void TestSimOptions::reads_every_option() {
@@ -96,6 +150,11 @@ void TestSimOptions::refuses_bad_values_data() {
     QTest::newRow("listen and device") << QStringList{"--listen", "4001", "--device", "/dev/ttyS0"};
     QTest::newRow("listen on a name") << QStringList{"--listen", "gw:4001"};
     QTest::newRow("listen port 65536") << QStringList{"--listen", "65536"};
+    QTest::newRow("stations 0") << QStringList{"--stations", "0"};
+    QTest::newRow("stations backwards") << QStringList{"--stations", "8-1"};
+    QTest::newRow("a station twice") << QStringList{"--stations", "1-8,2"};
+    QTest::newRow("IDs past 65535") << QStringList{"--stations", "1-8", "--id", "65529"};
+    QTest::newRow("drop station 255") << QStringList{"--drop-station", "255"};
 }
 
 void TestSimOptions::refuses_bad_values() {
@@ -113,7 +172,7 @@ void TestSimOptions::help_names_every_option() {
     for (const char* option :
          {"--model", "--id", "--open-sensor", "--room", "--link", "--device",
           "--garbage-on-mismatch", "--any-line", "--drop", "--delay", "--split", "--twice",
-          "--echo", "--pace", "--state", "--listen", "--help"})
+          "--echo", "--pace", "--state", "--listen", "--stations", "--drop-station", "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
 

@@ -16,10 +16,14 @@ class TestStateFile : public QObject {
 private slots:
     void init();
     void keeps_every_setting_and_the_hardware_id();
+    void keeps_every_module_of_a_bus_in_one_file();
+    void one_module_keeps_the_one_module_form();
     void missing_file_is_no_error();
     void damaged_file_is_reported_and_not_used_data();
     void damaged_file_is_reported_and_not_used();
     void file_of_another_model_is_damaged_for_this_one();
+    void damaged_bus_file_names_the_module_data();
+    void damaged_bus_file_names_the_module();
     void unwritable_place_is_reported();
 
 private:
@@ -50,6 +54,57 @@ void TestStateFile::keeps_every_setting_and_the_hardware_id() {
     QCOMPARE(loaded.status, StateFile::Status::Loaded);
     QVERIFY(loaded.settings == s);
     QCOMPARE(loaded.hardwareId, quint16(54321));
+}
+
+void TestStateFile::keeps_every_module_of_a_bus_in_one_file() {
+    QList<ModuleState> bus;
+    for (int k = 0; k < 3; ++k) {
+        ModuleState module{ModuleSettings::Defaults(ModuleModel::R), quint16(100 + k)};
+        module.settings.serial.station = 4 + k;
+        module.settings.offsetTenths[k] = static_cast<qint16>(-5 * k);
+        bus.append(module);
+    }
+    bus[2].settings.serial = {4, 7, 1, 2};  // stored at the station of the first, as it may be
+    QVERIFY(StateFile(path()).save(bus));
+
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Loaded);
+    QVERIFY(loaded.modules == bus);
+    QVERIFY(loaded.settings == bus[0].settings);
+    QCOMPARE(loaded.hardwareId, quint16(100));
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(root[QLatin1String("format")].toString(), QStringLiteral("tq7420-sim state"));
+    QCOMPARE(root[QLatin1String("version")].toInt(), 2);
+    QCOMPARE(root[QLatin1String("modules")].toArray().size(), 3);
+    QCOMPARE(root[QLatin1String("modules")][1][QLatin1String("hardwareId")].toInt(), 101);
+}
+
+void TestStateFile::one_module_keeps_the_one_module_form() {
+    ModuleSettings s = ModuleSettings::Defaults(ModuleModel::P);
+    s.serial.station = 12;
+    const QString single = dir_->filePath(QStringLiteral("single.json"));
+    QVERIFY(StateFile(single).save(s, 321));
+    QVERIFY(StateFile(path()).save(QList<ModuleState>{{s, 321}}));
+    QFile a(single), b(path());
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray content = a.readAll();
+    QCOMPARE(b.readAll(), content);
+    const QJsonObject root = QJsonDocument::fromJson(content).object();
+    QCOMPARE(root[QLatin1String("version")].toInt(), 1);
+    QVERIFY(!root.contains(QLatin1String("modules")));
+    QCOMPARE(root[QLatin1String("serial")][QLatin1String("station")].toInt(), 12);
+
+    // A bus file that happens to hold one module loads as well.
+    const QJsonObject bus{{QLatin1String("format"), QLatin1String("tq7420-sim state")},
+                          {QLatin1String("version"), 2},
+                          {QLatin1String("modules"), QJsonArray{root}}};
+    writeFile(QJsonDocument(bus).toJson());
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::P);
+    QCOMPARE(loaded.status, StateFile::Status::Loaded);
+    QCOMPARE(loaded.modules.size(), 1);
+    QCOMPARE(loaded.modules[0].hardwareId, quint16(321));
 }
 
 void TestStateFile::missing_file_is_no_error() {
@@ -133,6 +188,69 @@ void TestStateFile::file_of_another_model_is_damaged_for_this_one() {
     const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
     QCOMPARE(loaded.status, StateFile::Status::Damaged);
     QVERIFY2(loaded.problem.contains(QLatin1String("input type")), qPrintable(loaded.problem));
+}
+
+void TestStateFile::damaged_bus_file_names_the_module_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("problem");  // a part of the reason
+    QList<ModuleState> bus(2, ModuleState{ModuleSettings::Defaults(ModuleModel::R), 1});
+    QTemporaryDir scratch;
+    const QString goodPath = scratch.filePath(QStringLiteral("good.json"));
+    QVERIFY(StateFile(goodPath).save(bus));
+    QFile file(goodPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const auto changed = [&](const std::function<void(QJsonObject&)>& change) {
+        QJsonObject copy = root;
+        change(copy);
+        return QJsonDocument(copy).toJson();
+    };
+    const auto secondModule = [&](const std::function<void(QJsonObject&)>& change) {
+        return changed([&](QJsonObject& o) {
+            QJsonArray modules = o[QLatin1String("modules")].toArray();
+            QJsonObject module = modules[1].toObject();
+            change(module);
+            modules[1] = module;
+            o[QLatin1String("modules")] = modules;
+        });
+    };
+    QTest::newRow("no modules") << changed([](QJsonObject& o) {
+        o[QLatin1String("modules")] = QJsonArray();
+    }) << QStringLiteral("modules is not a list");
+    QTest::newRow("modules not a list")
+        << changed([](QJsonObject& o) { o[QLatin1String("modules")] = 2; })
+        << QStringLiteral("modules is not a list");
+    QTest::newRow("a module not an object") << changed([](QJsonObject& o) {
+        QJsonArray modules = o[QLatin1String("modules")].toArray();
+        modules[1] = 7;
+        o[QLatin1String("modules")] = modules;
+    }) << QStringLiteral("modules[1] is not an object");
+    QTest::newRow("second module at station 0") << secondModule([](QJsonObject& m) {
+        QJsonObject serial = m[QLatin1String("serial")].toObject();
+        serial[QLatin1String("station")] = 0;
+        m[QLatin1String("serial")] = serial;
+    }) << QStringLiteral("modules[1]: station address 0");
+    QTest::newRow("second module without an ID")
+        << secondModule([](QJsonObject& m) { m.remove(QLatin1String("hardwareId")); })
+        << QStringLiteral("modules[1].hardwareId");
+    QTest::newRow("second module with seven channels") << secondModule([](QJsonObject& m) {
+        QJsonArray channels = m[QLatin1String("channels")].toArray();
+        channels.removeLast();
+        m[QLatin1String("channels")] = channels;
+    }) << QStringLiteral("modules[1].channels is not a list of 8");
+    QTest::newRow("a later version")
+        << changed([](QJsonObject& o) { o[QLatin1String("version")] = 3; })
+        << QStringLiteral("not a state file of this simulator");
+}
+
+void TestStateFile::damaged_bus_file_names_the_module() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    writeFile(content);
+    const StateFile::Loaded loaded = StateFile(path()).load(ModuleModel::R);
+    QCOMPARE(loaded.status, StateFile::Status::Damaged);
+    QVERIFY2(loaded.problem.contains(problem), qPrintable(loaded.problem));
+    QVERIFY(loaded.modules.isEmpty());
 }
 
 void TestStateFile::unwritable_place_is_reported() {
