@@ -70,6 +70,9 @@ int RunLog(ToolContext& ctx) {
     const bool hires = ctx.args().has(QStringLiteral("hires"));
     QList<int> stations{ctx.station};
     if (ctx.args().has(QStringLiteral("stations"))) {
+        if (ctx.args().has(QStringLiteral("station")))
+            return ctx.fail(ExitUsage,
+                            QStringLiteral("--station and --stations exclude each other"));
         const auto list = StationList(ctx.args().value(QStringLiteral("stations")));
         if (!list) return ctx.fail(ExitUsage, StationListRule(QStringLiteral("--stations")));
         stations = *list;

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <cstdio>
 
 namespace tq::ctl {
 
@@ -24,12 +23,22 @@ QString RowTime::Text(qint64 msSinceEpoch, int offsetS) {
     const qint64 day = FloorDiv(local, kDayMs);
     const qint64 inDay = local - day * kDayMs;
     const QDate date = QDate::fromJulianDay(kJulianDayOfEpoch + day);
-    char text[32];
-    const int n = std::snprintf(
-        text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
-        date.day(), static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
-        static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
-    return QString::fromLatin1(text, n);
+    if (date.year() < 0 || date.year() > 9999) return {};
+    // By hand: a row is printed per transaction, and printf's machinery
+    // costs more than the digits.
+    char16_t text[] = u"0000-00-00T00:00:00.000";
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char16_t>(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, static_cast<int>(inDay / 3600000), 2);
+    put(14, static_cast<int>(inDay / 60000 % 60), 2);
+    put(17, static_cast<int>(inDay / 1000 % 60), 2);
+    put(20, static_cast<int>(inDay % 1000), 3);
+    return QString(reinterpret_cast<const QChar*>(text), 23);
 }
 
 QString RowTime::now() {

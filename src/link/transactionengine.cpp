@@ -67,7 +67,10 @@ void TransactionEngine::attempt() {
     framer_ = std::make_unique<ReplyFramer>(request_);
     state_ = State::AwaitingSilence;
     silenceWaitStart_ = clock_.tickCount();
-    dropStale();
+    // While the silence is still to come the look at the line waits for its
+    // end; a line long quiet is looked at now.
+    if (!lastArrivalUs_ || clock_.microseconds() - *lastArrivalUs_ >= LineTiming::SilenceUs(baud_))
+        dropStale();
     awaitSilence();
 }
 
@@ -89,9 +92,11 @@ void TransactionEngine::awaitSilence() {
     silenceTimer_->stop();
     const qint64 quietUs = lastArrivalUs_ ? clock_.microseconds() - *lastArrivalUs_ : -1;
     const qint64 neededUs = LineTiming::SilenceUs(baud_);
-    const bool givenUp = static_cast<int>(elapsedTicks(silenceWaitStart_, clock_.tickCount())) >=
-                         firstByteTimeoutMs();
-    if (quietUs < 0 || quietUs >= neededUs || givenUp || !transport_.isOpen()) {
+    const auto givenUp = [this] {
+        return static_cast<int>(elapsedTicks(silenceWaitStart_, clock_.tickCount())) >=
+               firstByteTimeoutMs();
+    };
+    if (quietUs < 0 || quietUs >= neededUs || !transport_.isOpen() || givenUp()) {
         send();
         return;
     }

@@ -281,6 +281,20 @@ int QtSerialLibrary::write(int port, const char* data, int length) {
     if (line->lost) return DeviceLost;
     if (length <= 0) return 0;
     QSerialPort& serial = *line->serial;
+    const int whole = length;
+#ifdef Q_OS_UNIX
+    // A frame fits the driver's buffer: straight to the device when nothing
+    // waits ahead of it, without QSerialPort's buffer, its write notifier and
+    // a wait for the bytes to leave (each a round of system calls).
+    if (serial.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(serial.handle()), data, length);
+        if (n == length) return length;
+        if (n > 0) {
+            data += n;
+            length -= static_cast<int>(n);
+        }
+    }
+#endif
     if (serial.write(data, length) != length) return DeviceFailed;
     // At least one attempt that cannot block, then wait no longer than the
     // port's write time-out for the rest to leave.
@@ -295,7 +309,7 @@ int QtSerialLibrary::write(int port, const char* data, int length) {
     // What missed the time-out is dropped, so that it cannot trail into the
     // next frame.
     if (unsent > 0) serial.clear(QSerialPort::Output);
-    return static_cast<int>(length - unsent);
+    return static_cast<int>(whole - unsent);
 }
 
 int QtSerialLibrary::baudRate(int port) {
