@@ -176,7 +176,7 @@ int QtSerialLibrary::open(int port) {
                 reasons_[port] = PortReason::permissionDenied(device);
                 break;
             case Error::Busy:
-                reasons_[port] = PortReason::busy(PortReason::DeviceHolder(device));
+                reasons_[port] = PortReason::busy({});  // the holder when asked for
                 break;
             default:
                 reasons_[port] = serial->errorString().toLower();
@@ -202,7 +202,12 @@ QString QtSerialLibrary::openFailure(int port) const {
 
 QString QtSerialLibrary::openFailureReason(int port) const {
     const auto it = reasons_.find(port);
-    return it == reasons_.end() ? QString() : it->second;
+    if (it == reasons_.end()) return {};
+    // Looking for the holder reads the system's process table: only for a
+    // message, never for a port listing that opens every port.
+    if (lastError(port) == Error::Busy)
+        return PortReason::busy(PortReason::DeviceHolder(map_.deviceFor(port)));
+    return it->second;
 }
 
 int QtSerialLibrary::close(int port) {
