@@ -94,7 +94,14 @@ private slots:
         }
         QVERIFY(sent >= (1 << 20));
         const QByteArray last = QByteArray::fromHex("01030200011c44");
-        QCOMPARE(pty.write(last.constData(), static_cast<int>(last.size())), int(last.size()));
+        // The line may still be full from the flood: it takes the frame once
+        // the event loop has drained it, as it took the flood.
+        int wrote = -1;
+        for (QDeadlineTimer full(5000); wrote < 0 && !full.hasExpired();) {
+            wrote = pty.write(last.constData(), static_cast<int>(last.size()));
+            if (wrote < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QCOMPARE(wrote, int(last.size()));
         QTest::qWait(200);
 
         QByteArray held(1 << 20, '\0');
