@@ -5,6 +5,14 @@
 
 namespace tq {
 
+namespace {
+
+// The bytes of one attempt kept for the search of its reply: a stale tail
+// and the longest reply (5 + 2 x 125 registers) several times over.
+constexpr qsizetype kHuntBytes = 1024;
+
+}  // namespace
+
 QString DescribeResult(const TransactionResult& result) {
     using S = TransactionResult::Status;
     switch (result.status) {
@@ -64,6 +72,8 @@ void TransactionEngine::start(const QByteArray& request, const TransactionOption
 
 void TransactionEngine::attempt() {
     ++attempts_;
+    attemptBytes_.clear();
+    badFrame_.clear();
     framer_ = std::make_unique<ReplyFramer>(request_);
     state_ = State::AwaitingSilence;
     silenceWaitStart_ = clock_.tickCount();
@@ -132,6 +142,14 @@ void TransactionEngine::onArrived() {
         return;
     }
     if (state_ == State::Idle) return;  // nobody asked: stale
+    // Bounded: an attempt ends at its reply's length or at a pause.
+    if (attemptBytes_.size() < kHuntBytes) attemptBytes_ += bytes.left(kHuntBytes);
+    if (state_ == State::Hunting) {
+        const QByteArray found = huntReply();
+        if (!found.isEmpty()) return finishWith(found, found.size() == ExceptionReplyLength);
+        gapTimer_->start();  // afresh at every arrival
+        return;
+    }
     const ReplyFramer::State framed = framer_->push(bytes);
     if (framed == ReplyFramer::State::Waiting) return;
     firstByteTimer_->stop();
@@ -144,13 +162,38 @@ void TransactionEngine::onArrived() {
     gapTimer_->stop();
     const QByteArray frame = framer_->frame();
     if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) {
-        endAttempt(TransactionResult::Status::BadCrc);
+        const QByteArray found = huntReply();
+        if (!found.isEmpty()) return finishWith(found, found.size() == ExceptionReplyLength);
+        badFrame_ = frame;
+        state_ = State::Hunting;
+        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_));
+        gapTimer_->start();
         return;
     }
+    finishWith(frame, framer_->isException());
+}
+
+QByteArray TransactionEngine::huntReply() const {
+    const int length = FramedReplyLength(request_);
+    if (length <= 0 || request_.size() < 2) return {};
+    const char station = request_.at(0);
+    const auto function = static_cast<quint8>(request_.at(1));
+    for (qsizetype at = 1; at + 1 < attemptBytes_.size(); ++at) {
+        if (attemptBytes_.at(at) != station) continue;
+        const auto f = static_cast<quint8>(attemptBytes_.at(at + 1));
+        const int n = f == function ? length : f == (function | 0x80) ? ExceptionReplyLength : 0;
+        if (n == 0 || at + n > attemptBytes_.size()) continue;
+        const QByteArray candidate = attemptBytes_.mid(at, n);
+        if (CheckFrameCrc(candidate, static_cast<qint16>(n))) return candidate;
+    }
+    return {};
+}
+
+void TransactionEngine::finishWith(const QByteArray& frame, bool exception) {
     TransactionResult result;
     result.reply = frame;
     result.attempts = attempts_;
-    if (framer_->isException()) {
+    if (exception) {
         result.status = TransactionResult::Status::Exception;
         result.exceptionCode = static_cast<quint8>(frame.at(2));
     } else {
@@ -165,6 +208,10 @@ void TransactionEngine::onFirstByteTimeout() {
 }
 
 void TransactionEngine::onGap() {
+    if (state_ == State::Hunting) {
+        endAttempt(TransactionResult::Status::BadCrc);
+        return;
+    }
     if (state_ != State::Receiving) return;
     // A reply whose length the request does not tell ends at the pause.
     if (FramedReplyLength(request_) == 0) {
@@ -196,7 +243,7 @@ void TransactionEngine::endAttempt(TransactionResult::Status status) {
     }
     TransactionResult result;
     result.status = status;
-    result.reply = framer_ ? framer_->frame() : QByteArray();
+    result.reply = !badFrame_.isEmpty() ? badFrame_ : framer_ ? framer_->frame() : QByteArray();
     result.attempts = attempts_;
     finish(result);
 }

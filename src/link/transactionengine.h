@@ -42,7 +42,11 @@ struct TransactionOptions {
 // by its own); no byte in the first-byte time-out, or a pause inside the
 // reply beyond the inter-character time-out, ends the attempt. A module that
 // answers twice, or the tail of a reply given up on, thus never passes for
-// the next reply. Every wait is a timer of the clock; nothing sleeps.
+// the next reply. Should such a tail come late all the same, after the
+// request (a module that pauses inside its frame longer than the silence),
+// a whole reply whose CRC fails is not the end: the bytes of the attempt are
+// searched for the reply, station and function first, until the line pauses.
+// Every wait is a timer of the clock; nothing sleeps.
 class TransactionEngine : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +66,7 @@ public:
     void start(const QByteArray& request, const TransactionOptions& options, Done done);
 
 private:
-    enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving };
+    enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving, Hunting };
 
     void attempt();
     // Drops what has arrived, remembering when; true when something had.
@@ -74,6 +78,10 @@ private:
     void send();
     int firstByteTimeoutMs() const;
     void onArrived();
+    // A whole reply of the request, with its CRC, among the attempt's bytes
+    // after their first; empty when there is none yet.
+    QByteArray huntReply() const;
+    void finishWith(const QByteArray& frame, bool exception);
     void onFirstByteTimeout();
     void onGap();
     void endAttempt(TransactionResult::Status status);
@@ -91,6 +99,8 @@ private:
     Done done_;
     std::unique_ptr<ReplyFramer> framer_;
     int attempts_ = 0;
+    QByteArray attemptBytes_;  // everything received in this attempt
+    QByteArray badFrame_;      // the reply whose CRC failed, while hunting
     // When the last byte was received, on the clock's microseconds; none yet.
     std::optional<qint64> lastArrivalUs_;
     // A line that never falls quiet (noise, a flood) gets the request after

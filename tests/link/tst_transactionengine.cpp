@@ -341,6 +341,37 @@ private slots:
         QCOMPARE(statuses, QList<Status>(20, Status::Ok));
     }
 
+    void a_late_tail_of_the_last_reply_ahead_of_the_reply_is_skipped_data() {
+        QTest::addColumn<QList<QByteArray>>("bursts");  // 1 ms, then 10 ms on
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<qint64>("endsAt");
+        QTest::newRow("a tail, then the reply")
+            << QList<QByteArray>{Hex("0005007847"), kStationReply} << Status::Ok << kStationReply
+            << qint64(10);
+        QTest::newRow("a tail, then an exception")
+            << QList<QByteArray>{Hex("0005007847"), Hex("018302c0f1")} << Status::Exception
+            << Hex("018302c0f1") << qint64(10);
+        // Nothing whole follows: the wrong CRC stands once the line pauses.
+        QTest::newRow("a wrong CRC alone") << QList<QByteArray>{Hex("01030200057848")}
+                                           << Status::BadCrc << Hex("01030200057848") << qint64(51);
+    }
+    void a_late_tail_of_the_last_reply_ahead_of_the_reply_is_skipped() {
+        QFETCH(QList<QByteArray>, bursts);
+        QFETCH(Status, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(qint64, endsAt);
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.replyAfter(1, bursts.first());
+        if (bursts.size() > 1) rig.replyAfter(10, bursts.at(1));
+        rig.clock.advance(1000);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, status);
+        QCOMPARE(rig.result.reply, reply);
+        QCOMPARE(rig.finishedAt, endsAt);
+    }
+
     void a_line_that_never_falls_quiet_gets_the_request_after_the_first_byte_time_out() {
         Rig rig;
         for (quint32 t = 0; t < 400; t += 2) rig.serial.arriveAt(t, Hex("ff"));
