@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # tq7420ctl against the simulator for TRANSACTIONS reads (default 100000) with
 # the simulator's line faults on: some requests dropped, every reply delayed,
-# split in two bursts and sent twice. Checks that the log reports every round
-# and that no round lost goes unreported (a missing value always carries a
-# note), and prints the tool's memory and open files after the first thousand
-# rounds against those at the end, as ratios. Exit 1 when a check fails.
+# split in two bursts and sent twice. Checks that the log reports every round,
+# that no round lost goes unreported (a missing value always carries a note),
+# that no round is out of step (a reply taken for another's: a wrong CRC, an
+# incomplete reply) and that the rounds completed are as many as the faults
+# leave: a round is lost only when every attempt is dropped, so at most 2.5
+# times the drop rate may be lost (95 % complete with --drop 2); and prints
+# the tool's memory and open files after the first thousand rounds against
+# those at the end, as ratios. Exit 1 when a check fails.
 #
 #   bench/soak_ctl.sh [TRANSACTIONS]
 #
@@ -109,7 +113,7 @@ fail() {
 [ "$ctl_status" -eq 0 ] || fail "tq7420ctl log exited with $ctl_status: $(head -c 500 "$work/ctl.err")"
 
 # time,port,station,ch1..ch8,note: a round whose values are missing must say so.
-read -r rows complete noted unreported < <(awk -F, 'NR > 1 {
+read -r rows complete noted unreported out_of_step < <(awk -F, 'NR > 1 {
     rows++
     missing = 0
     for (i = 4; i <= 11; i++) if ($i == "") missing = 1
@@ -118,15 +122,28 @@ read -r rows complete noted unreported < <(awk -F, 'NR > 1 {
     if (!missing) complete++
     if (note != "") noted++
     if (missing && note == "") unreported++
-  } END { printf "%d %d %d %d\n", rows, complete, noted, unreported }' "$csv" 2>/dev/null || echo "0 0 0 0")
+    if (note ~ /wrong CRC|incomplete/) out_of_step++
+  } END { printf "%d %d %d %d %d\n", rows, complete, noted, unreported, out_of_step }' "$csv" 2>/dev/null || echo "0 0 0 0 0")
 dropped="$(grep -c "dropped (fault)" "$work/sim.log" || true)"
+
+# The drop rate that the faults name (none: every round must complete).
+drop_percent=0
+for ((i = 0; i < ${#faults[@]}; i++)); do
+  [ "${faults[$i]}" = "--drop" ] && drop_percent="${faults[$((i + 1))]:-0}"
+done
+least_complete="$(awk -v n="$rounds" -v d="$drop_percent" 'BEGIN {
+    lost = 2.5 * d; if (lost > 100) lost = 100
+    printf "%d", n * (100 - lost) / 100 }')"
 
 [ "$rows" -eq "$rounds" ] || fail "$rows rounds logged of $rounds"
 [ "$unreported" -eq 0 ] || fail "$unreported rounds lost without a note"
+[ "$out_of_step" -eq 0 ] || fail "$out_of_step rounds out of step (a wrong CRC or an incomplete reply)"
+[ "$complete" -ge "$least_complete" ] ||
+  fail "$complete rounds complete, fewer than the $least_complete that the faults leave"
 [ -n "$first_rss" ] || fail "no figures after the first $first rounds"
 
 echo "tq7420ctl soak: $rounds rounds in ${elapsed} s against tq7420-sim ${faults[*]}"
-echo "rounds logged: $rows, complete: $complete, with a note: $noted, lost without a note: $unreported"
+echo "rounds logged: $rows, complete: $complete (at least $least_complete), with a note: $noted, lost without a note: $unreported, out of step: $out_of_step"
 echo "requests the simulator dropped: $dropped"
 if [ -n "$first_rss" ] && [ -n "$last_rss" ]; then
   rss_ratio="$(awk -v a="$last_rss" -v b="$first_rss" 'BEGIN { printf "%.3f", a / b }')"

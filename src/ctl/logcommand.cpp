@@ -3,6 +3,8 @@
 
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
+#include "ctl/logrounds.h"
+#include "ctl/stationlist.h"
 #include "ctl/toolcontext.h"
 #include "module/modulesession.h"
 #include "module/temperaturecsv.h"
@@ -41,70 +43,6 @@ std::optional<QList<int>> ChannelList(const QString& text) {
     return channels;
 }
 
-// One line's reading of a round on the event loop: the temperature block,
-// then the high-resolution block when asked for, one transaction at a time.
-class LineReader {
-public:
-    using Done = std::function<void(const TemperatureRow& row)>;
-
-    LineReader(ModuleLink& link, int station, TransactionOptions options, QList<int> channels,
-               bool wantsLow, bool wantsHigh, bool hires)
-        : link_(link),
-          session_(link.engine(), station, options),
-          channels_(std::move(channels)),
-          wantsLow_(wantsLow),
-          wantsHigh_(wantsHigh),
-          hires_(hires) {}
-
-    void read(Done done) {
-        auto row = std::make_shared<TemperatureRow>();
-        row->time = TimestampText(QDateTime::currentDateTime());
-        row->port = link_.label();
-        row->station = session_.station();
-        if (!wantsLow_) return readHigh(row, std::move(done));
-        send(RegisterId::ChannelTemperature,
-             [this, row, done = std::move(done)](const TransactionResult& result) {
-                 if (result.ok()) {
-                     for (int c : channels_)
-                         if (!hires_ || c >= HighResChannelCount)
-                             row->cells[c] =
-                                 TenthsTextAt(result.reply, 3 + 2 * c, true).value_or(QString());
-                 } else {
-                     row->note = DescribeResult(result);
-                 }
-                 readHigh(row, done);
-             });
-    }
-
-private:
-    void readHigh(const std::shared_ptr<TemperatureRow>& row, Done done) {
-        if (!wantsHigh_) return done(*row);
-        send(RegisterId::HighResTemperature,
-             [this, row, done = std::move(done)](const TransactionResult& result) {
-                 if (result.ok()) {
-                     for (int c : channels_)
-                         if (c < HighResChannelCount)
-                             row->cells[c] =
-                                 HundredthsTextAt(result.reply, 3 + 4 * c).value_or(QString());
-                 } else if (row->note.isEmpty()) {
-                     row->note = DescribeResult(result);
-                 }
-                 done(*row);
-             });
-    }
-    void send(RegisterId id, ModuleSession::SendDone done) {
-        session_.send(ReadBlockRequestBytes(static_cast<quint8>(session_.station()), id),
-                      SessionStep::ReadGroup(id), true, std::move(done));
-    }
-
-    ModuleLink& link_;
-    ModuleSession session_;
-    QList<int> channels_;
-    bool wantsLow_;
-    bool wantsHigh_;
-    bool hires_;
-};
-
 }  // namespace
 
 int RunLog(ToolContext& ctx) {
@@ -136,6 +74,15 @@ int RunLog(ToolContext& ctx) {
         channels = *list;
     }
     const bool hires = ctx.args().has(QStringLiteral("hires"));
+    QList<int> stations{ctx.station};
+    if (ctx.args().has(QStringLiteral("stations"))) {
+        if (ctx.args().has(QStringLiteral("station")))
+            return ctx.fail(ExitUsage,
+                            QStringLiteral("--station and --stations exclude each other"));
+        const auto list = StationList(ctx.args().value(QStringLiteral("stations")));
+        if (!list) return ctx.fail(ExitUsage, StationListRule(QStringLiteral("--stations")));
+        stations = *list;
+    }
     const auto ports = ctx.choosePorts(true, false);
     if (!ports) return ctx.lastExit;
 
@@ -158,61 +105,31 @@ int RunLog(ToolContext& ctx) {
         if (!csv.open(path, &problem))
             return ctx.fail(ExitFileError, QStringLiteral("cannot write %1").arg(problem.text()));
     }
-    // The ports open one after another (a network port's connection is
-    // waited for on a loop of its own); then every round reads them at once.
-    std::vector<std::unique_ptr<LineReader>> readers;
-    const bool wantsLow = std::any_of(channels.begin(), channels.end(),
-                                      [&](int c) { return !hires || c >= HighResChannelCount; });
-    const bool wantsHigh = hires && std::any_of(channels.begin(), channels.end(),
-                                                [](int c) { return c < HighResChannelCount; });
-    for (int i = 0; i < ports->ports.size(); ++i) {
-        ModuleLink* link = ctx.openLink(*ports, i, ctx.line);
-        if (!link) return ctx.lastExit;
-        readers.push_back(std::make_unique<LineReader>(*link, ctx.station, ctx.transactions,
-                                                       channels, wantsLow, wantsHigh, hires));
-    }
+    // A port that does not open, or is lost, is tried again while the others
+    // go on (LogRounds, ReconnectingLine).
+    LogRounds rounds(LogReading{channels, hires, ctx.transactions}, ctx.clock(), ctx.out(),
+                     ctx.err(), csv);
+    for (int i = 0; i < ports->ports.size(); ++i)
+        rounds.addLine(ctx.makeLink(*ports, i), ports->lines.at(i).value_or(ctx.line),
+                       ports->stations.at(i).isEmpty() ? stations : ports->stations.at(i));
     TerminationSignal::instance().install();
+    rounds.start();
 
     for (qint64 round = 0;
          (count < 0 || round < count) && !TerminationSignal::instance().isRequested(); ++round) {
         const quint32 roundStart = ctx.clock().tickCount();
-        // Rows are printed in the ports' order, each as soon as those before it are.
-        std::vector<std::optional<TemperatureRow>> rows(readers.size());
-        size_t printed = 0;
-        const auto printReady = [&] {
-            for (; printed < rows.size() && rows[printed]; ++printed) {
-                const TemperatureRow& r = *rows[printed];
-                QString line = QStringLiteral("%1 %2 %3").arg(r.time, r.port).arg(r.station);
-                for (int c : channels)
-                    line += QStringLiteral(" ch%1=%2")
-                                .arg(c + 1)
-                                .arg(r.cells[c].isEmpty() ? QStringLiteral("-") : r.cells[c]);
-                if (!r.note.isEmpty()) line += QStringLiteral(" (") + r.note + QLatin1Char(')');
-                ctx.out() << line << "\n";
-                ctx.out().flush();
-                csv.write(r);
-            }
-        };
-        QList<Started> lines;
-        for (size_t i = 0; i < readers.size(); ++i)
-            lines << [&, i](const std::function<void()>& done) {
-                readers[i]->read([&, i, done](const TemperatureRow& row) {
-                    rows[i] = row;
-                    printReady();
-                    done();
-                });
-            };
-        WaitUntilAllDone(lines);
+        rounds.round();
         if (count >= 0 && round + 1 >= count) break;
         const qint64 spent = elapsedTicks(roundStart, ctx.clock().tickCount());
         if (spent < intervalMs) WaitOnEventLoop(ctx.clock(), static_cast<int>(intervalMs - spent));
     }
+    rounds.summarize();
     if (csv.isOpen())
         if (const qint64 lost = csv.close(); lost > 0)
             return ctx.fail(ExitFileError, QStringLiteral("%1 rows were not written to %2")
                                                .arg(lost)
                                                .arg(ctx.args().value(QStringLiteral("csv"))));
-    return ExitDone;
+    return rounds.exitCode();
 }
 
 }  // namespace tq::ctl

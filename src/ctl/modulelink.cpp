@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QtDebug>
 
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "platform/terminationsignal.h"
 #include "protocol/hextext.h"
+#include "serial/portreason.h"
 #include "serial/seriallinecheck.h"
 
 namespace tq::ctl {
@@ -22,31 +24,41 @@ PortMap ConsolePortMap() {
 }  // namespace
 
 std::optional<PortChoice> PortChoice::resolve(const QStringList& words, QString* error) {
+    QList<PortLine> lines;
+    for (const QString& word : words) lines << PortLine{word, std::nullopt, {}};
+    return resolve(lines, error);
+}
+
+std::optional<PortChoice> PortChoice::resolve(const QList<PortLine>& lines, QString* error) {
     PortChoice choice;
     choice.map = ConsolePortMap();
-    int spare = PortMap::HighestPort;
-    for (const QString& word : words) {
-        const int number = PortMap::portNumberOf(word.trimmed());
+    const auto refuse = [&](const QString& why) -> std::optional<PortChoice> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    for (const PortLine& line : lines) {
+        const QString word = line.word.trimmed();
+        const int number = PortMap::portNumberOf(word);
+        QString device;
+        QString problem;
         if (number > 0) {
-            if (choice.map.deviceFor(number).isEmpty()) {
-                if (error) *error = QStringLiteral("%1 is not in the port map").arg(word);
-                return std::nullopt;
-            }
-            choice.ports << number;
-        } else if (word.contains(QLatin1Char('/'))) {
-            // A path of its own: the highest number that the map leaves free.
-            while (spare >= PortMap::LowestPort && !choice.map.deviceFor(spare).isEmpty()) --spare;
-            if (spare < PortMap::LowestPort) {
-                if (error) *error = QStringLiteral("too many ports");
-                return std::nullopt;
-            }
-            choice.map.setDevice(spare, word.trimmed());
-            choice.ports << spare--;
+            device = choice.map.deviceFor(number);
+            if (device.isEmpty())
+                return refuse(QStringLiteral("%1 is not in the port map").arg(word));
+        } else if (PortMap::networkEndpointOf(word, &problem)) {
+            device = word;
+        } else if (!problem.isEmpty()) {
+            return refuse(QStringLiteral("--port %1: %2").arg(word, problem));
+        } else if (word.isEmpty()) {
+            return refuse(QStringLiteral("--port needs a port (COMn or a device path)"));
         } else {
-            if (error) *error = QStringLiteral("--port %1 is neither COMn nor a path").arg(word);
-            return std::nullopt;
+            device = QFileInfo(word).absoluteFilePath();
         }
-        choice.labels << word.trimmed();
+        choice.ports << number;
+        choice.labels << word;
+        choice.devices << device;
+        choice.lines << line.line;
+        choice.stations << line.stations;
     }
     return choice;
 }
@@ -66,12 +78,17 @@ PortChoice PortChoice::everyMappedPort() {
             }
         choice.ports << port;
         choice.labels << PortMap::portName(port);
+        choice.devices << choice.map.deviceFor(port);
+        choice.lines << std::nullopt;
+        choice.stations << QList<int>();
     }
     return choice;
 }
 
 ModuleLink::ModuleLink(SerialLibrary& library, Clock& clock, int port, QString label)
-    : clock_(clock),
+    : library_(library),
+      port_(port),
+      clock_(clock),
       label_(std::move(label)),
       transport_(library, port),
       engine_(transport_, clock, 9600) {}
@@ -81,11 +98,23 @@ ModuleLink::~ModuleLink() = default;
 bool ModuleLink::open(const LineSettings& line, QString* error) {
     QString why;
     if (!transport_.open(line, &why)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(label_, why);
+        const QString known = library_.openFailureReason(port_);
+        reason_ = known.isEmpty() ? why : known;
+        if (error) *error = QStringLiteral("%1: %2").arg(label_, reason_);
         return false;
     }
+    reason_.clear();
     engine_.setBaud(line.baud);
     return true;
+}
+
+void ModuleLink::noteLost() {
+    if (!library_.isLost(port_))
+        reason_ = QStringLiteral("the port failed");
+    else if (library_.isNetwork(port_))
+        reason_ = PortReason::serverClosed();
+    else
+        reason_ = PortReason::deviceWentAway();
 }
 
 void ModuleLink::close() {

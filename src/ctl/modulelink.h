@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "ctl/portfile.h"
 #include "link/serialtransport.h"
 #include "link/transactionengine.h"
 #include "platform/clock.h"
@@ -16,14 +17,21 @@
 namespace tq::ctl {
 
 // The ports that --port words name: "COMn" through the console's port map
-// (TQ7420_PORTS included), a device path as it stands.
+// (TQ7420_PORTS included), a tcp:// or rfc2217:// address, or a device path
+// (a relative one from the current folder). Each opens through a serial
+// library of its own, so that any number of them can be given.
 struct PortChoice {
-    PortMap map;         // the console's map plus the paths given
-    QList<int> ports;    // one per word, in order
-    QStringList labels;  // the words as given ("COM3", "/dev/ttyUSB0")
+    PortMap map;          // the console's map
+    QList<int> ports;     // one per word, in order: its number in the map, 0 for none
+    QStringList labels;   // the words as given ("COM3", "/dev/ttyUSB0")
+    QStringList devices;  // what each opens: a device path or a network address
+    QList<std::optional<LineSettings>> lines;  // a port file's own settings for it
+    QList<QList<int>> stations;                // a port file's own stations, empty: none
 
     // Nothing, with the reason, for a COMn the map lacks or a bad name.
     static std::optional<PortChoice> resolve(const QStringList& words, QString* error);
+    // The same for the lines of a port file, each with what it carries.
+    static std::optional<PortChoice> resolve(const QList<PortLine>& lines, QString* error);
     // Every port of the console's map whose device may be a serial line.
     static PortChoice everyMappedPort();
 };
@@ -37,9 +45,17 @@ public:
     ModuleLink(const ModuleLink&) = delete;
     ModuleLink& operator=(const ModuleLink&) = delete;
 
+    // False with "LABEL: REASON" in `error`; reason() then holds REASON in
+    // the words of serial/portreason.h where the library knows them.
     bool open(const LineSettings& line, QString* error);
     void close();
     bool isOpen() const { return transport_.isOpen(); }
+    // Why the last open failed; once a transaction has failed on the port,
+    // why it was lost.
+    QString reason() const { return reason_; }
+    // Takes the port as lost after a transaction ended with a port error,
+    // and says why in reason().
+    void noteLost();
     const LineSettings& line() const { return transport_.lineSettings(); }
     const QString& label() const { return label_; }
 
@@ -49,8 +65,11 @@ public:
     TransactionResult transact(const QByteArray& request, const TransactionOptions& options);
 
 private:
+    SerialLibrary& library_;
+    int port_;
     Clock& clock_;
     QString label_;
+    QString reason_;
     SerialTransport transport_;
     TransactionEngine engine_;
 };

@@ -23,8 +23,10 @@ const QList<OptionDefinition>& Options() {
          true},
         {QStringLiteral("port-file"),
          QStringLiteral("FILE"),
-         QStringLiteral("ports, one a line, or what scan --json printed: its ports, and for get, "
-                        "dump and diff the stations it found at their line settings"),
+         QStringLiteral("ports, one a line, each with its own line settings and stations if "
+                        "wanted (COM3 19200 8E1 stations=1-8; scan, log), or what scan --json "
+                        "printed: its ports, and for get, dump and diff the stations it found at "
+                        "their line settings"),
          {},
          true},
         {QStringLiteral("baud"), QStringLiteral("RATE"), QStringLiteral("default 9600"),
@@ -78,8 +80,8 @@ const QList<OptionDefinition>& Options() {
          {}},
         {QStringLiteral("stations"),
          QStringLiteral("LIST"),
-         QStringLiteral("stations 1..255, e.g. 1-8,12: get, dump and diff reach each in turn; "
-                        "scan sweeps them instead of the probe to station 0"),
+         QStringLiteral("stations 1..255, e.g. 1-8,12: get, dump, diff and log reach each in "
+                        "turn on the line; scan sweeps them instead of the probe to station 0"),
          {}},
         {QStringLiteral("interval"),
          QStringLiteral("S"),
@@ -309,13 +311,18 @@ const QList<Command>& Commands() {
         {QStringLiteral("log"),
          QString(),
          QStringLiteral(
-             "Reads temperatures each round and prints one line per round and port. With --csv "
-             "it appends time,port,station,ch1..ch8,note (flushed every line; a sensor error an "
-             "empty cell and 'chN sensor error' in the note). Missing replies leave empty cells "
-             "and a note; Ctrl+C ends it cleanly. Several ports are read at once, one "
-             "transaction at a time per line, so a round takes the slowest line's time."),
+             "Reads temperatures each round and prints one line per round, port and station. "
+             "With --csv it appends time,port,station,ch1..ch8,note (flushed every line; a "
+             "sensor error an empty cell and 'chN sensor error' in the note). Missing replies "
+             "leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are read at "
+             "once, the stations of a port in turn, one transaction at a time per line. A port "
+             "that is lost or does not open is tried again after 1 s, doubling up to 30 s, "
+             "while the others go on: one warning on stderr per outage, rows noted 'port lost: "
+             "REASON', then 'reconnected'. At the end a summary on stderr; exit 0 when any "
+             "reading was answered, 2 when none was, 5 when no port ever opened."),
          {QStringLiteral("port-file"), QStringLiteral("interval"), QStringLiteral("count"),
-          QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires")},
+          QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires"),
+          QStringLiteral("stations")},
          true,
          RunLog},
         {QStringLiteral("provision"),

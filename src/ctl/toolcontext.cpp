@@ -1,6 +1,7 @@
 #include "ctl/toolcontext.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "ctl/exitcodes.h"
 #include "ctl/scandocument.h"
@@ -30,7 +31,7 @@ ToolContext::ToolContext(Arguments args, QTextStream& out, QTextStream& err)
 
 ToolContext::~ToolContext() {
     links_.clear();
-    library_.reset();
+    libraries_.clear();
 }
 
 int ToolContext::fail(int code, const QString& message) {
@@ -119,7 +120,9 @@ bool ToolContext::checkCommonOptions() {
 }
 
 std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) {
-    QStringList words = args_.all(QStringLiteral("port"));
+    QList<PortLine> words;
+    for (const QString& word : args_.all(QStringLiteral("port")))
+        words << PortLine{word, std::nullopt, {}};
     scanned_.clear();
     for (const QString& file : args_.all(QStringLiteral("port-file"))) {
         FileProblem problem;
@@ -132,13 +135,20 @@ std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) 
             if (!takeScanDocument(file, *bytes, words)) return std::nullopt;
             continue;
         }
-        for (const QString& l : QString::fromUtf8(*bytes).split(QLatin1Char('\n'))) {
-            const QString word = l.trimmed();
-            if (!word.isEmpty() && !word.startsWith(QLatin1Char('#'))) words << word;
+        QString why;
+        const auto lines = ParsePortFile(QString::fromUtf8(*bytes), &why);
+        if (!lines) {
+            fail(ExitUsage, QStringLiteral("--port-file %1, %2").arg(file, why));
+            return std::nullopt;
         }
+        words << *lines;
     }
     if (words.isEmpty()) {
-        if (fallback) return PortChoice::everyMappedPort();
+        if (fallback) {
+            PortChoice every = PortChoice::everyMappedPort();
+            warnOfPortMap(every.map);
+            return every;
+        }
         fail(ExitUsage, QStringLiteral("--port is needed (COMn or a device path)"));
         return std::nullopt;
     }
@@ -149,12 +159,17 @@ std::optional<PortChoice> ToolContext::choosePorts(bool several, bool fallback) 
     }
     QString error;
     auto choice = PortChoice::resolve(words, &error);
-    if (!choice) fail(ExitUsage, error);
+    if (choice) warnOfPortMap(choice->map);
+    if (!choice) {
+        // The entry that was left out, before the word that named it.
+        warnOfPortMap(PortChoice::everyMappedPort().map);
+        fail(ExitUsage, error);
+    }
     return choice;
 }
 
 bool ToolContext::takeScanDocument(const QString& file, const QByteArray& bytes,
-                                   QStringList& words) {
+                                   QList<PortLine>& words) {
     QString error;
     const auto modules = ReadScanDocument(bytes, &error);
     if (!modules) {
@@ -165,22 +180,46 @@ bool ToolContext::takeScanDocument(const QString& file, const QByteArray& bytes,
         fail(ExitUsage, QStringLiteral("--port-file %1: the scan found no module").arg(file));
         return false;
     }
-    for (const FoundModule& m : *modules)
-        if (!words.contains(m.port)) words << m.port;
+    for (const FoundModule& m : *modules) {
+        const bool named = std::any_of(words.begin(), words.end(),
+                                       [&m](const PortLine& w) { return w.word == m.port; });
+        if (!named) words << PortLine{m.port, std::nullopt, {}};
+    }
     scanned_ << *modules;
     return true;
 }
 
+void ToolContext::warnOfPortMap(const PortMap& map) {
+    if (warnedOfPortMap_) return;
+    warnedOfPortMap_ = true;
+    const QString source = qEnvironmentVariableIsSet(PortMap::EnvironmentVariable)
+                               ? QLatin1String(PortMap::EnvironmentVariable)
+                               : QStringLiteral("the console's port settings");
+    for (const QString& warning : map.warnings())
+        err_ << "tq7420ctl: warning: " << source << ": " << warning << "\n";
+    err_.flush();
+}
+
+ModuleLink& ToolContext::makeLink(const PortChoice& ports, int which) {
+    // The link's port is number 1 of a map of its own: any number of ports
+    // can be open at once, whatever numbers the console's map leaves free.
+    constexpr int kPort = 1;
+    PortMap own;
+    own.setDevice(kPort, ports.devices.at(which));
+    libraries_.push_back(std::make_unique<CompositeSerialLibrary>(own, clock_));
+    links_.push_back(
+        std::make_unique<ModuleLink>(*libraries_.back(), clock_, kPort, ports.labels.at(which)));
+    return *links_.back();
+}
+
 ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,
                                   bool quiet) {
-    if (!library_) library_ = MakeSerialLibrary(ports.map, clock_);
-    links_.push_back(std::make_unique<ModuleLink>(*library_, clock_, ports.ports.at(which),
-                                                  ports.labels.at(which)));
-    ModuleLink* link = links_.back().get();
+    ModuleLink* link = &makeLink(ports, which);
     QString error;
     if (!link->open(at, &error)) {
         if (!quiet) fail(ExitPortError, error);
         links_.pop_back();
+        libraries_.pop_back();
         return nullptr;
     }
     return link;

@@ -51,9 +51,10 @@ public:
     // without one when `quiet`.
     ModuleLink* openLink(const PortChoice& ports, int which, const LineSettings& at,
                          bool quiet = false);
+    // Port `which` as a link not yet opened, on a serial library of its own.
+    ModuleLink& makeLink(const PortChoice& ports, int which);
     // The one port of --port at --baud/--parity/--stop.
     ModuleLink* openTheLink();
-    SerialLibrary& library() { return *library_; }
 
     // Parses "9600", "odd", "2"; nothing for a value the PC side lacks.
     static std::optional<qint32> BaudOf(const QString& text);
@@ -64,15 +65,19 @@ public:
 
 private:
     // The ports of a scan document among the --port-file files; false after a message.
-    bool takeScanDocument(const QString& file, const QByteArray& bytes, QStringList& words);
+    bool takeScanDocument(const QString& file, const QByteArray& bytes, QList<PortLine>& words);
 
     Arguments args_;
     QTextStream& out_;
     QTextStream& err_;
     SystemClock clock_;
-    std::unique_ptr<SerialLibrary> library_;
+    void warnOfPortMap(const PortMap& map);
+
+    // One library per link, each destroyed after its link.
+    std::vector<std::unique_ptr<SerialLibrary>> libraries_;
     std::vector<std::unique_ptr<ModuleLink>> links_;
     QList<FoundModule> scanned_;
+    bool warnedOfPortMap_ = false;
 };
 
 }  // namespace tq::ctl

@@ -6,6 +6,14 @@
 
 namespace tq {
 
+namespace {
+
+// The bytes of one attempt kept for the search of its reply: a stale tail
+// and the longest reply (5 + 2 x 125 registers) several times over.
+constexpr qsizetype kHuntBytes = 1024;
+
+}  // namespace
+
 QString DescribeResult(const TransactionResult& result) {
     using S = TransactionResult::Status;
     switch (result.status) {
@@ -33,7 +41,9 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
                                      QObject* parent)
     : QObject(parent),
       transport_(transport),
+      clock_(clock),
       baud_(baud),
+      silenceTimer_(clock.createTimer()),
       firstByteTimer_(clock.createTimer()),
       gapTimer_(clock.createTimer()) {
     connect(&transport_, &Transport::arrived, this, &TransactionEngine::onArrived);
@@ -41,6 +51,7 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
     connect(&transport_, &Transport::closed, this, [this] {
         if (state_ != State::Idle) endAttempt(TransactionResult::Status::PortError);
     });
+    connect(silenceTimer_.get(), &Timer::tick, this, &TransactionEngine::onSilence);
     connect(firstByteTimer_.get(), &Timer::tick, this, &TransactionEngine::onFirstByteTimeout);
     connect(gapTimer_.get(), &Timer::tick, this, &TransactionEngine::onGap);
 }
@@ -64,26 +75,84 @@ void TransactionEngine::start(const QByteArray& request, const TransactionOption
 
 void TransactionEngine::attempt() {
     ++attempts_;
-    // Whatever came before this request answers something else.
-    transport_.takeArrived();
+    attemptBytes_.clear();
+    badFrame_.clear();
     framer_ = std::make_unique<ReplyFramer>(request_);
+    state_ = State::AwaitingSilence;
+    silenceWaitStart_ = clock_.tickCount();
+    // While the silence is still to come the look at the line waits for its
+    // end; a line long quiet is looked at now.
+    if (!lastArrivalUs_ || clock_.microseconds() - *lastArrivalUs_ >= LineTiming::SilenceUs(baud_))
+        dropStale();
+    awaitSilence();
+}
+
+bool TransactionEngine::dropStale() {
+    // Whatever comes before this request answers something else. Bytes
+    // found here came no later than now.
+    if (transport_.takeArrived().isEmpty()) return false;
+    lastArrivalUs_ = clock_.microseconds();
+    return true;
+}
+
+void TransactionEngine::onSilence() {
+    if (state_ != State::AwaitingSilence) return;
+    dropStale();
+    awaitSilence();
+}
+
+void TransactionEngine::awaitSilence() {
+    silenceTimer_->stop();
+    const qint64 quietUs = lastArrivalUs_ ? clock_.microseconds() - *lastArrivalUs_ : -1;
+    const qint64 neededUs = LineTiming::SilenceUs(baud_);
+    const auto givenUp = [this] {
+        return static_cast<int>(elapsedTicks(silenceWaitStart_, clock_.tickCount())) >=
+               firstByteTimeoutMs();
+    };
+    if (quietUs < 0 || quietUs >= neededUs || !transport_.isOpen() || givenUp()) {
+        send();
+        return;
+    }
+    // Timers count whole milliseconds: the rest of the silence, rounded up.
+    silenceTimer_->setInterval(static_cast<int>((neededUs - quietUs + 999) / 1000));
+    silenceTimer_->start();
+}
+
+int TransactionEngine::firstByteTimeoutMs() const {
+    return (options_.firstByteTimeoutMs > 0
+                ? options_.firstByteTimeoutMs
+                : LineTiming::FirstByteTimeoutMs(request_.size(), FramedReplyLength(request_),
+                                                 baud_)) +
+           transport_.extraLatencyMs();
+}
+
+void TransactionEngine::send() {
     state_ = State::AwaitingFirstByte;
     if (!transport_.isOpen() || !transport_.write(request_)) {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }
-    const int timeout = (options_.firstByteTimeoutMs > 0
-                             ? options_.firstByteTimeoutMs
-                             : LineTiming::FirstByteTimeoutMs(request_.size(),
-                                                              FramedReplyLength(request_), baud_)) +
-                        transport_.extraLatencyMs();
-    firstByteTimer_->setInterval(timeout);
+    firstByteTimer_->setInterval(firstByteTimeoutMs());
     firstByteTimer_->start();
 }
 
 void TransactionEngine::onArrived() {
     const QByteArray bytes = transport_.takeArrived();
-    if (state_ == State::Idle || bytes.isEmpty()) return;  // nobody asked: stale
+    if (bytes.isEmpty()) return;
+    lastArrivalUs_ = clock_.microseconds();
+    if (state_ == State::AwaitingSilence) {
+        awaitSilence();  // stale: the silence starts again from now
+        return;
+    }
+    if (state_ == State::Idle) return;  // nobody asked: stale
+    // Bounded: an attempt ends at its reply's length or at a pause.
+    if (attemptBytes_.size() < kHuntBytes) attemptBytes_ += bytes.left(kHuntBytes);
+    if (state_ == State::Hunting) {
+        const QByteArray found = huntReply();
+        if (!found.isEmpty()) return finishWith(found, found.size() == ExceptionReplyLength);
+        gapTimer_->start();  // afresh at every arrival
+        return;
+    }
     const ReplyFramer::State framed = framer_->push(bytes);
     if (framed == ReplyFramer::State::Waiting) return;
     firstByteTimer_->stop();
@@ -96,13 +165,38 @@ void TransactionEngine::onArrived() {
     gapTimer_->stop();
     const QByteArray frame = framer_->frame();
     if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) {
-        endAttempt(TransactionResult::Status::BadCrc);
+        const QByteArray found = huntReply();
+        if (!found.isEmpty()) return finishWith(found, found.size() == ExceptionReplyLength);
+        badFrame_ = frame;
+        state_ = State::Hunting;
+        gapTimer_->setInterval(LineTiming::InterCharacterTimeoutMs(baud_));
+        gapTimer_->start();
         return;
     }
+    finishWith(frame, framer_->isException());
+}
+
+QByteArray TransactionEngine::huntReply() const {
+    const int length = FramedReplyLength(request_);
+    if (length <= 0 || request_.size() < 2) return {};
+    const char station = request_.at(0);
+    const auto function = static_cast<quint8>(request_.at(1));
+    for (qsizetype at = 1; at + 1 < attemptBytes_.size(); ++at) {
+        if (attemptBytes_.at(at) != station) continue;
+        const auto f = static_cast<quint8>(attemptBytes_.at(at + 1));
+        const int n = f == function ? length : f == (function | 0x80) ? ExceptionReplyLength : 0;
+        if (n == 0 || at + n > attemptBytes_.size()) continue;
+        const QByteArray candidate = attemptBytes_.mid(at, n);
+        if (CheckFrameCrc(candidate, static_cast<qint16>(n))) return candidate;
+    }
+    return {};
+}
+
+void TransactionEngine::finishWith(const QByteArray& frame, bool exception) {
     TransactionResult result;
     result.reply = frame;
     result.attempts = attempts_;
-    if (framer_->isException()) {
+    if (exception) {
         result.status = TransactionResult::Status::Exception;
         result.exceptionCode = static_cast<quint8>(frame.at(2));
     } else {
@@ -123,6 +217,10 @@ void TransactionEngine::onFirstByteTimeout() {
 }
 
 void TransactionEngine::onGap() {
+    if (state_ == State::Hunting) {
+        endAttempt(TransactionResult::Status::BadCrc);
+        return;
+    }
     if (state_ != State::Receiving) return;
     // A reply whose length the request does not tell ends at the pause.
     if (FramedReplyLength(request_) == 0) {
@@ -145,6 +243,7 @@ void TransactionEngine::onGap() {
 }
 
 void TransactionEngine::endAttempt(TransactionResult::Status status) {
+    silenceTimer_->stop();
     firstByteTimer_->stop();
     gapTimer_->stop();
     if (status != TransactionResult::Status::PortError && attempts_ <= options_.retries) {
@@ -153,12 +252,13 @@ void TransactionEngine::endAttempt(TransactionResult::Status status) {
     }
     TransactionResult result;
     result.status = status;
-    result.reply = framer_ ? framer_->frame() : QByteArray();
+    result.reply = !badFrame_.isEmpty() ? badFrame_ : framer_ ? framer_->frame() : QByteArray();
     result.attempts = attempts_;
     finish(result);
 }
 
 void TransactionEngine::finish(TransactionResult result) {
+    silenceTimer_->stop();
     firstByteTimer_->stop();
     gapTimer_->stop();
     state_ = State::Idle;

@@ -41,6 +41,9 @@ public:
     // Milliseconds since some fixed moment, wrapping at 2^32.
     virtual quint32 tickCount() const = 0;
     virtual std::unique_ptr<Timer> createTimer() = 0;
+    // Microseconds since some fixed moment, for spans shorter than a tick
+    // (the line's silence between frames); timers still count whole ms.
+    virtual qint64 microseconds() const { return qint64(tickCount()) * 1000; }
 };
 
 // Milliseconds from `since` to `now` on the 32-bit tick counter; correct

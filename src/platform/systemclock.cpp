@@ -32,6 +32,10 @@ quint32 SystemClock::tickCount() const {
     return static_cast<quint32>(elapsed_.elapsed());
 }
 
+qint64 SystemClock::microseconds() const {
+    return elapsed_.nsecsElapsed() / 1000;
+}
+
 std::unique_ptr<Timer> SystemClock::createTimer() {
     return std::make_unique<QtTimer>();
 }

@@ -11,6 +11,7 @@ class SystemClock final : public Clock {
 public:
     SystemClock();
     quint32 tickCount() const override;
+    qint64 microseconds() const override;
     std::unique_ptr<Timer> createTimer() override;
 
 private:

@@ -18,7 +18,10 @@ PortMap Only(const PortMap& map, bool network) {
 }  // namespace
 
 CompositeSerialLibrary::CompositeSerialLibrary(const PortMap& map, Clock& clock)
-    : map_(map), devices_(Only(map, false)), network_(Only(map, true), clock) {}
+    : map_(map), devices_(Only(map, false)), network_(Only(map, true), clock) {
+    for (int port : map.ports())
+        if (map.isNetwork(port)) networkPorts_.insert(port);
+}
 
 std::unique_ptr<SerialLibrary> MakeSerialLibrary(const PortMap& map, Clock& clock) {
     for (const QString& warning : map.warnings()) qWarning().noquote() << warning;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <memory>
 
 #include "platform/clock.h"
@@ -48,20 +49,24 @@ public:
     int setArrivalNotifier(int port, std::function<void()> notify) override {
         return of(port).setArrivalNotifier(port, std::move(notify));
     }
-    bool isNetwork(int port) const override { return map_.isNetwork(port); }
+    bool isNetwork(int port) const override { return networkPorts_.contains(port); }
     int extraLatencyMs(int port) const override { return of(port).extraLatencyMs(port); }
     QString openFailure(int port) const override { return of(port).openFailure(port); }
     QString listingProblem(int port) const override { return of(port).listingProblem(port); }
+    QString openFailureReason(int port) const override { return of(port).openFailureReason(port); }
 
 private:
+    // Every read and write asks: the map's entries are read once.
     SerialLibrary& of(int port) {
-        return map_.isNetwork(port) ? static_cast<SerialLibrary&>(network_) : devices_;
+        return networkPorts_.contains(port) ? static_cast<SerialLibrary&>(network_) : devices_;
     }
     const SerialLibrary& of(int port) const {
-        return map_.isNetwork(port) ? static_cast<const SerialLibrary&>(network_) : devices_;
+        return networkPorts_.contains(port) ? static_cast<const SerialLibrary&>(network_)
+                                            : devices_;
     }
 
     PortMap map_;
+    QSet<int> networkPorts_;
     QtSerialLibrary devices_;
     NetworkSerialLibrary network_;
 };

@@ -54,10 +54,11 @@ void NetworkLine::onConnected() {
     emit changed();
 }
 
-void NetworkLine::onError(QAbstractSocket::SocketError) {
+void NetworkLine::onError(QAbstractSocket::SocketError error) {
     if (!connected_) {
         failed_ = true;
         failure_ = socket_->errorString();
+        socketError_ = error;
     } else {
         lost_ = true;
     }

@@ -45,6 +45,8 @@ public:
     // The connection could not be made; failure() says why.
     bool hasFailed() const { return failed_; }
     QString failure() const { return failure_; }
+    // What kind of failure: refused, host not found, ...
+    QAbstractSocket::SocketError socketError() const { return socketError_; }
     bool isLost() const { return lost_; }
 
     // COM-PORT-OPTION: the server has agreed or refused it.
@@ -83,6 +85,7 @@ private:
     bool failed_ = false;
     bool lost_ = false;
     QString failure_;
+    QAbstractSocket::SocketError socketError_ = QAbstractSocket::UnknownSocketError;
     RemoteLineSettings answers_;
     int answersDue_ = 0;  // bits of the SET-* commands not yet answered
 };

@@ -2,6 +2,7 @@
 
 #include "serial/global.h"
 #include "serial/localwait.h"
+#include "serial/portreason.h"
 #include "serial/qtseriallibrary.h"
 
 namespace tq {
@@ -59,6 +60,7 @@ bool NetworkSerialLibrary::waitFor(NetworkLine& line, int ms, std::function<bool
 int NetworkSerialLibrary::open(int port) {
     if (find(port)) return Result::AlreadyOpen;
     failures_.erase(port);
+    reasons_.erase(port);
     errors_.erase(port);
     const std::optional<NetworkEndpoint> endpoint = map_.networkFor(port);
     if (!endpoint)
@@ -72,6 +74,16 @@ int NetworkSerialLibrary::open(int port) {
     const bool settled = waitFor(l, NetworkConnectTimeoutMs,
                                  [&l] { return l.isConnected() || l.hasFailed() || l.isLost(); });
     if (!l.isConnected()) {
+        if (!settled)
+            reasons_[port] = PortReason::timedOut(NetworkConnectTimeoutMs);
+        else if (l.socketError() == QAbstractSocket::ConnectionRefusedError)
+            reasons_[port] = PortReason::connectionRefused();
+        else if (l.socketError() == QAbstractSocket::HostNotFoundError)
+            reasons_[port] = PortReason::nameNotFound();
+        else if (l.socketError() == QAbstractSocket::SocketTimeoutError)
+            reasons_[port] = PortReason::timedOut(NetworkConnectTimeoutMs);
+        else
+            reasons_[port] = l.failure().toLower();
         const QString why =
             settled ? l.failure()
                     : QStringLiteral("no connection within %1 ms").arg(NetworkConnectTimeoutMs);
@@ -258,6 +270,11 @@ QString NetworkSerialLibrary::deviceName(int port) const {
     return (endpoint->kind == NetworkEndpoint::Kind::Rfc2217 ? QStringLiteral("rfc2217://")
                                                              : QStringLiteral("tcp://")) +
            endpoint->hostAndPort();
+}
+
+QString NetworkSerialLibrary::openFailureReason(int port) const {
+    const auto it = reasons_.find(port);
+    return it == reasons_.end() ? QString() : it->second;
 }
 
 QString NetworkSerialLibrary::openFailure(int port) const {

@@ -73,6 +73,7 @@ public:
     bool isNetwork(int port) const override { return map_.isNetwork(port); }
     int extraLatencyMs(int port) const override;
     QString openFailure(int port) const override;
+    QString openFailureReason(int port) const override;
 
 private:
     struct Port {
@@ -94,6 +95,7 @@ private:
     SocketFactory sockets_;
     std::map<int, std::unique_ptr<Port>> ports_;
     std::map<int, QString> failures_;
+    std::map<int, QString> reasons_;
     std::map<int, Error> errors_;
 };
 

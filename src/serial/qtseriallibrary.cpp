@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "serial/global.h"
+#include "serial/portreason.h"
 #include "serial/seriallinecheck.h"
 
 #ifdef Q_OS_UNIX
@@ -155,10 +156,12 @@ int QtSerialLibrary::open(int port) {
     if (find(port)) return failed(port, Error::Busy, AlreadyOpen);
     errors_.erase(port);
     failures_.erase(port);
+    reasons_.erase(port);
     const QString device = map_.deviceFor(port);
     if (device.isEmpty()) {
         failures_[port] =
             QStringLiteral("%1 has no device in the port map").arg(map_.portName(port));
+        reasons_[port] = QStringLiteral("not in the port map");
         return failed(port, Error::NoDevice, NoSuchDevice);
     }
     auto serial = std::make_unique<QSerialPort>();
@@ -166,6 +169,19 @@ int QtSerialLibrary::open(int port) {
     if (!serial->open(QIODevice::ReadWrite)) {
         failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
+        switch (error) {
+            case Error::NoDevice:
+                reasons_[port] = PortReason::noSuchDevice();
+                break;
+            case Error::PermissionDenied:
+                reasons_[port] = PortReason::permissionDenied(device);
+                break;
+            case Error::Busy:
+                reasons_[port] = PortReason::busy({});  // the holder when asked for
+                break;
+            default:
+                reasons_[port] = serial->errorString().toLower();
+        }
         return failed(port, error, error == Error::PermissionDenied ? NotPermitted : OpenFailed);
     }
     QSerialPort* raw = serial.get();
@@ -187,6 +203,16 @@ QString QtSerialLibrary::openFailure(int port) const {
 
 QString QtSerialLibrary::listingProblem(int port) const {
     return NotASerialLineReason(map_.deviceFor(port));
+}
+
+QString QtSerialLibrary::openFailureReason(int port) const {
+    const auto it = reasons_.find(port);
+    if (it == reasons_.end()) return {};
+    // Looking for the holder reads the system's process table: only for a
+    // message, never for a port listing that opens every port.
+    if (lastError(port) == Error::Busy)
+        return PortReason::busy(PortReason::DeviceHolder(map_.deviceFor(port)));
+    return it->second;
 }
 
 int QtSerialLibrary::close(int port) {
@@ -265,6 +291,20 @@ int QtSerialLibrary::write(int port, const char* data, int length) {
     if (line->lost) return DeviceLost;
     if (length <= 0) return 0;
     QSerialPort& serial = *line->serial;
+    const int whole = length;
+#ifdef Q_OS_UNIX
+    // A frame fits the driver's buffer: straight to the device when nothing
+    // waits ahead of it, without QSerialPort's buffer, its write notifier and
+    // a wait for the bytes to leave (each a round of system calls).
+    if (serial.bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(serial.handle()), data, length);
+        if (n == length) return length;
+        if (n > 0) {
+            data += n;
+            length -= static_cast<int>(n);
+        }
+    }
+#endif
     if (serial.write(data, length) != length) return DeviceFailed;
     // At least one attempt that cannot block, then wait no longer than the
     // port's write time-out for the rest to leave.
@@ -279,7 +319,7 @@ int QtSerialLibrary::write(int port, const char* data, int length) {
     // What missed the time-out is dropped, so that it cannot trail into the
     // next frame.
     if (unsent > 0) serial.clear(QSerialPort::Output);
-    return static_cast<int>(length - unsent);
+    return static_cast<int>(whole - unsent);
 }
 
 int QtSerialLibrary::baudRate(int port) {

@@ -68,6 +68,7 @@ public:
     QString openFailure(int port) const override;
     // A mapped path that is not a serial line (seriallinecheck.h).
     QString listingProblem(int port) const override;
+    QString openFailureReason(int port) const override;
 
     int open(int port) override;
     int close(int port) override;
@@ -112,6 +113,7 @@ private:
     std::map<int, std::unique_ptr<Line>> lines_;
     std::map<int, Error> errors_;
     std::map<int, QString> failures_;
+    std::map<int, QString> reasons_;
 };
 
 }  // namespace tq

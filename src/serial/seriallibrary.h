@@ -93,6 +93,9 @@ public:
     // Why a listing of the ports leaves this one out without opening it (its
     // device is not a serial line); empty when it may be tried.
     virtual QString listingProblem(int /*port*/) const { return {}; }
+    // The same reason without the device, in the words of portreason.h
+    // ("no such device", "connection refused"); empty when none is known.
+    virtual QString openFailureReason(int /*port*/) const { return {}; }
 };
 
 }  // namespace tq

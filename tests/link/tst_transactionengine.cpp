@@ -245,6 +245,144 @@ private slots:
         QCOMPARE(rig.result.status, Status::PortError);
     }
 
+    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<qint64>("us");
+        QTest::newRow("1200 baud") << 1200 << qint64(32084);  // 38.5 bits
+        QTest::newRow("9600 baud") << 9600 << qint64(4011);
+        QTest::newRow("19200 baud") << 19200 << qint64(2006);
+        QTest::newRow("38400 baud") << 38400 << qint64(1750);
+        QTest::newRow("115200 baud") << 115200 << qint64(1750);
+    }
+    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud() {
+        QFETCH(int, baud);
+        QFETCH(qint64, us);
+        QCOMPARE(LineTiming::SilenceUs(baud), us);
+    }
+
+    void a_request_right_after_a_reply_waits_for_the_silence_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<qint64>("writtenAt");  // the last byte came at 18 ms
+        QTest::newRow("9600 baud: 4.011 ms, whole ms on the timer") << 9600 << qint64(23);
+        QTest::newRow("19200 baud: 2.006 ms") << 19200 << qint64(21);
+        QTest::newRow("115200 baud: 1.75 ms") << 115200 << qint64(20);
+    }
+    void a_request_right_after_a_reply_waits_for_the_silence() {
+        QFETCH(int, baud);
+        QFETCH(qint64, writtenAt);
+        Rig rig;
+        rig.engine->setBaud(baud);
+        rig.run(kReadStation);
+        rig.replyAfter(18, kStationReply);
+        rig.clock.advance(18);
+        QVERIFY(rig.done);
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) { wroteAt = rig.clock.now(); };
+        rig.done = false;
+        rig.run(kReadStation);
+        QCOMPARE(wroteAt, qint64(-1));
+        rig.clock.advance(writtenAt - 18 - 1);
+        QCOMPARE(wroteAt, qint64(-1));
+        rig.clock.advance(1);
+        QCOMPARE(wroteAt, writtenAt);
+    }
+
+    void a_request_long_after_the_last_byte_goes_at_once() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(18, kStationReply);
+        rig.clock.advance(30);
+        QVERIFY(rig.done);
+        rig.done = false;
+        rig.run(kReadStation);
+        QCOMPARE(rig.serial.written().size(), 2);
+    }
+
+    void bytes_in_the_silence_are_dropped_and_start_it_again() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(10, kStationReply);
+        rig.clock.advance(10);
+        QVERIFY(rig.done);
+        // A module answering twice, its copy in two pieces.
+        rig.serial.arriveAt(12, kStationReply.left(3));
+        rig.serial.arriveAt(14, kStationReply.mid(3));
+        rig.done = false;
+        rig.run(Hex("010300280008c404"));
+        rig.clock.advance(8);  // 18: 4 ms after the last piece, short of 4.011
+        QCOMPARE(rig.serial.written().size(), 1);
+        rig.clock.advance(1);
+        QCOMPARE(rig.serial.written().size(), 2);
+        rig.serial.arriveAt(25, Hex("01031000000001000200030004000500060007d193"));
+        rig.clock.advance(100);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.reply, Hex("01031000000001000200030004000500060007d193"));
+    }
+
+    void a_module_answering_twice_in_pieces_stays_in_step() {
+        Rig rig;
+        // Each reply comes twice, each copy in two pieces 2 ms apart, as
+        // tq7420-sim --twice --split 2 sends it.
+        rig.serial.onWrite = [&rig](const QByteArray&) {
+            const quint32 now = rig.clock.tickCount();
+            for (quint32 copy = 0; copy < 2; ++copy) {
+                rig.serial.arriveAt(now + 1 + 4 * copy, kStationReply.left(3));
+                rig.serial.arriveAt(now + 3 + 4 * copy, kStationReply.mid(3));
+            }
+        };
+        QList<Status> statuses;
+        for (int round = 0; round < 20; ++round) {
+            rig.done = false;
+            rig.run(kReadStation, TransactionOptions{100, 0});
+            while (!rig.done) rig.clock.advance(1);
+            statuses << rig.result.status;
+        }
+        QCOMPARE(statuses, QList<Status>(20, Status::Ok));
+    }
+
+    void a_late_tail_of_the_last_reply_ahead_of_the_reply_is_skipped_data() {
+        QTest::addColumn<QList<QByteArray>>("bursts");  // 1 ms, then 10 ms on
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<qint64>("endsAt");
+        QTest::newRow("a tail, then the reply")
+            << QList<QByteArray>{Hex("0005007847"), kStationReply} << Status::Ok << kStationReply
+            << qint64(10);
+        QTest::newRow("a tail, then an exception")
+            << QList<QByteArray>{Hex("0005007847"), Hex("018302c0f1")} << Status::Exception
+            << Hex("018302c0f1") << qint64(10);
+        // Nothing whole follows: the wrong CRC stands once the line pauses.
+        QTest::newRow("a wrong CRC alone") << QList<QByteArray>{Hex("01030200057848")}
+                                           << Status::BadCrc << Hex("01030200057848") << qint64(51);
+    }
+    void a_late_tail_of_the_last_reply_ahead_of_the_reply_is_skipped() {
+        QFETCH(QList<QByteArray>, bursts);
+        QFETCH(Status, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(qint64, endsAt);
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.replyAfter(1, bursts.first());
+        if (bursts.size() > 1) rig.replyAfter(10, bursts.at(1));
+        rig.clock.advance(1000);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, status);
+        QCOMPARE(rig.result.reply, reply);
+        QCOMPARE(rig.finishedAt, endsAt);
+    }
+
+    void a_line_that_never_falls_quiet_gets_the_request_after_the_first_byte_time_out() {
+        Rig rig;
+        for (quint32 t = 0; t < 400; t += 2) rig.serial.arriveAt(t, Hex("ff"));
+        rig.clock.advance(1);
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.clock.advance(99);  // 100 ms of noise: still held back
+        QCOMPARE(rig.serial.written().size(), 0);
+        rig.clock.advance(2);  // the next byte after the time-out lets it go
+        QCOMPARE(rig.serial.written(), QList<QByteArray>{kReadStation});
+    }
+
     void expected_reply_lengths_follow_the_function_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("length");

@@ -98,6 +98,21 @@ public:
     void connectToHost(const QString&, quint16, OpenMode, NetworkLayerProtocol) override {}
 };
 
+// A socket whose host name does not resolve, as the resolver says it.
+class UnknownHostSocket : public QTcpSocket {
+public:
+    void connectToHost(const QString&, quint16, OpenMode, NetworkLayerProtocol) override {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setSocketError(QAbstractSocket::HostNotFoundError);
+                setErrorString(QStringLiteral("Host not found"));
+                emit errorOccurred(QAbstractSocket::HostNotFoundError);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 struct Rig {
     explicit Rig(const QString& value, NetworkSerialLibrary::SocketFactory sockets = {})
         : library(PortMap::fromText(QStringLiteral("COM7=") + value), clock, std::move(sockets)) {}
@@ -120,6 +135,7 @@ private slots:
     void a_tcp_port_carries_the_bytes_both_ways_as_they_are();
     void a_refused_connection_fails_the_open_naming_host_and_port();
     void a_connection_that_never_comes_fails_after_the_connect_bound();
+    void a_name_that_does_not_resolve_fails_the_open_as_name_not_found();
     void rfc2217_negotiates_binary_and_com_port_then_sets_the_line();
     void rfc2217_doubles_0xff_on_the_way_out_and_undoes_it_on_the_way_in();
     void rfc2217_fails_the_setting_when_the_server_refuses_the_option();
@@ -165,6 +181,7 @@ void tst_NetworkSerial::a_refused_connection_fails_the_open_naming_host_and_port
     QCOMPARE(rig.library.open(Port), int(Result::OpenFailed));
     const QString failure = rig.library.openFailure(Port);
     QVERIFY2(failure.contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)), qPrintable(failure));
+    QCOMPARE(rig.library.openFailureReason(Port), QStringLiteral("connection refused"));
     QCOMPARE(rig.library.read(Port, nullptr, 0), int(Result::NotOpen));
 }
 
@@ -182,6 +199,14 @@ void tst_NetworkSerial::a_connection_that_never_comes_fails_after_the_connect_bo
     QVERIFY2(failure.contains(QStringLiteral("127.0.0.1:4001")) &&
                  failure.contains(QStringLiteral("3000 ms")),
              qPrintable(failure));
+    QCOMPARE(rig.library.openFailureReason(Port), QStringLiteral("timed out after 3000 ms"));
+}
+
+void tst_NetworkSerial::a_name_that_does_not_resolve_fails_the_open_as_name_not_found() {
+    Rig rig(QStringLiteral("tcp://gateway.invalid:4001"),
+            [] { return std::make_unique<UnknownHostSocket>(); });
+    QCOMPARE(rig.library.open(Port), int(Result::OpenFailed));
+    QCOMPARE(rig.library.openFailureReason(Port), QStringLiteral("name not found"));
 }
 
 void tst_NetworkSerial::rfc2217_negotiates_binary_and_com_port_then_sets_the_line() {

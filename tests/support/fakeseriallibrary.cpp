@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "serial/portreason.h"
+
 namespace tq::test {
 
 FakeSerialLibrary::~FakeSerialLibrary() = default;
@@ -171,6 +173,19 @@ SerialLibrary::Error FakeSerialLibrary::lastError(int port) const {
         if (result(QLatin1String(operation)) != 0) return failureReason_;
     }
     return Error::None;
+}
+
+QString FakeSerialLibrary::openFailureReason(int port) const {
+    switch (lastError(port)) {
+        case Error::PermissionDenied:
+            return PortReason::permissionDenied(deviceName(port));
+        case Error::NoDevice:
+            return PortReason::noSuchDevice();
+        case Error::Busy:
+            return PortReason::busy({});
+        default:
+            return {};
+    }
 }
 
 }  // namespace tq::test

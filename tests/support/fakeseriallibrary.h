@@ -81,6 +81,8 @@ public:
     int writeTimeout(int port, qint32& totalMs) override;
     int setWriteTimeout(int port, qint32 totalMs) override;
     Error lastError(int port) const override;
+    // The words of serial/portreason.h for lastError().
+    QString openFailureReason(int port) const override;
     QString deviceName(int port) const override { return devices_.value(port); }
     bool isLost(int port) const override {
         return open_.contains(port) && !present_.contains(port);

@@ -84,6 +84,24 @@ public:
         return false;
     }
 
+    // Starts it again on the same ports after stop(), as a device server
+    // comes back after a restart; false with the reason in `why`.
+    bool restart(QString* why) {
+        stop();
+        process_.start();
+        if (!process_.waitForStarted(StartMs)) {
+            *why = QStringLiteral("ser2net did not start again: ") + process_.errorString();
+            return false;
+        }
+        QDeadlineTimer deadline(StartMs);
+        while (!(listening(rawPort_) && listening(rfc2217Port_)) && !deadline.hasExpired() &&
+               process_.state() == QProcess::Running)
+            QTest::qWait(20);
+        if (listening(rawPort_) && listening(rfc2217Port_)) return true;
+        *why = QStringLiteral("ser2net did not listen again:\n") + log();
+        return false;
+    }
+
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();  // this child only, by its own id

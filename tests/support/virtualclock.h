@@ -16,6 +16,7 @@ public:
     ~VirtualClock() override;
 
     quint32 tickCount() const override { return static_cast<quint32>(now_); }
+    qint64 microseconds() const override { return now_ * 1000; }
     std::unique_ptr<Timer> createTimer() override;
 
     void advance(qint64 ms);

@@ -1,0 +1,243 @@
+#include "ctl/logrounds.h"
+
+#include "ctl/exitcodes.h"
+#include "module/modulesession.h"
+#include "protocol/decoders.h"
+#include "protocol/registermap.h"
+#include "protocol/requests.h"
+
+namespace tq::ctl {
+
+// One station's reading of a round: the temperature block, then the
+// high-resolution block when asked for.
+class StationReader {
+public:
+    // `ok`: every request of the row was answered; `lost`: the port failed.
+    using Done = std::function<void(TemperatureRow row, bool answered, bool lost)>;
+
+    StationReader(TransactionEngine& engine, int station, const LogReading& reading, bool wantsLow,
+                  bool wantsHigh)
+        : session_(engine, station, reading.transactions),
+          reading_(reading),
+          wantsLow_(wantsLow),
+          wantsHigh_(wantsHigh) {}
+
+    int station() const { return session_.station(); }
+
+    void read(TemperatureRow row, Done done) {
+        auto state = std::make_shared<State>(State{std::move(row), true, false, std::move(done)});
+        if (!wantsLow_) return readHigh(state);
+        send(RegisterId::ChannelTemperature, [this, state](const TransactionResult& result) {
+            if (result.ok()) {
+                for (int c : reading_.channels)
+                    if (!reading_.hires || c >= HighResChannelCount)
+                        state->row.cells[c] =
+                            TenthsTextAt(result.reply, 3 + 2 * c, true).value_or(QString());
+            } else {
+                fail(*state, result);
+                if (state->lost) return finish(state);
+            }
+            readHigh(state);
+        });
+    }
+
+private:
+    struct State {
+        TemperatureRow row;
+        bool answered;
+        bool lost;
+        Done done;
+    };
+    void readHigh(const std::shared_ptr<State>& state) {
+        if (!wantsHigh_) return finish(state);
+        send(RegisterId::HighResTemperature, [this, state](const TransactionResult& result) {
+            if (result.ok()) {
+                for (int c : reading_.channels)
+                    if (c < HighResChannelCount)
+                        state->row.cells[c] =
+                            HundredthsTextAt(result.reply, 3 + 4 * c).value_or(QString());
+            } else {
+                fail(*state, result);
+            }
+            finish(state);
+        });
+    }
+    static void fail(State& state, const TransactionResult& result) {
+        if (result.status != TransactionResult::Status::Exception) state.answered = false;
+        state.lost = result.status == TransactionResult::Status::PortError;
+        if (state.row.note.isEmpty() && !state.lost) state.row.note = DescribeResult(result);
+    }
+    static void finish(const std::shared_ptr<State>& state) {
+        state->done(std::move(state->row), state->answered, state->lost);
+    }
+    void send(RegisterId id, ModuleSession::SendDone done) {
+        session_.send(ReadBlockRequestBytes(static_cast<quint8>(session_.station()), id),
+                      SessionStep::ReadGroup(id), true, std::move(done));
+    }
+
+    ModuleSession session_;
+    const LogReading& reading_;
+    bool wantsLow_;
+    bool wantsHigh_;
+};
+
+struct LogRounds::Line {
+    std::unique_ptr<ReconnectingLine> line;
+    std::vector<std::unique_ptr<StationReader>> readers;
+};
+
+LogRounds::LogRounds(LogReading reading, Clock& clock, QTextStream& out, QTextStream& err,
+                     TemperatureCsvFile& csv)
+    : reading_(std::move(reading)), clock_(clock), out_(out), err_(err), csv_(csv) {
+    const QList<int>& channels = reading_.channels;
+    const bool hires = reading_.hires;
+    wantsLow_ = std::any_of(channels.begin(), channels.end(),
+                            [&](int c) { return !hires || c >= HighResChannelCount; });
+    wantsHigh_ = hires && std::any_of(channels.begin(), channels.end(),
+                                      [](int c) { return c < HighResChannelCount; });
+}
+
+LogRounds::~LogRounds() = default;
+
+void LogRounds::addLine(ModuleLink& link, const LineSettings& at, const QList<int>& stations) {
+    auto line = std::make_unique<Line>();
+    line->line = std::make_unique<ReconnectingLine>(link, at, clock_);
+    for (int station : stations)
+        line->readers.push_back(std::make_unique<StationReader>(link.engine(), station, reading_,
+                                                                wantsLow_, wantsHigh_));
+    ReconnectingLine* reconnecting = line->line.get();
+    QObject::connect(reconnecting, &ReconnectingLine::lost, reconnecting,
+                     [this, &link](const QString& reason) {
+                         err_ << "tq7420ctl: " << link.label() << ": port lost: " << reason
+                              << "; trying again after 1 s, then at most every "
+                              << ReconnectingLine::LongestRetryMs / 1000 << " s\n";
+                         err_.flush();
+                     });
+    QObject::connect(reconnecting, &ReconnectingLine::reconnected, reconnecting,
+                     [this, &link](qint64 afterMs) {
+                         err_ << "tq7420ctl: " << link.label() << ": reconnected after "
+                              << QString::number(afterMs / 1000.0, 'f', 1) << " s\n";
+                         err_.flush();
+                     });
+    lines_.push_back(std::move(line));
+}
+
+void LogRounds::start() {
+    for (auto& line : lines_) line->line->start();
+}
+
+TemperatureRow LogRounds::lostRow(Line& line, int station, const QString& time) const {
+    TemperatureRow row;
+    row.time = time;
+    row.port = line.line->link().label();
+    row.station = station;
+    row.note = QStringLiteral("port lost: ") + line.line->reason();
+    return row;
+}
+
+void LogRounds::readStation(Line& line, size_t index, const QString& time,
+                            std::shared_ptr<Rows> rows, std::function<void(Rows)> done) {
+    if (index >= line.readers.size()) return done(std::move(*rows));
+    StationReader& reader = *line.readers[index];
+    if (!line.line->isUp()) {
+        rows->push_back(lostRow(line, reader.station(), time));
+        ++unanswered_;
+        return readStation(line, index + 1, time, std::move(rows), std::move(done));
+    }
+    TemperatureRow row;
+    row.time = time;
+    row.port = line.line->link().label();
+    row.station = reader.station();
+    reader.read(std::move(row), [this, &line, index, time, rows, done = std::move(done)](
+                                    TemperatureRow read, bool answered, bool lost) mutable {
+        if (lost) {
+            line.line->lose();
+            read = lostRow(line, read.station, time);
+        }
+        ++(answered ? answered_ : unanswered_);
+        rows->push_back(std::move(read));
+        readStation(line, index + 1, time, std::move(rows), std::move(done));
+    });
+}
+
+void LogRounds::readLine(Line& line, const QString& time, std::function<void(Rows)> done) {
+    const bool back = line.line->isUp() && line.line->takeReconnected();
+    readStation(line, 0, time, std::make_shared<Rows>(), [back, done = std::move(done)](Rows rows) {
+        if (back)
+            for (TemperatureRow& row : rows)
+                row.note = row.note.isEmpty() ? QStringLiteral("reconnected")
+                                              : QStringLiteral("reconnected; ") + row.note;
+        done(std::move(rows));
+    });
+}
+
+void LogRounds::print(const TemperatureRow& r) {
+    QString line;
+    line.reserve(128);
+    line += r.time;
+    line += QLatin1Char(' ');
+    line += r.port;
+    line += QLatin1Char(' ');
+    line += QString::number(r.station);
+    for (int c : reading_.channels) {
+        line += QLatin1String(" ch");
+        line += QChar(u'1' + c);
+        line += QLatin1Char('=');
+        line += r.cells[c].isEmpty() ? QStringLiteral("-") : r.cells[c];
+    }
+    if (!r.note.isEmpty()) {
+        line += QLatin1String(" (");
+        line += r.note;
+        line += QLatin1Char(')');
+    }
+    line += QLatin1Char('\n');
+    out_ << line;
+    out_.flush();
+    csv_.write(r);
+}
+
+void LogRounds::round() {
+    ++rounds_;
+    const QString time = rowTime_.now();
+    // Rows are printed in the lines' order, each line's as soon as those
+    // before it are.
+    std::vector<std::optional<Rows>> rows(lines_.size());
+    size_t printed = 0;
+    const auto printReady = [&] {
+        for (; printed < rows.size() && rows[printed]; ++printed)
+            for (const TemperatureRow& row : *rows[printed]) print(row);
+    };
+    QList<Started> starts;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        starts << [&, i](const std::function<void()>& done) {
+            readLine(*lines_[i], time, [&, i, done](Rows read) {
+                rows[i] = std::move(read);
+                printReady();
+                done();
+            });
+        };
+    WaitUntilAllDone(starts);
+}
+
+void LogRounds::summarize() {
+    int outages = 0;
+    qint64 outageMs = 0;
+    for (const auto& line : lines_) {
+        outages += line->line->outages();
+        outageMs += line->line->outageMs();
+    }
+    err_ << "tq7420ctl: log: " << rounds_ << (rounds_ == 1 ? " round; " : " rounds; ") << answered_
+         << " answered, " << unanswered_ << " unanswered; " << outages
+         << (outages == 1 ? " outage, " : " outages, ")
+         << QString::number(outageMs / 1000.0, 'f', 1) << " s in all\n";
+    err_.flush();
+}
+
+int LogRounds::exitCode() const {
+    const bool everUp = std::any_of(lines_.begin(), lines_.end(),
+                                    [](const auto& line) { return line->line->everUp(); });
+    if (!everUp) return ExitPortError;
+    return answered_ > 0 ? ExitDone : ExitNoReply;
+}
+
+}  // namespace tq::ctl
