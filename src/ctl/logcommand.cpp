@@ -4,7 +4,6 @@
 #include "ctl/commands.h"
 #include "ctl/exitcodes.h"
 #include "ctl/logrounds.h"
-#include "ctl/stationlist.h"
 #include "ctl/toolcontext.h"
 #include "module/modulesession.h"
 #include "module/temperaturecsv.h"
@@ -14,6 +13,7 @@
 #include "protocol/numbertext.h"
 #include "protocol/registermap.h"
 #include "protocol/requests.h"
+#include "protocol/stationlist.h"
 
 namespace tq::ctl {
 
@@ -79,8 +79,9 @@ int RunLog(ToolContext& ctx) {
         if (ctx.args().has(QStringLiteral("station")))
             return ctx.fail(ExitUsage,
                             QStringLiteral("--station and --stations exclude each other"));
-        const auto list = StationList(ctx.args().value(QStringLiteral("stations")));
-        if (!list) return ctx.fail(ExitUsage, StationListRule(QStringLiteral("--stations")));
+        QString why;
+        const auto list = StationListOf(ctx.args().value(QStringLiteral("stations")), &why);
+        if (!list) return ctx.fail(ExitUsage, QStringLiteral("--stations: %1").arg(why));
         stations = *list;
     }
     const auto ports = ctx.choosePorts(true, false);

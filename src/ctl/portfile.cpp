@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "ctl/stationlist.h"
 #include "ctl/toolcontext.h"
+#include "protocol/stationlist.h"
 
 namespace tq::ctl {
 
@@ -21,8 +21,9 @@ std::optional<PortLine> ParsePortLine(const QString& text, QString* error) {
     for (const QString& word : words) {
         if (word.startsWith(QLatin1String("stations="), Qt::CaseInsensitive)) {
             if (!port.stations.isEmpty()) return refuse(QStringLiteral("stations given twice"));
-            const auto list = StationList(word.mid(9));
-            if (!list) return refuse(StationListRule(QStringLiteral("stations=")));
+            QString why;
+            const auto list = StationListOf(word.mid(9), &why);
+            if (!list) return refuse(QStringLiteral("stations=: %1").arg(why));
             port.stations = *list;
         } else {
             settings << word;

@@ -4,7 +4,7 @@
 
 #include "ctl/portfile.h"
 #include "ctl/rowtime.h"
-#include "ctl/stationlist.h"
+#include "protocol/stationlist.h"
 
 using namespace tq;
 using namespace tq::ctl;
@@ -54,7 +54,7 @@ private slots:
             << "COM3 43000 8N1"
             << "'43000 8N1' is not line settings such as 19200 8E1";
         QTest::newRow("station 0") << "COM3 stations=0-3"
-                                   << "stations= must list stations 1..255, e.g. 1-8,12";
+                                   << "stations=: '0-3' is not a station 1..255 or a range of them";
         QTest::newRow("stations twice") << "COM3 stations=1 stations=2"
                                         << "stations given twice";
     }
@@ -82,7 +82,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<int>>("stations");  // empty: refused
         QTest::newRow("range and one") << "1-8,12" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 12};
-        QTest::newRow("out of order, repeated") << "5,2,5,1-2" << QList<int>{1, 2, 5};
+        QTest::newRow("out of order") << "5,1-3,9" << QList<int>{1, 2, 3, 5, 9};
+        QTest::newRow("named twice") << "5,2,5" << QList<int>{};
         QTest::newRow("the ends") << "1,255" << QList<int>{1, 255};
         QTest::newRow("station 0") << "0-2" << QList<int>{};
         QTest::newRow("256") << "256" << QList<int>{};
@@ -93,7 +94,7 @@ private slots:
     void station_lists_read_as_rising_distinct_numbers() {
         QFETCH(QString, text);
         QFETCH(QList<int>, stations);
-        const auto list = StationList(text);
+        const auto list = tq::StationListOf(text);
         QCOMPARE(list.value_or(QList<int>{}), stations);
     }
 
