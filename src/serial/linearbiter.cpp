@@ -107,7 +107,7 @@ LineArbiter::PressResult LineArbiter::press(std::function<bool()> send) {
     // With the trend present, a press without a code of its own is only logged.
     if (code == ReplyChain::Lent && presences_ > 0) code = ReplyChain::LogOnly;
 
-    // A scan leaves presses to run beside it, on the Parts' own path.
+    // A scan leaves presses to run beside it, on the window's own path.
     if (isHeldBy(Client::Scan)) {
         chain_.SetPendingReply(code);
         send();
