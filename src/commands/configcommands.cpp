@@ -129,35 +129,45 @@ void ConfigCommands::SaveConfig() {
                        title, MessageIcon::Warning);
         return;
     }
-    const QList<ModuleParameter> params = DumpReadParameters();
     const int model = ChosenModel();
-    operation_.begin(
-        title, ModuleSession::PlannedReadRequests(params), [this, params, path, model, title] {
-            operation_.session().read(params, [this, path, model, title](const auto& values) {
-                if (!values) {
-                    const QString why = FailureText(model);
-                    operation_.end();
-                    Tell(tr("未能读取模块配置，文件未保存：\r\n%1").arg(why), title);
-                    return;
-                }
-                operation_.end();
-                const QDateTime now = QDateTime::currentDateTime();
-                const ConfigDump dump =
-                    DumpOfValues(*values, model, now.toOffsetFromUtc(now.offsetFromUtc()));
-                if (const std::optional<FileProblem> problem =
-                        SaveWholeFile(path, WriteConfigDump(dump))) {
-                    messages_.show(tr("无法写入文件 %1：%2\r\n原有文件未改动")
-                                       .arg(path, problem->windowReason()),
-                                   title, MessageIcon::Warning);
-                    return;
-                }
-                Tell(tr("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(dump.hardwareId)
-                         .arg(dump.parameters.size()),
-                     title);
-            });
+    ReadInOperation(
+        title, DumpReadParameters(), model, tr("未能读取模块配置，文件未保存：\r\n%1"),
+        [this, path, model, title](const ParameterValues& values) {
+            operation_.end();
+            const QDateTime now = QDateTime::currentDateTime();
+            const ConfigDump dump =
+                DumpOfValues(values, model, now.toOffsetFromUtc(now.offsetFromUtc()));
+            if (const std::optional<FileProblem> problem =
+                    SaveWholeFile(path, WriteConfigDump(dump))) {
+                messages_.show(
+                    tr("无法写入文件 %1：%2\r\n原有文件未改动").arg(path, problem->windowReason()),
+                    title, MessageIcon::Warning);
+                return;
+            }
+            Tell(tr("模块配置已保存到 %1\r\n硬件 ID %2，%3 项参数")
+                     .arg(QFileInfo(path).fileName())
+                     .arg(dump.hardwareId)
+                     .arg(dump.parameters.size()),
+                 title);
         });
+}
+
+void ConfigCommands::ReadInOperation(const QString& title, const QList<ModuleParameter>& params,
+                                     int model, const QString& failed,
+                                     std::function<void(const ParameterValues&)> read) {
+    operation_.begin(title, ModuleSession::PlannedReadRequests(params),
+                     [this, params, model, title, failed, read = std::move(read)] {
+                         operation_.session().read(
+                             params, [this, model, title, failed, read](const auto& values) {
+                                 if (!values) {
+                                     const QString why = FailureText(model);
+                                     operation_.end();
+                                     Tell(failed.arg(why), title);
+                                     return;
+                                 }
+                                 read(*values);
+                             });
+                     });
 }
 
 std::optional<ConfigDump> ConfigCommands::ReadFileOrRefuse(const QString& caption) {
@@ -230,24 +240,16 @@ void ConfigCommands::CompareConfig() {
     QList<ModuleParameter> params = ParametersOf(*dump);
     params.prepend(*ParameterNamed(QStringLiteral("id")));
     const int model = ChosenModel() >= 0 ? ChosenModel() : dump->model;
-    operation_.begin(
-        title, ModuleSession::PlannedReadRequests(params),
-        [this, params, dump = *dump, model, title] {
-            operation_.session().read(params, [this, dump, model, title](const auto& values) {
-                if (!values) {
-                    const QString why = FailureText(model);
-                    operation_.end();
-                    Tell(tr("未能读取模块配置：\r\n%1").arg(why), title);
-                    return;
-                }
-                operation_.end();
-                const auto moduleId = static_cast<quint16>(values->value(QStringLiteral("id")));
-                const QString note =
-                    moduleId == dump.hardwareId
-                        ? QString()
-                        : tr("文件的硬件 ID 为 %1，模块为 %2").arg(dump.hardwareId).arg(moduleId);
-                ShowDifferences(title, DifferencesOf(dump, *values), model, note);
-            });
+    ReadInOperation(
+        title, params, model, tr("未能读取模块配置：\r\n%1"),
+        [this, dump = *dump, model, title](const ParameterValues& values) {
+            operation_.end();
+            const auto moduleId = static_cast<quint16>(values.value(QStringLiteral("id")));
+            const QString note =
+                moduleId == dump.hardwareId
+                    ? QString()
+                    : tr("文件的硬件 ID 为 %1，模块为 %2").arg(dump.hardwareId).arg(moduleId);
+            ShowDifferences(title, DifferencesOf(dump, values), model, note);
         });
 }
 
@@ -255,40 +257,30 @@ void ConfigCommands::RestoreConfig() {
     const QString title = tr("恢复模块配置");
     const std::optional<ConfigDump> dump = ReadFileOrRefuse(title);
     if (!dump) return;
-    const QList<ModuleParameter> params = ParametersOf(*dump);
     const int model = ChosenModel() >= 0 ? ChosenModel() : dump->model;
-    operation_.begin(
-        title, ModuleSession::PlannedReadRequests(params),
-        [this, params, dump = *dump, model, title] {
-            operation_.session().read(params, [this, dump, model, title](const auto& values) {
-                if (!values) {
-                    const QString why = FailureText(model);
-                    operation_.end();
-                    Tell(tr("未能读取模块配置，未写入模块：\r\n%1").arg(why), title);
-                    return;
-                }
-                const QList<ParameterChange> writes = RestoreWrites(dump, *values);
-                if (writes.isEmpty()) {
-                    operation_.end();
-                    Tell(tr("模块与文件相同，未写入"), title);
-                    return;
-                }
-                ShowDifferences(title, DifferencesOf(dump, *values), model, QString());
-                QStringList lines;
-                for (const ParameterChange& c : writes) lines << ChangeLine(c, model);
-                const bool go =
-                    questions_.ask(tr("将把以下 %1 项参数写入模块：\r\n%2\r\n是否继续？")
-                                       .arg(writes.size())
-                                       .arg(lines.join(QStringLiteral("\r\n"))),
-                                   title);
-                if (!go || operation_.session().isCancelled()) {
-                    operation_.end();
-                    Tell(tr("未写入模块"), title);
-                    return;
-                }
-                WriteNext(dump, *values, writes, {}, model);
-            });
-        });
+    ReadInOperation(title, ParametersOf(*dump), model, tr("未能读取模块配置，未写入模块：\r\n%1"),
+                    [this, dump = *dump, model, title](const ParameterValues& values) {
+                        const QList<ParameterChange> writes = RestoreWrites(dump, values);
+                        if (writes.isEmpty()) {
+                            operation_.end();
+                            Tell(tr("模块与文件相同，未写入"), title);
+                            return;
+                        }
+                        ShowDifferences(title, DifferencesOf(dump, values), model, QString());
+                        QStringList lines;
+                        for (const ParameterChange& c : writes) lines << ChangeLine(c, model);
+                        const bool go =
+                            questions_.ask(tr("将把以下 %1 项参数写入模块：\r\n%2\r\n是否继续？")
+                                               .arg(writes.size())
+                                               .arg(lines.join(QStringLiteral("\r\n"))),
+                                           title);
+                        if (!go || operation_.session().isCancelled()) {
+                            operation_.end();
+                            Tell(tr("未写入模块"), title);
+                            return;
+                        }
+                        WriteNext(dump, values, writes, {}, model);
+                    });
 }
 
 void ConfigCommands::WriteNext(const ConfigDump& dump, const ParameterValues& before,

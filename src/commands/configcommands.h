@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "module/configdump.h"
@@ -40,6 +41,11 @@ private:
     // The model chosen in 型号选择, -1 for none.
     int ChosenModel() const;
     std::optional<ConfigDump> ReadFileOrRefuse(const QString& caption);
+    // Begins the operation and reads `params`: a failed read ends it and
+    // says `failed` with the reason for %1; else `read` has the values while
+    // the operation still runs.
+    void ReadInOperation(const QString& title, const QList<ModuleParameter>& params, int model,
+                         const QString& failed, std::function<void(const ParameterValues&)> read);
     void ShowDifferences(const QString& title, const QList<ParameterChange>& changes, int model,
                          const QString& note);
     void WriteNext(const ConfigDump& dump, const ParameterValues& before,

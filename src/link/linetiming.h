@@ -22,8 +22,8 @@ inline constexpr int MinInterCharacterTimeoutMs = 50;
 inline constexpr int ReplyAllowanceMs = 200;
 
 // Above this rate the silence between frames is a fixed 1750 us rather than
-// 3.5 characters, as the Modbus serial-line specification has it, so that
-// fast lines do not rely on a timer finer than a UART's.
+// 3.5 characters, as Modbus RTU masters and modules keep it, so that fast
+// lines do not rely on a timer finer than a UART's.
 inline constexpr qint32 FixedSilenceAboveBaud = 19200;
 inline constexpr qint64 FixedSilenceUs = 1750;
 

@@ -12,19 +12,6 @@
 using namespace tq::ctl::test;
 using tq::test::SimProcess;
 
-// Runs a Python program with `args` and gives what it printed; the test is
-// skipped without Python (scripts/setup.sh installs it).
-#define PYTHON(result, script, ...)                                                         \
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));       \
-    if (python.isEmpty()) QSKIP("python3 is not installed (scripts/setup.sh installs it)"); \
-    QProcess pythonProcess;                                                                 \
-    pythonProcess.start(python, QStringList{QStringLiteral("-c"), QStringLiteral(script)} + \
-                                    QStringList(__VA_ARGS__));                              \
-    QVERIFY(pythonProcess.waitForFinished(30000));                                          \
-    const QString result = QString::fromUtf8(pythonProcess.readAllStandardOutput());        \
-    QVERIFY2(pythonProcess.exitCode() == 0,                                                 \
-             qPrintable(result + QString::fromUtf8(pythonProcess.readAllStandardError())))
-
 namespace {
 
 QStringList At(const SimProcess& sim, QStringList args) {

@@ -2,6 +2,8 @@
 
 // Steps of the end-to-end tests that end the test function early: a failed
 // step fails it, a rig this machine cannot start skips it.
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QTest>
 
@@ -46,3 +48,16 @@
         if (!(pty).open(&why))                                                    \
             QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: %1").arg(why))); \
     } while (false)
+
+// Runs a Python program with `args` and gives what it printed; the test is
+// skipped without Python (scripts/setup.sh installs it).
+#define PYTHON(result, script, ...)                                                         \
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));       \
+    if (python.isEmpty()) QSKIP("python3 is not installed (scripts/setup.sh installs it)"); \
+    QProcess pythonProcess;                                                                 \
+    pythonProcess.start(python, QStringList{QStringLiteral("-c"), QStringLiteral(script)} + \
+                                    QStringList(__VA_ARGS__));                              \
+    QVERIFY(pythonProcess.waitForFinished(30000));                                          \
+    const QString result = QString::fromUtf8(pythonProcess.readAllStandardOutput());        \
+    QVERIFY2(pythonProcess.exitCode() == 0,                                                 \
+             qPrintable(result + QString::fromUtf8(pythonProcess.readAllStandardError())))
