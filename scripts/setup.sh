@@ -21,10 +21,14 @@ fi
 # Network; Linguist's lrelease for the English translation, and Qt's own
 # translations for the file dialogs and message boxes of the Chinese window),
 # a CJK font for the Chinese captions, and Xvfb for a virtual X server when no
-# display is present.
-TQ_RUN_PACKAGES=(build-essential cmake ninja-build
+# display is present. The gateway service reads TOML with toml++ (found with
+# pkg-config), serves its metrics with Qt's HTTP server, tells systemd it is
+# ready through libsystemd, and publishes with libmosquitto from a queue in
+# SQLite (Qt SQL's driver).
+TQ_RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  qt6-httpserver-dev libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
   fonts-noto-cjk xvfb xauth)
 # package (./package.sh): CPack computes the package's dependencies with
 # dpkg-shlibdeps and file; the desktop entry and the AppStream metadata are
@@ -34,9 +38,10 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # for the format check, libmodbus (found with pkg-config) and mbpoll as
 # independent Modbus peers, ser2net as a real device server, lintian for the
 # package test, Python's json and csv modules reading the tool's output as a
-# script would.
-TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" pkg-config libmodbus-dev clang-format mbpoll
-  ser2net lintian python3)
+# script would; a real Prometheus server and promtool, a real Mosquitto broker
+# and its clients, openssl for a test CA, and systemd-analyze for the unit.
+TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
+  ser2net lintian python3 prometheus mosquitto mosquitto-clients openssl systemd)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
@@ -45,8 +50,9 @@ TQ_FUZZ_PACKAGES=("${TQ_TEST_PACKAGES[@]}" clang libclang-rt-14-dev)
 # Packages that ship a system service. The tests start their own instances
 # on free ports; the one that Debian would start and enable on installing
 # (ser2net's serves /dev/ttyS0 and /dev/ttyS1 on localhost:2000 and 2001) is
-# neither started nor enabled: see tq_apt_install.
-TQ_SERVICE_PACKAGES=(ser2net)
+# neither started nor enabled: see tq_apt_install. Prometheus and Mosquitto
+# are the same.
+TQ_SERVICE_PACKAGES=(ser2net prometheus mosquitto)
 
 # The packages of JOB (run, package, test, fuzz) that are not installed.
 tq_missing_packages() {

@@ -131,7 +131,7 @@ int RunRaw(ToolContext& ctx) {
     if (!link) return ctx.lastExit;
     ctx.err() << "TX " << BytesToHexText(WithCrc(*bytes)) << "\n";
     ctx.err().flush();
-    const TransactionResult result = link->transact(*bytes, ctx.transactions);
+    const TransactionResult result = Transact(*link, *bytes, ctx.transactions);
     if (!result.reply.isEmpty()) ctx.out() << BytesToHexText(result.reply) << "\n";
     ctx.out().flush();
     if (!result.ok()) return ctx.fail(ExitCodeOf(result), DescribeResult(result));

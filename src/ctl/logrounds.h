@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "ctl/reconnectingline.h"
 #include "ctl/rowtime.h"
+#include "link/reconnectingline.h"
 #include "link/transactionengine.h"
 #include "module/temperaturecsv.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "ctl/portfile.h"
-#include "link/serialtransport.h"
+#include "link/modulelink.h"
 #include "link/transactionengine.h"
 #include "platform/clock.h"
 #include "serial/portmap.h"
@@ -36,43 +36,9 @@ struct PortChoice {
     static PortChoice everyMappedPort();
 };
 
-// One line to modules: a port opened at line settings, and transactions on
-// it that wait on a local event loop (the tool has no window to keep alive).
-class ModuleLink {
-public:
-    ModuleLink(SerialLibrary& library, Clock& clock, int port, QString label);
-    ~ModuleLink();
-    ModuleLink(const ModuleLink&) = delete;
-    ModuleLink& operator=(const ModuleLink&) = delete;
-
-    // False with "LABEL: REASON" in `error`; reason() then holds REASON in
-    // the words of serial/portreason.h where the library knows them.
-    bool open(const LineSettings& line, QString* error);
-    void close();
-    bool isOpen() const { return transport_.isOpen(); }
-    // Why the last open failed; once a transaction has failed on the port,
-    // why it was lost.
-    QString reason() const { return reason_; }
-    // Takes the port as lost after a transaction ended with a port error,
-    // and says why in reason().
-    void noteLost();
-    const LineSettings& line() const { return transport_.lineSettings(); }
-    const QString& label() const { return label_; }
-
-    TransactionEngine& engine() { return engine_; }
-
-    // `request` without its CRC.
-    TransactionResult transact(const QByteArray& request, const TransactionOptions& options);
-
-private:
-    SerialLibrary& library_;
-    int port_;
-    Clock& clock_;
-    QString label_;
-    QString reason_;
-    SerialTransport transport_;
-    TransactionEngine engine_;
-};
+// `request` without its CRC, waited for on the event loop.
+TransactionResult Transact(ModuleLink& link, const QByteArray& request,
+                           const TransactionOptions& options);
 
 // Runs `start`, which is handed a function to call when done, and processes
 // events until it is called (the tool's commands are sequential).

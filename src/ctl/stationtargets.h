@@ -7,9 +7,12 @@
 
 #include "link/linesettings.h"
 
+namespace tq {
+class ModuleLink;
+}
+
 namespace tq::ctl {
 
-class ModuleLink;
 class ToolContext;
 
 // One module to reach on a line: its station and the line settings it

@@ -4,11 +4,11 @@
 #include <QString>
 #include <memory>
 
-#include "ctl/modulelink.h"
 #include "link/linesettings.h"
+#include "link/modulelink.h"
 #include "platform/clock.h"
 
-namespace tq::ctl {
+namespace tq {
 
 // A line of a long run that comes back by itself: a port that does not open,
 // or is lost under a transaction, is tried again after 1 s, then after twice
@@ -62,4 +62,4 @@ private:
     quint32 downSince_ = 0;
 };
 
-}  // namespace tq::ctl
+}  // namespace tq

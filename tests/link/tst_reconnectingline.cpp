@@ -3,13 +3,12 @@
 // port that does not open.
 #include <QtTest>
 
-#include "ctl/modulelink.h"
-#include "ctl/reconnectingline.h"
+#include "link/modulelink.h"
+#include "link/reconnectingline.h"
 #include "support/fakeseriallibrary.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
-using namespace tq::ctl;
 using tq::test::FakeSerialLibrary;
 using tq::test::VirtualClock;
 

@@ -1,6 +1,6 @@
-#include "ctl/reconnectingline.h"
+#include "link/reconnectingline.h"
 
-namespace tq::ctl {
+namespace tq {
 
 ReconnectingLine::ReconnectingLine(ModuleLink& link, LineSettings line, Clock& clock,
                                    QObject* parent)
@@ -61,4 +61,4 @@ qint64 ReconnectingLine::outageMs() const {
            (up_ || outages_ == 0 ? 0 : elapsedTicks(downSince_, clock_.tickCount()));
 }
 
-}  // namespace tq::ctl
+}  // namespace tq
