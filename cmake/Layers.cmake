@@ -11,6 +11,7 @@
 #   autodetect  the auto-detect engine
 #   sim         the module simulator
 #   ctl         tq7420ctl's commands
+#   gateway     the service that polls every module: configuration, metrics, MQTT
 #   console     the main window and its panels
 #   trend       the temperature trend window and its polling
 #   startup     entry routine and splash
@@ -25,6 +26,7 @@ set(TQ_LAYERS
   "autodetect:serial,protocol,platform"
   "sim:protocol,platform"
   "ctl:module,link,serial,protocol,platform"
+  "gateway:module,link,serial,protocol,platform"
   "console:serial,protocol,platform"
   "trend:module,link,serial,protocol,platform"
   "startup:console,platform"

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+#include "link/linesettings.h"
+
+namespace tq::gateway {
+
+// Where the gateway looks when no --config is given.
+inline constexpr const char* DefaultConfigPath = "/etc/tq7420/gateway.toml";
+
+// Stations a gateway polls: the module's own range; above 247 is outside
+// Modbus's unicast range and draws a warning, not a refusal.
+inline constexpr int HighestStation = 254;
+inline constexpr int HighestModbusStation = 247;
+
+// One module on a line, as the file gives it.
+struct ModuleConfig {
+    int station = 1;
+    QString name;                   // "boiler-1"; a label of its series and topics
+    std::optional<int> model;       // index of inputtypes.h (0 TQ7420R, 1 P, 2 K), when given
+    std::optional<int> intervalMs;  // its own poll interval, else the gateway's
+    bool hires = false;             // CH1..CH4 in hundredths
+    int fileLine = 0;               // where it stands in the file, for messages
+
+    bool operator==(const ModuleConfig&) const = default;
+};
+
+// One line (bus): a port, its settings, and the modules on it.
+struct LineConfig {
+    QString name;    // [A-Za-z0-9_.-]+, unique; a label of every series and topic
+    QString port;    // as written: a device path, tcp://HOST:PORT, rfc2217://HOST:PORT, COMn
+    QString device;  // what opens: the device path or the network address
+    LineSettings settings;
+    int timeoutMs = 0;  // first-byte time-out; 0: the line timing's own
+    int retries = 1;
+    QList<ModuleConfig> modules;
+    int fileLine = 0;
+
+    // The same port at the same settings: a reload keeps such a line open.
+    bool sameLineAs(const LineConfig& other) const {
+        return device == other.device && settings == other.settings &&
+               timeoutMs == other.timeoutMs && retries == other.retries;
+    }
+    bool operator==(const LineConfig&) const = default;
+};
+
+// Where the metrics are served.
+struct MetricsConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 9742;
+    bool isLoopback() const;
+    bool operator==(const MetricsConfig&) const = default;
+};
+
+// The [mqtt] table; absent: no MQTT output.
+struct MqttConfig {
+    QString url;  // mqtt://HOST:PORT or mqtts://HOST:PORT
+    QString host;
+    quint16 port = 1883;
+    bool tls = false;
+    QString caFile;
+    QString certFile;
+    QString keyFile;
+    QString clientId;  // default "tq7420-gateway-<id>"
+    QString username;
+    QString passwordFile;  // a file name; a relative one is looked up in $CREDENTIALS_DIRECTORY
+    int keepaliveS = 60;
+    QString topicPrefix;  // default "tq7420/<id>"
+    int qos = 1;
+    bool discovery = true;
+    QString discoveryPrefix = QStringLiteral("homeassistant");
+    qint64 maxQueue = 1000000;
+    QStringList commands;  // "relay1.switch", ...; empty: none
+    bool operator==(const MqttConfig&) const = default;
+};
+
+struct GatewayConfig {
+    QString id;                  // labels every series and topic
+    int intervalMs = 1000;       // default poll interval
+    int slowIntervalMs = 60000;  // device temperature, relay limits, hardware ID
+    MetricsConfig metrics;
+    QMap<int, QString> ports;  // the [ports] table: COMn -> device
+    QList<LineConfig> lines;
+    std::optional<MqttConfig> mqtt;
+    QString stateDirectory;  // default $STATE_DIRECTORY, else /var/lib/tq7420-gateway
+
+    const LineConfig* line(const QString& name) const;
+    bool operator==(const GatewayConfig&) const = default;
+};
+
+// A problem of a configuration, with its place: "FILE:LINE:COLUMN: MESSAGE"
+// (the column left out when not known).
+struct ConfigProblem {
+    QString file;
+    int line = 0;
+    int column = 0;
+    QString message;
+    QString text() const;
+};
+
+struct ConfigResult {
+    std::optional<GatewayConfig> config;  // set when there is no problem
+    QList<ConfigProblem> problems;        // each refusal, in the file's order
+    QList<ConfigProblem> warnings;        // a station above 247, ...
+};
+
+// The gateway's configuration from TOML text; `fileName` only names the
+// place in messages. COMn words resolve through the [ports] table, else
+// TQ7420_PORTS, else the defaults.
+ConfigResult ParseGatewayConfig(const QByteArray& text, const QString& fileName);
+// The same from a file, read with a bound (a FIFO or a huge file is refused).
+ConfigResult ReadGatewayConfig(const QString& path);
+
+// "500ms", "10s", "1m", "1h" as milliseconds; nothing for anything else.
+std::optional<qint64> DurationMs(const QString& text);
+
+}  // namespace tq::gateway

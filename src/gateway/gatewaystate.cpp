@@ -1,0 +1,56 @@
+#include "gateway/gatewaystate.h"
+
+namespace tq::gateway {
+
+const char* OutcomeLabel(TransactionOutcome outcome) {
+    switch (outcome) {
+        case TransactionOutcome::Ok:
+            return "ok";
+        case TransactionOutcome::Timeout:
+            return "timeout";
+        case TransactionOutcome::Crc:
+            return "crc";
+        case TransactionOutcome::Exception:
+            return "exception";
+        case TransactionOutcome::Mismatch:
+            return "mismatch";
+        case TransactionOutcome::PortError:
+            return "port_error";
+    }
+    return "port_error";
+}
+
+TransactionOutcome OutcomeOf(TransactionResult::Status status) {
+    using S = TransactionResult::Status;
+    switch (status) {
+        case S::Ok:
+            return TransactionOutcome::Ok;
+        case S::Exception:
+            return TransactionOutcome::Exception;
+        // A reply that stopped short or never began: the module did not
+        // answer in time.
+        case S::NoReply:
+        case S::Incomplete:
+            return TransactionOutcome::Timeout;
+        case S::BadCrc:
+            return TransactionOutcome::Crc;
+        case S::WrongReply:
+            return TransactionOutcome::Mismatch;
+        case S::PortError:
+            return TransactionOutcome::PortError;
+    }
+    return TransactionOutcome::PortError;
+}
+
+bool ModuleState::isFresh(quint32 nowTick) const {
+    return readAtMs.has_value() && elapsedTicks(readAtTick, nowTick) <= 3u * quint32(intervalMs);
+}
+
+void RoundHistogram::observe(double seconds) {
+    for (size_t i = 0; i < Bounds.size(); ++i)
+        if (seconds <= Bounds[i]) ++buckets[i];
+    ++count;
+    sum += seconds;
+}
+
+}  // namespace tq::gateway

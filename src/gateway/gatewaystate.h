@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "link/transactionengine.h"
+#include "platform/clock.h"
+
+namespace tq::gateway {
+
+// How a transaction ended, as the metrics count it.
+enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError };
+inline constexpr int TransactionOutcomeCount = 6;
+// "ok", "timeout", "crc", "exception", "mismatch", "port_error".
+const char* OutcomeLabel(TransactionOutcome outcome);
+TransactionOutcome OutcomeOf(TransactionResult::Status status);
+
+// What the gateway knows of one module: the last values read and when, and
+// how its transactions went. Values stay as last read; whether they are
+// fresh is asked with the time of now (isFresh).
+struct ModuleState {
+    QString line;  // the line's name
+    int station = 1;
+    QString name;              // the module's name
+    std::optional<int> model;  // the configured model
+    bool up = false;           // the last round's reading was answered
+
+    // The eight channels, °C; nothing where never read. sensorError[c]: the
+    // module gave its sensor-error value for the channel at the last reading.
+    std::array<std::optional<double>, 8> temperature{};
+    std::array<bool, 8> sensorError{};
+    std::optional<double> deviceTemperature;
+    std::array<std::optional<double>, 4> relayUpper{};
+    std::array<std::optional<double>, 4> relayLower{};
+    std::optional<quint16> hardwareId;
+
+    // The last answered reading of the temperatures: its arrival in wall
+    // time (ms since the epoch, UTC, and the local offset then) and on the
+    // clock's tick counter.
+    std::optional<qint64> readAtMs;
+    int readAtOffsetS = 0;
+    quint32 readAtTick = 0;
+    int intervalMs = 1000;  // the module's poll interval
+
+    std::array<quint64, TransactionOutcomeCount> transactions{};
+
+    // The temperatures are no older than three intervals at `nowTick`.
+    bool isFresh(quint32 nowTick) const;
+};
+
+// A histogram of round times, seconds, with fixed bounds.
+struct RoundHistogram {
+    static constexpr std::array<double, 10> Bounds{0.05, 0.1, 0.25, 0.5, 1, 2, 5, 10, 30, 60};
+    std::array<quint64, Bounds.size()> buckets{};  // cumulative counts per bound
+    quint64 count = 0;
+    double sum = 0;
+    void observe(double seconds);
+};
+
+struct LineState {
+    QString name;
+    QString port;     // as configured
+    bool up = false;  // the port is open
+    QString reason;   // why it is down
+    RoundHistogram rounds;
+    std::vector<ModuleState> modules;  // in the configuration's order
+};
+
+// The whole gateway as the metrics page and /healthz see it.
+struct GatewayState {
+    QString id;
+    std::vector<LineState> lines;
+};
+
+}  // namespace tq::gateway

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+#include "gateway/gatewaystate.h"
+
+namespace tq::gateway {
+
+// What the service adds to the modules' state on its page.
+struct ServiceFacts {
+    QString version;            // of the build, for tq7420_gateway_build_info
+    bool lastReloadOk = true;   // tq7420_config_last_reload_successful
+    qint64 lastReloadAtMs = 0;  // wall time of the last (re)load attempt
+    struct Mqtt {
+        bool connected = false;
+        qint64 queueRows = 0;
+        quint64 droppedTotal = 0;
+    };
+    std::optional<Mqtt> mqtt;  // set when [mqtt] is configured
+};
+
+// The Prometheus text exposition (version 0.0.4) of the whole gateway:
+// every series labelled gateway="<id>", line="<name>" and, for a module's,
+// station and module; a temperature absent while its sensor is in error or
+// stale at `nowTick`.
+QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
+
+// /healthz: healthy while every line is up; else the names of those that
+// are not.
+struct Health {
+    bool healthy = true;
+    QStringList downLines;
+    QByteArray body() const;  // "ok\n", or "lines down: bus1, bus3\n"
+};
+Health HealthOf(const GatewayState& state);
+
+}  // namespace tq::gateway
