@@ -11,10 +11,13 @@ namespace tq::gateway {
 
 namespace {
 
-QString Address(const MetricsConfig& where) {
+// HOST:PORT, an IPv6 host in brackets; `port` when given is the one bound
+// (the one asked for unless that was 0).
+QString Address(const MetricsConfig& where, quint16 port = 0) {
+    const quint16 shown = port ? port : where.port;
     return where.host.contains(QLatin1Char(':'))
-               ? QStringLiteral("[%1]:%2").arg(where.host).arg(where.port)
-               : QStringLiteral("%1:%2").arg(where.host).arg(where.port);
+               ? QStringLiteral("[%1]:%2").arg(where.host).arg(shown)
+               : QStringLiteral("%1:%2").arg(where.host).arg(shown);
 }
 
 int ModuleCount(const GatewayConfig& config) {
@@ -64,7 +67,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
             .arg(facts_.version, config_.id)
             .arg(config_.lines.size())
             .arg(ModuleCount(config_))
-            .arg(Address(config_.metrics)));
+            .arg(Address(config_.metrics, metricsPort())));
     notifier_.notify("READY=1");
     sendStatus();
     startWatchdog();
@@ -88,8 +91,8 @@ void GatewayService::reload() {
         bool ok = true;
         if (next.metrics != config_.metrics) {
             if (listen(next.metrics)) {
-                log_.info(
-                    QStringLiteral("metrics now at http://%1/metrics").arg(Address(next.metrics)));
+                log_.info(QStringLiteral("metrics now at http://%1/metrics")
+                              .arg(Address(next.metrics, metricsPort())));
             } else {
                 // Back to the address that worked, so that the page stays
                 // scraped; the next reload tries the new one again.
