@@ -219,7 +219,7 @@ private slots:
         QTest::newRow("an unknown key") << "idd = \"x\"\n" + good << "1";
         QTest::newRow("the same station twice")
             << good + "[[line.module]]\nstation = 1\nname = \"again\"\n"
-            << 15;
+            << "1[45]";
         QTest::newRow("a broken TOML line") << good + "name = = 3\n"
                                             << "14";
     }
