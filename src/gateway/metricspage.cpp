@@ -57,8 +57,9 @@ QString ModelLabel(const std::optional<int>& model) {
     return model ? ModelName(*model) : QStringLiteral("TQ7420");
 }
 
+// Four hex digits in upper case, as the project writes bytes everywhere.
 QString HardwareIdLabel(quint16 id) {
-    return QStringLiteral("0x%1").arg(id, 4, 16, QLatin1Char('0'));
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 // A set of labels in the order written: {name="value",...}.

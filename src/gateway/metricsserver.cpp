@@ -77,3 +77,5 @@ quint16 MetricsServer::port() const {
 }
 
 }  // namespace tq::gateway
+
+#include "moc_metricsserver.cpp"
