@@ -51,8 +51,8 @@ QByteArray Seconds(qint64 ms) {
            QByteArray::number(parts.rem).rightJustified(3, '0');
 }
 
-// The model a module's series name: the configured one, else the family's,
-// since a module does not tell its model.
+// The model a module's identity names: the configured one, else the
+// family's name, since a model cannot be read from the module.
 QString ModelLabel(const std::optional<int>& model) {
     return model ? ModelName(*model) : QStringLiteral("TQ7420");
 }
