@@ -35,6 +35,7 @@ public:
     const QString& prefix() const { return prefix_; }
 
 private:
+    QString moduleTopic(const QString& line, int station, const QString& leaf) const;
     QString prefix_;
 };
 
@@ -58,18 +59,32 @@ QList<MqttMessage> DiscoveryMessages(const GatewayConfig& config, const ModuleSt
 // The empty retained payloads that remove those configs.
 QList<MqttMessage> DiscoveryRemovals(const GatewayConfig& config, const QString& line, int station);
 
+// A name as Home Assistant's ids take it: '.' and '-' become '_', and a
+// name so changed gets "_" and four hex digits of its SHA-1, so that
+// "bus-1", "bus.1" and "bus_1" stay three devices. A name of letters, digits
+// and '_' stands as it is, unless it already ends the way such a suffix
+// does ("x_beef"), which then gets one too.
+QString HomeAssistantId(const QString& name);
+// "tq7420_<gateway>_<line>_<station>", each part through HomeAssistantId.
+QString DiscoveryDeviceId(const GatewayConfig& config, const QString& line, int station);
+
 // A command from …/<line>/<station>/set/<parameter>: what to write, or why not.
 struct CommandRequest {
     QString line;
     int station = 0;
     QString parameterName;  // as in the topic
+    // "restart" or "reset-comm" for those fixed-key commands (parameter and
+    // raw then stay empty); empty for a parameter's write.
+    QString command;
     std::optional<ModuleParameter> parameter;
     std::optional<RawValue> raw;
     QString refusal;  // empty when it may be written
 };
 // `retained` messages are refused (they would run again at each reconnect);
 // so is anything not on `allowlist`, every serial setting, station 0, and
-// restart/reset-comm unless listed.
+// restart/reset-comm unless listed. The payload is read as `tq7420ctl set`
+// reads a value, under the module's configured model. `line` and `station`
+// are set as far as the topic names a configured one, for the result topic.
 CommandRequest ParseCommand(const MqttTopics& topics, const QString& topic,
                             const QByteArray& payload, bool retained, const QStringList& allowlist,
                             const GatewayConfig& config);
