@@ -24,7 +24,16 @@ constexpr int kDiscoveryQos = 1;
 constexpr int kStateChannels = 8;
 constexpr int kStateRelays = 4;
 // The fixed-key commands, which only an allowlist that names them lets through.
-const QStringList kFixedKeyCommands{QStringLiteral("restart"), QStringLiteral("reset-comm")};
+constexpr const char* kFixedKeyCommands[] = {"restart", "reset-comm"};
+// A value is a few characters; a longer payload is refused unread, so that
+// no refusal echoes a megabyte into the log and the result topic.
+constexpr int kLongestCommandPayload = 64;
+// Text from the broker that a refusal repeats, at most this long.
+constexpr int kLongestEcho = 80;
+
+QString Echo(const QString& text) {
+    return text.size() <= kLongestEcho ? text : text.left(kLongestEcho) + QStringLiteral("...");
+}
 
 QString DocumentModel(const std::optional<int>& model) {
     if (model && *model >= 0 && *model < ModelCount) return ModelName(*model);
@@ -35,6 +44,7 @@ QString DocumentModel(const std::optional<int>& model) {
 // has them (a high-resolution channel); from the raw digits, so that no
 // binary noise of the double shows ("26.1", never "26.100000000000001").
 QString ReadingText(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("null");
     const auto hundredths = static_cast<qint32>(std::llround(value * 100));
     return hundredths % 10 == 0 ? FormatTenths(hundredths / 10) : FormatHundredths(hundredths);
 }
@@ -264,17 +274,17 @@ CommandRequest ParseCommand(const MqttTopics& topics, const QString& topic,
     const QStringList levels =
         topic.startsWith(start) ? topic.mid(start.size()).split(QLatin1Char('/')) : QStringList();
     if (levels.size() != 4 || levels[2] != QLatin1String("set") || levels[3].isEmpty())
-        return refuse(QStringLiteral("not a command topic: %1").arg(topic));
+        return refuse(QStringLiteral("not a command topic: %1").arg(Echo(topic)));
     request.parameterName = levels[3];
 
     const LineConfig* line = CommandLine(config, levels[0]);
-    if (!line) return refuse(QStringLiteral("no line named %1").arg(levels[0]));
+    if (!line) return refuse(QStringLiteral("no line named %1").arg(Echo(levels[0])));
     request.line = line->name;
     bool isNumber = false;
     const int station = levels[1].toInt(&isNumber);
     // Only the form the gateway's own topics have: "7", not "07" or "+7".
     if (!isNumber || QString::number(station) != levels[1])
-        return refuse(QStringLiteral("no station %1 on %2").arg(levels[1], line->name));
+        return refuse(QStringLiteral("no station %1 on %2").arg(Echo(levels[1]), line->name));
     if (station == 0) return refuse(QStringLiteral("station 0 (broadcast) is refused"));
     const ModuleConfig* module = CommandModule(*line, station);
     if (!module)
@@ -285,7 +295,8 @@ CommandRequest ParseCommand(const MqttTopics& topics, const QString& topic,
     if (retained) return refuse(QStringLiteral("a retained command is not run"));
 
     const QString name = request.parameterName;
-    for (const QString& command : kFixedKeyCommands) {
+    for (const char* fixedKey : kFixedKeyCommands) {
+        const QString command = QLatin1String(fixedKey);
         if (name.compare(command, Qt::CaseInsensitive) != 0) continue;
         if (!OnCommandList(allowlist, command))
             return refuse(QStringLiteral("%1 is not on the command list").arg(command));
@@ -293,7 +304,7 @@ CommandRequest ParseCommand(const MqttTopics& topics, const QString& topic,
         return request;
     }
     const std::optional<ModuleParameter> parameter = ParameterNamed(name);
-    if (!parameter) return refuse(QStringLiteral("unknown parameter %1").arg(name));
+    if (!parameter) return refuse(QStringLiteral("unknown parameter %1").arg(Echo(name)));
     request.parameter = parameter;
     // A new station or line setting would take the module off the line the
     // gateway polls it on.
@@ -302,6 +313,10 @@ CommandRequest ParseCommand(const MqttTopics& topics, const QString& topic,
                           .arg(parameter->name));
     if (!OnCommandList(allowlist, parameter->name))
         return refuse(QStringLiteral("%1 is not on the command list").arg(parameter->name));
+    if (payload.size() > kLongestCommandPayload)
+        return refuse(QStringLiteral("%1: a value of more than %2 bytes is refused")
+                          .arg(parameter->name)
+                          .arg(kLongestCommandPayload));
     QString error;
     request.raw =
         ParseValue(*parameter, QString::fromUtf8(payload), module->model.value_or(-1), &error);

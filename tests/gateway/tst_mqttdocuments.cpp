@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(HomeAssistantId(name), id);
     }
 
-    void names_that_map_alike_stay_apart() {
+    void names_that_map_alike_stay_distinct() {
         const QStringList names{"bus_1", "bus-1", "bus.1", "bus1",  "bus_1_5103",  "bus_1_634d",
                                 "a.b-c", "a-b.c", "a_b_c", "a.b.c", "bus_1_5103x", "bus-1_5103"};
         QSet<QString> ids;
@@ -299,6 +299,9 @@ private slots:
         QTest::newRow("a number out of range")
             << "bus1/3/set/relay2.upper" << QByteArray("4000") << false << relays
             << "relay2.upper: '4000' is not accepted; accepted: -3276.8..3276.7" << -1LL << "";
+        QTest::newRow("a value too long to be one")
+            << "bus1/3/set/relay1.switch" << QByteArray(65, 'o') << false << relays
+            << "relay1.switch: a value of more than 64 bytes is refused" << -1LL << "";
         QTest::newRow("a value that cannot be written, though listed")
             << "bus1/3/set/temp1" << QByteArray("20") << false << QStringList{"temp1"}
             << "temp1 cannot be written" << -1LL << "";
@@ -350,6 +353,14 @@ private slots:
                          {"relay1.switch"}, Config());
         QCOMPARE(request.refusal, "not a command topic: tq7420/cabinet-2/bus1/3/set/relay1.switch");
         QVERIFY(request.line.isEmpty());
+    }
+
+    void a_refusal_repeats_a_long_name_cut_short() {
+        const MqttTopics topics(QStringLiteral("tq7420/cabinet-1"));
+        const QString name(100000, QLatin1Char('x'));
+        const CommandRequest request =
+            ParseCommand(topics, "tq7420/cabinet-1/bus1/3/set/" + name, "on", false, {}, Config());
+        QCOMPARE(request.refusal, "unknown parameter " + name.left(80) + "...");
     }
 
     void a_refusal_still_names_the_module_it_was_for() {
