@@ -99,12 +99,17 @@ public:
         result_.warnings << ConfigProblem{fileName_, place.line, place.column, message};
     }
 
-    void checkKeys(const Table& t, std::initializer_list<const char*> known) {
+    // Each key outside `known` is a problem; `refused` are keys that are
+    // refused with a reason of their own, elsewhere.
+    void checkKeys(const Table& t, std::initializer_list<const char*> known,
+                   std::initializer_list<const char*> refused = {}) {
         QStringList names;
         for (const char* k : known) names << QLatin1String(k);
+        QStringList others;
+        for (const char* k : refused) others << QLatin1String(k);
         for (auto&& [key, node] : t.table) {
             const QString name = Text(key.str());
-            if (names.contains(name)) continue;
+            if (names.contains(name) || others.contains(name)) continue;
             problem(PlaceOf(key.source()),
                     QStringLiteral("unknown key '%1' in %2; known keys: %3")
                         .arg(name, t.name, names.join(QStringLiteral(", "))));
@@ -570,9 +575,11 @@ private:
     }
 
     void mqtt(const Table& t) {
-        read_.checkKeys(t, {"url", "ca_file", "cert_file", "key_file", "client_id", "username",
-                            "password_file", "keepalive", "topic_prefix", "qos", "discovery",
-                            "discovery_prefix", "max_queue", "commands"});
+        read_.checkKeys(t,
+                        {"url", "ca_file", "cert_file", "key_file", "client_id", "username",
+                         "password_file", "keepalive", "topic_prefix", "qos", "discovery",
+                         "discovery_prefix", "max_queue", "commands"},
+                        {"password"});
         MqttConfig mqtt;
         if (const auto url = read_.string(t, "url", true)) brokerAddress(t, *url, mqtt);
         mqtt.caFile = absoluteFile(t, "ca_file");
