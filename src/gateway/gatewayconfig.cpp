@@ -658,6 +658,11 @@ private:
         std::optional<qint64> seconds;
         if (const auto* whole = node->as_integer()) {
             seconds = whole->get();
+        } else if (!node->is_string()) {
+            read_.problem(PlaceOf(node->source()),
+                          QStringLiteral("keepalive must be a duration such as \"60s\" or whole "
+                                         "seconds, not %1")
+                              .arg(TypeName(*node)));
         } else if (const auto ms = read_.duration(t, "keepalive")) {
             if (*ms % 1000 == 0)
                 seconds = *ms / 1000;

@@ -67,7 +67,7 @@ struct MqttConfig {
     bool tls = false;
     QString caFile;
     QString certFile;
-    QString keyFile;  // as passwordFile: a relative one is in $CREDENTIALS_DIRECTORY
+    QString keyFile;   // as passwordFile: a relative one is in $CREDENTIALS_DIRECTORY
     QString clientId;  // default "tq7420-gateway-<id>"
     QString username;
     QString passwordFile;  // a file name; a relative one is looked up in $CREDENTIALS_DIRECTORY

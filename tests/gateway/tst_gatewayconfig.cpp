@@ -312,6 +312,10 @@ private slots:
         QTest::newRow("a keep-alive libmosquitto refuses")
             << mqtt + "keepalive = 2\n"
             << 10 << 13 << "keepalive must be 5..65535 seconds, not 2";
+        QTest::newRow("a keep-alive of a float")
+            << mqtt + "keepalive = 1.5\n"
+            << 10 << 13
+            << "keepalive must be a duration such as \"60s\" or whole seconds, not a float";
         QTest::newRow("a topic prefix with a wildcard")
             << mqtt + "topic_prefix = \"plant/#\"\n"
             << 10 << 16 << "topic_prefix \"plant/#\": it may not hold '+' or '#'";
@@ -588,6 +592,25 @@ name = "m1"
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll().startsWith(FirstKeys),
                  "the sample no longer begins with the first configurations' keys");
+    }
+
+    void the_sample_mqtt_table_reads_once_it_is_turned_on() {
+        QFile file(QStringLiteral(TQ7420_SOURCE_DIR "/packaging/gateway.toml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        const qsizetype table = text.indexOf(QLatin1String("\n# [mqtt]\n"));
+        QVERIFY(table > 0);
+        QStringList lines = text.mid(table + 1).split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            if (line.startsWith(QLatin1String("# "))) line.remove(0, 2);
+        text = text.left(table + 1) + lines.join(QLatin1Char('\n'));
+        const ConfigResult result = ParseGatewayConfig(text.toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(result.config && result.config->mqtt, qPrintable(Joined(result.problems)));
+        const MqttConfig& mqtt = *result.config->mqtt;
+        QCOMPARE(mqtt.host, QStringLiteral("broker.example"));
+        QCOMPARE(mqtt.port, quint16(8883));
+        QVERIFY(mqtt.tls);
+        QCOMPARE(mqtt.commands, QStringList({"relay1.switch", "relay2.upper"}));
     }
 
     void the_first_configurations_keys_read_as_they_were_meant() {
