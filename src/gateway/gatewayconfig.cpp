@@ -1,15 +1,13 @@
 #include "gateway/gatewayconfig.h"
 
-#include <toml++/toml.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
-#include <initializer_list>
 
+#include "gateway/configreader.h"
 #include "module/moduleparameters.h"
 #include "platform/filereading.h"
 #include "protocol/baudrates.h"
@@ -22,7 +20,6 @@ namespace {
 
 // A configuration is a page of text; anything larger is not one.
 constexpr qint64 ConfigSizeLimit = 1024 * 1024;
-constexpr qint64 LongestDurationMs = 24LL * 60 * 60 * 1000;
 // A first-byte wait beyond this would hold the line's other stations too long.
 constexpr qint64 LongestTimeoutMs = 60 * 1000;
 constexpr qint64 MostRetries = 10;
@@ -41,185 +38,6 @@ bool IsLabelWord(const QString& text) {
     static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_.-]+$"));
     return word.match(text).hasMatch();
 }
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString TypeName(const toml::node& node) {
-    switch (node.type()) {
-        case toml::node_type::table:
-            return QStringLiteral("a table");
-        case toml::node_type::array:
-            return QStringLiteral("an array");
-        case toml::node_type::string:
-            return QStringLiteral("a string");
-        case toml::node_type::integer:
-            return QStringLiteral("an integer");
-        case toml::node_type::floating_point:
-            return QStringLiteral("a float");
-        case toml::node_type::boolean:
-            return QStringLiteral("a boolean");
-        case toml::node_type::date:
-        case toml::node_type::time:
-        case toml::node_type::date_time:
-            return QStringLiteral("a date or time");
-        case toml::node_type::none:
-            break;
-    }
-    return QStringLiteral("nothing");
-}
-
-struct Place {
-    int line = 1;
-    int column = 1;
-};
-
-Place PlaceOf(const toml::source_region& region) {
-    return {int(region.begin.line), int(region.begin.column)};
-}
-
-// A table of the file and how messages name it ("[[line]]").
-struct Table {
-    const toml::table& table;
-    QString name;
-};
-
-// Reads the file's tables, collecting every problem rather than stopping at
-// the first, so that one run of --check-config lists them all.
-class Reader {
-public:
-    Reader(QString fileName, ConfigResult& result)
-        : fileName_(std::move(fileName)), result_(result) {}
-
-    void problem(Place place, const QString& message) {
-        result_.problems << ConfigProblem{fileName_, place.line, place.column, message};
-    }
-    void warning(Place place, const QString& message) {
-        result_.warnings << ConfigProblem{fileName_, place.line, place.column, message};
-    }
-
-    // Each key outside `known` is a problem; `refused` are keys that are
-    // refused with a reason of their own, elsewhere.
-    void checkKeys(const Table& t, std::initializer_list<const char*> known,
-                   std::initializer_list<const char*> refused = {}) {
-        QStringList names;
-        for (const char* k : known) names << QLatin1String(k);
-        QStringList others;
-        for (const char* k : refused) others << QLatin1String(k);
-        for (auto&& [key, node] : t.table) {
-            const QString name = Text(key.str());
-            if (names.contains(name) || others.contains(name)) continue;
-            problem(PlaceOf(key.source()),
-                    QStringLiteral("unknown key '%1' in %2; known keys: %3")
-                        .arg(name, t.name, names.join(QStringLiteral(", "))));
-        }
-    }
-
-    bool has(const Table& t, const char* key) const { return t.table.get(key) != nullptr; }
-
-    Place placeOf(const Table& t, const char* key) const {
-        const toml::node* node = t.table.get(key);
-        return node ? PlaceOf(node->source()) : PlaceOf(t.table.source());
-    }
-
-    void missing(const Table& t, const char* key) {
-        problem(PlaceOf(t.table.source()),
-                QStringLiteral("%1 has no '%2'").arg(t.name, QLatin1String(key)));
-    }
-
-    // The value of `key` when it has type T; a problem when it has another.
-    template <typename T>
-    std::optional<T> value(const Table& t, const char* key, const char* typeName,
-                           bool required = false) {
-        const toml::node* node = t.table.get(key);
-        if (!node) {
-            if (required) missing(t, key);
-            return std::nullopt;
-        }
-        if (const auto* v = node->as<T>()) return v->get();
-        problem(PlaceOf(node->source()),
-                QStringLiteral("'%1' must be %2, not %3")
-                    .arg(QLatin1String(key), QLatin1String(typeName), TypeName(*node)));
-        return std::nullopt;
-    }
-
-    std::optional<QString> string(const Table& t, const char* key, bool required = false) {
-        const auto v = value<std::string>(t, key, "a string", required);
-        return v ? std::optional<QString>(Text(*v)) : std::nullopt;
-    }
-    std::optional<qint64> integer(const Table& t, const char* key, bool required = false) {
-        return value<int64_t>(t, key, "an integer", required);
-    }
-    std::optional<bool> boolean(const Table& t, const char* key) {
-        return value<bool>(t, key, "true or false");
-    }
-
-    std::optional<qint64> integerIn(const Table& t, const char* key, qint64 low, qint64 high) {
-        const auto v = integer(t, key);
-        if (v && (*v < low || *v > high)) {
-            problem(placeOf(t, key), QStringLiteral("'%1' must be in %2..%3, not %4")
-                                         .arg(QLatin1String(key))
-                                         .arg(low)
-                                         .arg(high)
-                                         .arg(*v));
-            return std::nullopt;
-        }
-        return v;
-    }
-
-    std::optional<qint64> duration(const Table& t, const char* key,
-                                   qint64 longest = LongestDurationMs) {
-        const auto text = string(t, key);
-        if (!text) return std::nullopt;
-        const auto ms = DurationMs(*text);
-        if (!ms) {
-            problem(placeOf(t, key),
-                    QStringLiteral("'%1' must be a duration such as \"500ms\", \"10s\", \"1m\" or "
-                                   "\"1h\", not \"%2\"")
-                        .arg(QLatin1String(key), *text));
-        } else if (*ms <= 0 || *ms > longest) {
-            problem(placeOf(t, key), QStringLiteral("'%1' must be above 0 and at most %2, not %3")
-                                         .arg(QLatin1String(key),
-                                              longest == LongestDurationMs
-                                                  ? QStringLiteral("a day")
-                                                  : QStringLiteral("%1 s").arg(longest / 1000),
-                                              *text));
-        } else {
-            return ms;
-        }
-        return std::nullopt;
-    }
-
-    // A table under `key`, or an array of tables ([[key]]); a problem when
-    // the key holds anything else.
-    const toml::table* table(const Table& t, const char* key) {
-        const toml::node* node = t.table.get(key);
-        if (!node) return nullptr;
-        if (const auto* table = node->as_table()) return table;
-        problem(PlaceOf(node->source()), QStringLiteral("'%1' must be a table ([%1]), not %2")
-                                             .arg(QLatin1String(key), TypeName(*node)));
-        return nullptr;
-    }
-    QList<const toml::table*> tables(const Table& t, const char* key, const QString& header) {
-        QList<const toml::table*> list;
-        const toml::node* node = t.table.get(key);
-        if (!node) return list;
-        const auto* array = node->as_array();
-        if (!array || !array->is_array_of_tables()) {
-            problem(PlaceOf(node->source()),
-                    QStringLiteral("'%1' must be tables written %2, not %3")
-                        .arg(QLatin1String(key), header, TypeName(*node)));
-            return list;
-        }
-        for (const toml::node& element : *array) list << element.as_table();
-        return list;
-    }
-
-private:
-    QString fileName_;
-    ConfigResult& result_;
-};
 
 // Where a COMn word leads when the file's [ports] table does not say.
 PortMap OutsidePortMap() {
@@ -320,7 +138,7 @@ public:
     ConfigParser(const QString& fileName, ConfigResult& result) : read_(fileName, result) {}
 
     GatewayConfig parse(const toml::table& root) {
-        const Table top{root, QStringLiteral("the top level")};
+        const ConfigTable top{root, QStringLiteral("the top level")};
         read_.checkKeys(top, {"id", "interval", "slow_interval", "state_directory", "metrics",
                               "ports", "line", "mqtt"});
         if (const auto id = read_.string(top, "id", true)) {
@@ -349,7 +167,7 @@ public:
     }
 
 private:
-    void stateDirectory(const Table& top) {
+    void stateDirectory(const ConfigTable& top) {
         if (const auto dir = read_.string(top, "state_directory")) {
             if (QDir::isAbsolutePath(*dir))
                 config_.stateDirectory = QDir::cleanPath(*dir);
@@ -365,7 +183,7 @@ private:
         config_.stateDirectory = given.isEmpty() ? QLatin1String(DefaultStateDirectory) : given;
     }
 
-    void metrics(const Table& t) {
+    void metrics(const ConfigTable& t) {
         read_.checkKeys(t, {"listen"});
         const auto listen = read_.string(t, "listen");
         if (!listen) return;
@@ -378,9 +196,9 @@ private:
                               .arg(*listen));
     }
 
-    void ports(const Table& t) {
+    void ports(const ConfigTable& t) {
         for (auto&& [key, node] : t.table) {
-            const QString name = Text(key.str());
+            const QString name = TomlText(key.str());
             const int port = PortMap::portNumberOf(name);
             if (port == 0) {
                 read_.problem(
@@ -403,7 +221,7 @@ private:
     }
 
     // What opens for a line's port word; empty with a problem said.
-    QString deviceOf(const QString& word, Place place) {
+    QString deviceOf(const QString& word, ConfigPlace place) {
         if (const int number = PortMap::portNumberOf(word); number > 0) {
             if (config_.ports.contains(number)) return config_.ports.value(number);
             const QString device = outsidePorts_.deviceFor(number);
@@ -422,7 +240,7 @@ private:
         return word.trimmed();
     }
 
-    void line(const Table& t) {
+    void line(const ConfigTable& t) {
         read_.checkKeys(t, {"name", "port", "baud", "parity", "stop_bits", "timeout", "retries",
                             "interval", "module"});
         LineConfig line;
@@ -475,7 +293,7 @@ private:
         if (usable) config_.lines << line;
     }
 
-    void lineSettings(const Table& t, LineSettings& settings) {
+    void lineSettings(const ConfigTable& t, LineSettings& settings) {
         if (const auto baud = read_.integer(t, "baud")) {
             const QList<int> rates = LineRates();
             if (rates.contains(*baud))
@@ -505,13 +323,13 @@ private:
         }
     }
 
-    std::optional<ModuleConfig> module(const Table& t, const LineConfig& line) {
+    std::optional<ModuleConfig> module(const ConfigTable& t, const LineConfig& line) {
         read_.checkKeys(t, {"station", "name", "model", "interval", "hires"});
         ModuleConfig module;
         module.fileLine = PlaceOf(t.table.source()).line;
         bool usable = true;
         if (const auto station = read_.integer(t, "station", true)) {
-            const Place place = read_.placeOf(t, "station");
+            const ConfigPlace place = read_.placeOf(t, "station");
             const auto same =
                 std::find_if(line.modules.begin(), line.modules.end(),
                              [&](const ModuleConfig& m) { return m.station == *station; });
@@ -574,7 +392,7 @@ private:
         return usable ? std::optional<ModuleConfig>(module) : std::nullopt;
     }
 
-    void mqtt(const Table& t) {
+    void mqtt(const ConfigTable& t) {
         read_.checkKeys(t,
                         {"url", "ca_file", "cert_file", "key_file", "client_id", "username",
                          "password_file", "keepalive", "topic_prefix", "qos", "discovery",
@@ -621,7 +439,7 @@ private:
         config_.mqtt = mqtt;
     }
 
-    QString absoluteFile(const Table& t, const char* key) {
+    QString absoluteFile(const ConfigTable& t, const char* key) {
         const QString file = read_.string(t, key).value_or(QString());
         if (!file.isEmpty() && !QDir::isAbsolutePath(file))
             read_.problem(read_.placeOf(t, key),
@@ -630,7 +448,7 @@ private:
         return file;
     }
 
-    void brokerAddress(const Table& t, const QString& text, MqttConfig& mqtt) {
+    void brokerAddress(const ConfigTable& t, const QString& text, MqttConfig& mqtt) {
         const QUrl url(text.trimmed(), QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
         QString why;
@@ -652,7 +470,7 @@ private:
         mqtt.port = url.port() > 0 ? quint16(url.port()) : (mqtt.tls ? MqttsPort : MqttPort);
     }
 
-    void keepalive(const Table& t, MqttConfig& mqtt) {
+    void keepalive(const ConfigTable& t, MqttConfig& mqtt) {
         const toml::node* node = t.table.get("keepalive");
         if (!node) return;
         std::optional<qint64> seconds;
@@ -662,7 +480,7 @@ private:
             read_.problem(PlaceOf(node->source()),
                           QStringLiteral("keepalive must be a duration such as \"60s\" or whole "
                                          "seconds, not %1")
-                              .arg(TypeName(*node)));
+                              .arg(TomlTypeName(*node)));
         } else if (const auto ms = read_.duration(t, "keepalive")) {
             if (*ms % 1000 == 0)
                 seconds = *ms / 1000;
@@ -681,7 +499,7 @@ private:
             mqtt.keepaliveS = int(*seconds);
     }
 
-    void topic(const Table& t, const char* key, QString& topic, const QString& fallback) {
+    void topic(const ConfigTable& t, const char* key, QString& topic, const QString& fallback) {
         topic = fallback;
         const auto given = read_.string(t, key);
         if (!given) return;
@@ -692,25 +510,25 @@ private:
             topic = *given;
     }
 
-    void commands(const Table& t, MqttConfig& mqtt) {
+    void commands(const ConfigTable& t, MqttConfig& mqtt) {
         const toml::node* node = t.table.get("commands");
         if (!node) return;
         const auto* array = node->as_array();
         if (!array) {
             read_.problem(PlaceOf(node->source()),
                           QStringLiteral("'commands' must be an array of parameter names, not %1")
-                              .arg(TypeName(*node)));
+                              .arg(TomlTypeName(*node)));
             return;
         }
         for (const toml::node& element : *array) {
-            const Place place = PlaceOf(element.source());
+            const ConfigPlace place = PlaceOf(element.source());
             const auto* word = element.as_string();
             if (!word) {
                 read_.problem(place, QStringLiteral("a command must be a parameter name, not %1")
-                                         .arg(TypeName(element)));
+                                         .arg(TomlTypeName(element)));
                 continue;
             }
-            const QString name = Text(word->get());
+            const QString name = TomlText(word->get());
             if (const QString why = CommandProblem(name); !why.isEmpty()) {
                 read_.problem(place, QStringLiteral("command \"%1\": %2").arg(name, why));
                 continue;
@@ -735,7 +553,7 @@ private:
         return {};
     }
 
-    Reader read_;
+    ConfigReader read_;
     GatewayConfig config_;
     const PortMap outsidePorts_ = OutsidePortMap();
     QHash<QString, QString> deviceLines_;  // device key -> line name
@@ -779,9 +597,9 @@ ConfigResult ParseGatewayConfig(const QByteArray& text, const QString& fileName)
         root = toml::parse(std::string_view(text.constData(), size_t(text.size())),
                            std::string_view(name.constData(), size_t(name.size())));
     } catch (const toml::parse_error& error) {
-        const Place place = PlaceOf(error.source());
+        const ConfigPlace place = PlaceOf(error.source());
         result.problems << ConfigProblem{fileName, place.line, place.column,
-                                         Text(error.description())};
+                                         TomlText(error.description())};
         return result;
     }
     const GatewayConfig config = ConfigParser(fileName, result).parse(root);
