@@ -279,14 +279,12 @@ private:
             line.timeoutMs = int(*ms);
         if (const auto retries = read_.integerIn(t, "retries", 0, MostRetries))
             line.retries = int(*retries);
-        const auto lineInterval = read_.duration(t, "interval");
+        if (const auto ms = read_.duration(t, "interval")) line.intervalMs = int(*ms);
         const QString moduleHeader = QStringLiteral("[[line.module]]");
         const auto moduleTables = read_.tables(t, "module", moduleHeader);
         for (const toml::table* table : moduleTables)
-            if (auto module = this->module({*table, moduleHeader}, line)) {
-                if (!module->intervalMs && lineInterval) module->intervalMs = int(*lineInterval);
+            if (const auto module = this->module({*table, moduleHeader}, line))
                 line.modules << *module;
-            }
         if (moduleTables.isEmpty())
             read_.warning(PlaceOf(t.table.source()),
                           QStringLiteral("line '%1' has no [[line.module]]").arg(line.name));
@@ -368,7 +366,7 @@ private:
                     return c.category() == QChar::Other_Control;
                 })) {
                 read_.problem(read_.placeOf(t, "name"),
-                              QStringLiteral("a module's name must be a word of print, not \"%1\"")
+                              QStringLiteral("a module's name must be printable text, not \"%1\"")
                                   .arg(*name));
             } else if (same != line.modules.end()) {
                 read_.problem(read_.placeOf(t, "name"),

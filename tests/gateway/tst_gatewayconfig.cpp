@@ -101,12 +101,13 @@ const QMap<QString, Field>& Fields() {
         {"line",
          [](const GatewayConfig& c) {
              const LineConfig& l = c.lines.value(0);
-             return QStringLiteral("%1 %2 %3 timeout %4 retries %5")
+             return QStringLiteral("%1 %2 %3 timeout %4 retries %5 interval %6")
                  .arg(l.settings.baud)
                  .arg(l.settings.parity)
                  .arg(l.settings.stopBits)
                  .arg(l.timeoutMs)
-                 .arg(l.retries);
+                 .arg(l.retries)
+                 .arg(l.intervalMs ? Number(*l.intervalMs) : QStringLiteral("-"));
          }},
         {"module",
          [](const GatewayConfig& c) {
@@ -423,14 +424,14 @@ name = "m1"
                                                   << "::1 9742 loopback";
         QTest::newRow("line defaults") << small << ""
                                        << "line"
-                                       << "9600 0 1 timeout 0 retries 1";
+                                       << "9600 0 1 timeout 0 retries 1 interval -";
         QTest::newRow("line settings")
             << with("name = \"bus1\"",
                     "name = \"bus1\"\nbaud = 19200\nparity = \"even\"\nstop_bits = 2\n"
-                    "timeout = \"300ms\"\nretries = 3")
+                    "timeout = \"300ms\"\nretries = 3\ninterval = \"2s\"")
             << ""
             << "line"
-            << "19200 2 2 timeout 300 retries 3";
+            << "19200 2 2 timeout 300 retries 3 interval 2000";
         QTest::newRow("a device path") << small << ""
                                        << "device"
                                        << "/dev/ttyUSB0";
@@ -458,11 +459,11 @@ name = "m1"
             << ""
             << "module"
             << "1 m1 model 2 interval 10000 hires true";
-        QTest::newRow("a line's interval for its modules")
+        QTest::newRow("a line's interval is not its modules' own")
             << with("name = \"bus1\"", "name = \"bus1\"\ninterval = \"2s\"") << ""
             << "module"
-            << "1 m1 model - interval 2000 hires false";
-        QTest::newRow("a module's interval before its line's")
+            << "1 m1 model - interval - hires false";
+        QTest::newRow("a module's interval beside its line's")
             << with("name = \"bus1\"", "name = \"bus1\"\ninterval = \"2s\"")
                    .replace("name = \"m1\"", "name = \"m1\"\ninterval = \"5s\"")
             << ""
