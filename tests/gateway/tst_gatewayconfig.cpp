@@ -363,6 +363,23 @@ name = "m1"
         QCOMPARE(places, QStringList({"1:6", "4:8", "5:1", "7:11"}));
     }
 
+    void two_lines_on_one_device_through_a_link_are_refused() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
+        const QString link = dir.filePath(QStringLiteral("usb-FTDI-if00"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(device, link));
+        const QString text = QString::fromLatin1(Small).replace("/dev/ttyUSB0", device) +
+                             QStringLiteral("[[line]]\nname = \"bus2\"\nport = \"%1\"\n").arg(link);
+        const ConfigResult result = ParseGatewayConfig(text.toUtf8(), QStringLiteral("gw.toml"));
+        QCOMPARE(result.problems.size(), 1);
+        QVERIFY2(result.problems.first().text().startsWith(
+                     "gw.toml:10:8: line 'bus2' is on the device of line 'bus1'"),
+                 qPrintable(Joined(result.problems)));
+    }
+
     void a_station_above_modbus_unicast_range_is_taken_with_a_warning() {
         QString text = QLatin1String(Small);
         text.replace("station = 1", "station = 250");
