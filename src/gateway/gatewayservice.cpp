@@ -59,15 +59,15 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
         [this] { return HealthOf(poller_->state()); });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
-    poller_->setTrace(trace);
-    poller_->apply(config_);
-    running_ = true;
     log_.info(
         QStringLiteral("tq7420-gateway %1 (%2): %3 lines, %4 modules; metrics at http://%5/metrics")
             .arg(facts_.version, config_.id)
             .arg(config_.lines.size())
             .arg(ModuleCount(config_))
             .arg(Address(config_.metrics, metricsPort())));
+    poller_->setTrace(trace);
+    poller_->apply(config_);
+    running_ = true;
     notifier_.notify("READY=1");
     sendStatus();
     startWatchdog();
