@@ -68,10 +68,18 @@ signals:
     void logLine(int priority, const QString& text);
 
 private:
+    std::unique_ptr<LinePoller> makeLine(const LineConfig& line, const GatewayConfig& config);
+    // Stops a line that left the configuration or is reopened; `then` once
+    // its port is closed. It is destroyed on the next turn of the clock.
+    void retire(std::unique_ptr<LinePoller> line, std::function<void()> then);
+    void reap();
+
     Clock& clock_;
     LibraryFactory libraries_;
-    GatewayState state_;
+    mutable GatewayState state_;  // assembled from the lines at each state()
     std::vector<std::unique_ptr<LinePoller>> lines_;
+    std::vector<std::unique_ptr<LinePoller>> retiring_;  // closing, no longer in state()
+    std::unique_ptr<Timer> reapTimer_;
     bool trace_ = false;
 };
 
