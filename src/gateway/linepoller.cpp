@@ -159,7 +159,8 @@ void LinePoller::reconfigure(const LineConfig& config, PollIntervals intervals) 
     config_ = config;
     state_.port = port;
     modules_ = std::move(kept);
-    if (!busy_ && wakeTimer_->isActive()) {
+    // A module added to an idle line is due now.
+    if (!busy_) {
         wakeTimer_->stop();
         next();
     }

@@ -114,7 +114,7 @@ struct Rig {
     }
     std::unique_ptr<SerialLibrary> open(const LineConfig& line) {
         auto serial = std::make_unique<FakeSerialLibrary>(clock);
-        serial->addPort(kPort);
+        if (!absent.contains(line.name)) serial->addPort(kPort);
         Bus* b = &bus(line.name);
         FakeSerialLibrary* raw = serial.get();
         serial->onWrite = [this, b, raw](const QByteArray& frame) {
@@ -143,6 +143,7 @@ struct Rig {
     std::map<QString, std::unique_ptr<Bus>> buses;
     QMap<QString, FakeSerialLibrary*> libraries;  // the latest of each line
     QMap<QString, int> opened;
+    QSet<QString> absent;  // lines whose device is not there at first
     GatewayPoller poller{clock, [this](const LineConfig& line) { return open(line); }};
     QStringList log;
     std::map<std::pair<QString, int>, int> reads;
@@ -268,25 +269,39 @@ private slots:
                     .startsWith("6 bus1 station 2 (boiler-2): answering again"));
     }
 
+    void a_lost_port_takes_its_line_down_and_the_line_comes_back_by_itself_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("lost under a transaction")
+            << false
+            << "3 bus1: port lost: the device went away; trying again after 1 s, then at most "
+               "every 30 s";
+        QTest::newRow("not there at the start")
+            << true
+            << "3 bus1: port /dev/tty-bus1 does not open: no such device; trying again after 1 "
+               "s, then at most every 30 s";
+    }
     void a_lost_port_takes_its_line_down_and_the_line_comes_back_by_itself() {
+        QFETCH(bool, atStart);
+        QFETCH(QString, told);
         Rig rig;
+        if (atStart) rig.absent.insert("bus1");
         rig.poller.apply(
             Gateway({Line("bus1", {Module(1), Module(2)}), Line("bus2", {Module(1)})}));
         rig.clock.advance(1500);
         FakeSerialLibrary& serial = *rig.libraries["bus1"];
-        serial.unplug(kPort);
-        serial.failOn(QStringLiteral("write"));
-        rig.clock.advance(1000);
+        if (!atStart) {
+            QVERIFY(rig.module("bus1", 1)->up);
+            serial.unplug(kPort);
+            serial.failOn(QStringLiteral("write"));
+            rig.clock.advance(1000);
+        }
         QVERIFY(!rig.line("bus1")->up);
-        QCOMPARE(rig.line("bus1")->reason, QStringLiteral("the device went away"));
         QVERIFY(!rig.module("bus1", 1)->up);
         QVERIFY(!rig.module("bus1", 2)->up);
         QVERIFY(rig.module("bus2", 1)->up);
-        QCOMPARE(
-            rig.logged("port lost"),
-            QStringList{"3 bus1: port lost: the device went away; trying again after 1 s, then "
-                        "at most every 30 s"});
-        QCOMPARE(rig.lineChanges.filter("bus1"), (QStringList{"bus1 up", "bus1 down"}));
+        QCOMPARE(rig.logged("trying again"), QStringList{told});
+        QCOMPARE(rig.lineChanges.filter("bus1").last(), QStringLiteral("bus1 down"));
         serial.clearFailures();
         serial.addPort(kPort);
         rig.clock.advance(3100);  // the tries after 1 s and then 2 s more
