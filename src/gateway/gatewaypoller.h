@@ -46,7 +46,8 @@ public:
     const GatewayState& state() const;
 
     // Writes one parameter at a station and reads it back, taking its turn
-    // on the line like a poll; `done(ok, value read back or error text)`.
+    // on the line like a poll; `done(ok, value read back or error text)`,
+    // the value as JsonText gives it ("35.0", "1").
     using WriteDone = std::function<void(bool ok, const QString& valueOrError)>;
     void write(const QString& line, int station, const ModuleParameter& parameter, RawValue raw,
                WriteDone done);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "protocol/hextext.h"
@@ -29,6 +30,27 @@ const ModuleParameter& Named(const QString& name) {
     for (const ModuleParameter& p : all)
         if (p.name == name) return p;
     Q_UNREACHABLE();
+}
+
+// The channels' parameters in tenths and hundredths, looked up once: every
+// reading decodes them.
+const std::array<ModuleParameter, ChannelCount>& ChannelParameters() {
+    static const auto list = [] {
+        std::array<ModuleParameter, ChannelCount> l;
+        for (int c = 0; c < ChannelCount; ++c) l[c] = Named(QStringLiteral("temp%1").arg(c + 1));
+        return l;
+    }();
+    return list;
+}
+
+const std::array<ModuleParameter, HighResChannelCount>& HighResParameters() {
+    static const auto list = [] {
+        std::array<ModuleParameter, HighResChannelCount> l;
+        for (int c = 0; c < HighResChannelCount; ++c)
+            l[c] = Named(QStringLiteral("temp%1.hires").arg(c + 1));
+        return l;
+    }();
+    return list;
 }
 
 // What the slow reading asks for, one register each: the map has no block
@@ -290,7 +312,7 @@ void LinePoller::readTemperatures(const PolledPtr& m) {
              const int first = m->config.hires ? HighResChannelCount : 0;
              for (int c = 0; c < ChannelCount; ++c) {
                  if (c < first) continue;
-                 const ModuleParameter& p = Named(QStringLiteral("temp%1").arg(c + 1));
+                 const ModuleParameter& p = ChannelParameters()[c];
                  const std::optional<RawValue> raw = DecodeWords(p, words.mid(c));
                  m->state.sensorError[c] = raw && IsSensorError(p, *raw);
                  m->state.temperature[c] = raw && !m->state.sensorError[c]
@@ -311,7 +333,7 @@ void LinePoller::readHighRes(const PolledPtr& m, bool answered) {
              if (!r.ok()) return finishTemperatures(m, false, r);
              const QList<quint16> words = WordsOf(r.reply);
              for (int c = 0; c < HighResChannelCount; ++c) {
-                 const ModuleParameter& p = Named(QStringLiteral("temp%1.hires").arg(c + 1));
+                 const ModuleParameter& p = HighResParameters()[c];
                  const std::optional<RawValue> raw = DecodeWords(p, words.mid(2 * c));
                  m->state.sensorError[c] = raw && IsSensorError(p, *raw);
                  m->state.temperature[c] = raw && !m->state.sensorError[c]
