@@ -86,8 +86,8 @@ QList<DiscoverySensor> DiscoverySensors() {
 }
 
 QString DiscoveryTopic(const GatewayConfig& config, const QString& device, const QString& object) {
-    return DiscoveryPrefixOf(config) + QStringLiteral("/sensor/") + device + QLatin1Char('/') +
-           object + QStringLiteral("/config");
+    return DiscoveryPrefixOf(config) + QStringLiteral("/sensor/") + HomeAssistantId(device) +
+           QLatin1Char('/') + object + QStringLiteral("/config");
 }
 
 const ModuleConfig* CommandModule(const LineConfig& line, int station) {
@@ -202,16 +202,17 @@ QList<MqttMessage> LiveMessages(const MqttTopics& topics, const ModuleState& mod
 
 QString HomeAssistantId(const QString& name) {
     static const QRegularExpression suffixShape(QStringLiteral("_[0-9a-f]{4}$"));
+    static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]"));
     QString id = name;
-    id.replace(QLatin1Char('.'), QLatin1Char('_')).replace(QLatin1Char('-'), QLatin1Char('_'));
+    id.replace(outside, QStringLiteral("_"));
     if (id == name && !suffixShape.match(name).hasMatch()) return id;
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
     return id + QLatin1Char('_') + QString::fromLatin1(digest.left(2).toHex());
 }
 
 QString DiscoveryDeviceId(const GatewayConfig& config, const QString& line, int station) {
-    return QStringLiteral("tq7420_") + HomeAssistantId(config.id) + QLatin1Char('_') +
-           HomeAssistantId(line) + QLatin1Char('_') + QString::number(station);
+    return QStringLiteral("tq7420_") + config.id + QLatin1Char('_') + line + QLatin1Char('_') +
+           QString::number(station);
 }
 
 QList<MqttMessage> DiscoveryMessages(const GatewayConfig& config, const ModuleState& module) {
@@ -235,7 +236,7 @@ QList<MqttMessage> DiscoveryMessages(const GatewayConfig& config, const ModuleSt
         const QString uniqueId = device + QLatin1Char('_') + sensor.object;
         const QJsonObject sensorConfig{
             {QStringLiteral("unique_id"), uniqueId},
-            {QStringLiteral("object_id"), uniqueId},
+            {QStringLiteral("object_id"), HomeAssistantId(uniqueId)},
             {QStringLiteral("name"), sensor.name},
             {QStringLiteral("state_topic"), topics.state(module.line, module.station)},
             {QStringLiteral("value_template"), sensor.valueTemplate},

@@ -66,13 +66,14 @@ QList<MqttMessage> DiscoveryMessages(const GatewayConfig& config, const ModuleSt
 // discovery setting, so that turning it off can clear what was published).
 QList<MqttMessage> DiscoveryRemovals(const GatewayConfig& config, const QString& line, int station);
 
-// A name as Home Assistant's ids take it: '.' and '-' become '_', and a
-// name so changed gets "_" and four hex digits of its SHA-1, so that
-// "bus-1", "bus.1" and "bus_1" stay three devices. A name of letters, digits
-// and '_' stands as it is, unless it already ends the way such a suffix
-// does ("x_beef"), which then gets one too.
+// A name as the discovery topic's node id and an object id take it (letters,
+// digits, '_' and '-'): any other character ('.') becomes '_', and a name so
+// changed gets "_" and four hex digits of its SHA-1, so that "bus.1" and
+// "bus_1" stay two devices. Any other name stands as it is, unless it already
+// ends the way such a suffix does ("x_beef"), which then gets one too.
 QString HomeAssistantId(const QString& name);
-// "tq7420_<gateway>_<line>_<station>", the gateway id and the line name through HomeAssistantId.
+// "tq7420_<gateway>_<line>_<station>" as the file names them: the device's
+// identifier and the stem of its sensors' unique ids, which take any text.
 QString DiscoveryDeviceId(const GatewayConfig& config, const QString& line, int station);
 
 // A command from …/<line>/<station>/set/<parameter>: what to write, or why not.

@@ -144,7 +144,7 @@ private slots:
     void each_channel_and_the_device_temperature_is_a_sensor_of_the_modules_device() {
         const QList<MqttMessage> messages = DiscoveryMessages(Config(), ReadModule());
         QCOMPARE(messages.size(), 9);
-        const QString device = QStringLiteral("tq7420_cabinet_1_781c_bus1_3");
+        const QString device = QStringLiteral("tq7420_cabinet-1_bus1_3");
         for (int i = 0; i < messages.size(); ++i) {
             const MqttMessage& m = messages[i];
             const bool channel = i < 8;
@@ -214,12 +214,12 @@ private slots:
                                                   << "bus1";
         QTest::newRow("an underscore stands") << "bus_1"
                                               << "bus_1";
-        QTest::newRow("a hyphen is mapped and marked") << "bus-1"
-                                                       << "bus_1_5103";
+        QTest::newRow("a hyphen stands") << "bus-1"
+                                         << "bus-1";
         QTest::newRow("a point is mapped and marked") << "bus.1"
                                                       << "bus_1_634d";
-        QTest::newRow("both in one name") << "plant.a-b"
-                                          << "plant_a_b_3374";
+        QTest::newRow("a point beside a hyphen") << "plant.a-b"
+                                                 << "plant_a-b_3374";
         QTest::newRow("a name ending as a mark does is marked too") << "bus_beef"
                                                                     << "bus_beef_d712";
     }
@@ -231,13 +231,18 @@ private slots:
 
     void names_that_map_alike_stay_distinct() {
         const QStringList names{"bus_1", "bus-1", "bus.1", "bus1",  "bus_1_5103",  "bus_1_634d",
-                                "a.b-c", "a-b.c", "a_b_c", "a.b.c", "bus_1_5103x", "bus-1_5103"};
+                                "a.b-c", "a-b.c", "a_b_c", "a.b.c", "bus_1_5103x", "bus.1_634d"};
         QSet<QString> ids;
         for (const QString& name : names) ids.insert(HomeAssistantId(name));
         QCOMPARE(ids.size(), names.size());
         GatewayConfig config = Config();
-        QCOMPARE(DiscoveryDeviceId(config, "bus-1", 7), "tq7420_cabinet_1_781c_bus_1_5103_7");
-        QVERIFY(DiscoveryDeviceId(config, "bus-1", 7) != DiscoveryDeviceId(config, "bus_1", 7));
+        QCOMPARE(DiscoveryDeviceId(config, "bus-1", 7), "tq7420_cabinet-1_bus-1_7");
+        QVERIFY(DiscoveryDeviceId(config, "bus.1", 7) != DiscoveryDeviceId(config, "bus_1", 7));
+        // The topic's node id of a device whose line holds a point.
+        const QList<MqttMessage> dotted = DiscoveryRemovals(config, "bus.1", 7);
+        QVERIFY(dotted.first().topic.startsWith("homeassistant/sensor/" +
+                                                HomeAssistantId("tq7420_cabinet-1_bus.1_7") + "/"));
+        QVERIFY(!dotted.first().topic.contains("bus.1"));
     }
 
     void a_command_is_taken_only_within_its_bounds_data() {
