@@ -148,7 +148,7 @@ private slots:
                          QStringList{QStringLiteral("127.0.0.1:%1").arg(metricsPort)});
         const auto logs = [&] { return gateway.log() + prometheus.log() + server.log(); };
 
-        STEP("Prometheus's API returns the eight temperatures of every module");
+        // Prometheus's API returns the eight temperatures of every module.
         const QString query = QStringLiteral("tq7420_temperature_celsius{gateway=\"cabinet-e2e\"}");
         QTRY_COMPARE_WITH_TIMEOUT(prometheus.query(query).size(), 3 * kStations * 8, 30000);
         QSet<QString> seen;
@@ -163,7 +163,7 @@ private slots:
         }
         QCOMPARE(seen.size(), 3 * kStations * 8);
 
-        STEP("a simulator killed: its modules are down within an interval and their time-outs");
+        // A simulator killed: its modules are down within an interval and their time-outs.
         const QUrl metrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(metricsPort));
         const QString link = bus1.link();
         bus1.stop();
@@ -193,7 +193,7 @@ private slots:
                 .contains("bus1"),
             5000);
 
-        STEP("the simulator started again: its modules come back by themselves");
+        // The simulator started again: its modules come back by themselves.
         SimProcess again(link);
         START_SIM(again, kBus);
         QTRY_VERIFY2_WITH_TIMEOUT(
