@@ -147,5 +147,5 @@ void MqttOutput::command(const QString& topic, const QByteArray& payload, bool r
 
 }  // namespace tq::gateway
 
-// Compiled here, not with the other faces: the messages' code lives beside it.
+// Compiled with its class: a program that uses it needs none of the other faces.
 #include "moc_mqttoutput.cpp"

@@ -134,3 +134,6 @@ void ReadingSender::tell() {
 }
 
 }  // namespace tq::gateway
+
+// Compiled with its class: a program that uses it needs none of the other faces.
+#include "moc_readingsender.cpp"
