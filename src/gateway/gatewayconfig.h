@@ -25,7 +25,7 @@ struct ModuleConfig {
     int station = 1;
     QString name;                   // "boiler-1"; a label of its series and topics
     std::optional<int> model;       // index of inputtypes.h (0 TQ7420R, 1 P, 2 K), when given
-    std::optional<int> intervalMs;  // its own poll interval, else the gateway's
+    std::optional<int> intervalMs;  // its own poll interval, else its line's, else the gateway's
     bool hires = false;             // CH1..CH4 in hundredths
     int fileLine = 0;               // where it stands in the file, for messages
 
@@ -40,6 +40,7 @@ struct LineConfig {
     LineSettings settings;
     int timeoutMs = 0;  // first-byte time-out; 0: the line timing's own
     int retries = 1;
+    std::optional<int> intervalMs;  // its modules' poll interval, else the gateway's
     QList<ModuleConfig> modules;
     int fileLine = 0;
 
@@ -67,7 +68,7 @@ struct MqttConfig {
     bool tls = false;
     QString caFile;
     QString certFile;
-    QString keyFile;
+    QString keyFile;   // as passwordFile: a relative one is in $CREDENTIALS_DIRECTORY
     QString clientId;  // default "tq7420-gateway-<id>"
     QString username;
     QString passwordFile;  // a file name; a relative one is looked up in $CREDENTIALS_DIRECTORY

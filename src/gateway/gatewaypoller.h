@@ -46,7 +46,8 @@ public:
     const GatewayState& state() const;
 
     // Writes one parameter at a station and reads it back, taking its turn
-    // on the line like a poll; `done(ok, value read back or error text)`.
+    // on the line like a poll; `done(ok, value read back or error text)`,
+    // the value as JsonText gives it ("35.0", "1").
     using WriteDone = std::function<void(bool ok, const QString& valueOrError)>;
     void write(const QString& line, int station, const ModuleParameter& parameter, RawValue raw,
                WriteDone done);
@@ -68,10 +69,18 @@ signals:
     void logLine(int priority, const QString& text);
 
 private:
+    std::unique_ptr<LinePoller> makeLine(const LineConfig& line, const GatewayConfig& config);
+    // Stops a line that left the configuration or is reopened; `then` once
+    // its port is closed. It is destroyed on the next turn of the clock.
+    void retire(std::unique_ptr<LinePoller> line, std::function<void()> then);
+    void reap();
+
     Clock& clock_;
     LibraryFactory libraries_;
-    GatewayState state_;
+    mutable GatewayState state_;  // assembled from the lines at each state()
     std::vector<std::unique_ptr<LinePoller>> lines_;
+    std::vector<std::unique_ptr<LinePoller>> retiring_;  // closing, no longer in state()
+    std::unique_ptr<Timer> reapTimer_;
     bool trace_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "gateway/metricspage.h"
 
 class QHttpServer;
+class QTcpServer;
 
 namespace tq::gateway {
 
@@ -31,9 +32,12 @@ public:
     quint16 port() const;
 
 private:
+    void serve(std::unique_ptr<QTcpServer> tcp);
+
     PageFunction page_;
     HealthFunction health_;
     std::unique_ptr<QHttpServer> server_;
+    MetricsConfig where_;  // as bound, with port_ the port it gave
     quint16 port_ = 0;
 };
 

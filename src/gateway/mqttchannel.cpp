@@ -111,6 +111,3 @@ void MqttChannel::publish(const MqttMessage& message) {
 }
 
 }  // namespace tq::gateway
-
-// Compiled with its class: a program that uses it needs none of the other faces.
-#include "moc_mqttchannel.cpp"

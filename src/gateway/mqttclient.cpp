@@ -354,6 +354,3 @@ void MqttClient::stop() {
 }
 
 }  // namespace tq::gateway
-
-// Compiled with its class: a program that uses it needs none of the other faces.
-#include "moc_mqttclient.cpp"

@@ -1,5 +1,7 @@
 #include "gateway/mqttoutput.h"
 
+#include <QPointer>
+
 namespace tq::gateway {
 
 namespace {
@@ -113,39 +115,41 @@ void MqttOutput::publishDropped() {
 }
 
 void MqttOutput::command(const QString& topic, const QByteArray& payload, bool retained) {
-    const CommandRequest request =
+    CommandRequest request =
         ParseCommand(topics_, topic, payload, retained, mqtt_.commands, config_);
-    if (request.line.isEmpty() || request.station <= 0) {
-        emit logLine(
-            4, QStringLiteral("mqtt: a command on %1 is refused: %2").arg(topic, request.refusal));
-        return;
-    }
-    const QString resultTopic = topics_.result(request.line, request.station);
+    // The poller writes parameters only; a fixed-key command has no way to the line yet.
+    if (request.refusal.isEmpty() && !request.command.isEmpty())
+        request.refusal = QStringLiteral("%1 is not run by the gateway").arg(request.command);
+    if (request.refusal.isEmpty() && (!request.parameter || !request.raw))
+        request.refusal = QStringLiteral("nothing to write");
     const QString value = QString::fromUtf8(payload.left(64));
-    if (!request.refusal.isEmpty() || !request.parameter || !request.raw) {
-        emit logLine(
-            4, QStringLiteral("mqtt: a command on %1 is refused: %2").arg(topic, request.refusal));
-        if (!retained)
-            channel_.publish(MqttMessage{
-                resultTopic, CommandResultDocument(request.parameterName, value, request.refusal),
-                false, mqtt_.qos});
+    if (!request.refusal.isEmpty()) {
+        emit logLine(4, QStringLiteral("mqtt: a command on %1 is refused: %2")
+                            .arg(topic.left(200), request.refusal));
+        // A retained one is not answered either: it would be at every reconnect.
+        if (!request.line.isEmpty() && !retained)
+            publishResult(request.line, request.station, request.parameterName, value,
+                          request.refusal);
         return;
     }
     emit logLine(6, QStringLiteral("mqtt: writing %1 = %2 at %3 station %4")
                         .arg(request.parameterName, value, request.line)
                         .arg(request.station));
-    const QString name = request.parameterName;
     writer_(request.line, request.station, *request.parameter, *request.raw,
-            [this, resultTopic, name](bool ok, const QString& valueOrError) {
-                channel_.publish(
-                    MqttMessage{resultTopic,
-                                CommandResultDocument(name, ok ? valueOrError : QString(),
-                                                      ok ? QStringLiteral("ok") : valueOrError),
-                                false, mqtt_.qos});
+            [self = QPointer<MqttOutput>(this), line = request.line, station = request.station,
+             name = request.parameterName](bool ok, const QString& valueOrError) {
+                // The write may end after the output was let go (a reload).
+                if (!self) return;
+                self->publishResult(line, station, name, ok ? valueOrError : QString(),
+                                    ok ? QStringLiteral("ok") : valueOrError);
             });
 }
 
-}  // namespace tq::gateway
+void MqttOutput::publishResult(const QString& line, int station, const QString& parameter,
+                               const QString& value, const QString& result) {
+    channel_.publish(MqttMessage{topics_.result(line, station),
+                                 CommandResultDocument(parameter, value, result), false,
+                                 mqtt_.qos});
+}
 
-// Compiled with its class: a program that uses it needs none of the other faces.
-#include "moc_mqttoutput.cpp"
+}  // namespace tq::gateway

@@ -71,6 +71,8 @@ private:
     void publishAvailable(const QString& line, int station, bool up);
     void publishDropped();
     void command(const QString& topic, const QByteArray& payload, bool retained);
+    void publishResult(const QString& line, int station, const QString& parameter,
+                       const QString& value, const QString& result);
 
     GatewayConfig config_;
     MqttConfig mqtt_;

@@ -134,6 +134,3 @@ void ReadingSender::tell() {
 }
 
 }  // namespace tq::gateway
-
-// Compiled with its class: a program that uses it needs none of the other faces.
-#include "moc_readingsender.cpp"

@@ -1,0 +1,327 @@
+// The metrics page and the health answer, from a gateway's state.
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include "gateway/metricspage.h"
+#include "protocol/inputtypes.h"
+
+using namespace tq;
+using namespace tq::gateway;
+
+namespace {
+
+constexpr quint32 Now = 100000;  // the tick of the page in every test
+
+ModuleState Module(const QString& line, int station, const QString& name) {
+    ModuleState module;
+    module.line = line;
+    module.station = station;
+    module.name = name;
+    module.intervalMs = 1000;
+    return module;
+}
+
+// A module answering this round: eight channels, its device temperature
+// and one relay's limits.
+ModuleState Answering(const QString& line, int station, const QString& name) {
+    ModuleState module = Module(line, station, name);
+    module.up = true;
+    for (int c = 0; c < 8; ++c) module.temperature[size_t(c)] = 20.5 + c;
+    module.deviceTemperature = 31.25;
+    module.relayUpper[0] = 80;
+    module.relayLower[0] = -5.5;
+    module.readAtMs = 1767160987123;  // 2025-12-31T06:03:07.123Z
+    module.readAtTick = Now - 400;
+    module.transactions = {120, 3, 1, 0, 0, 0};
+    return module;
+}
+
+// bus1 is up: boiler-1 answers, with a sensor error on CH3 and its identity
+// read; boiler-2 answered long ago (stale, no model configured). bus2 is
+// down and its module was never read.
+GatewayState Fixture() {
+    GatewayState state;
+    state.id = QStringLiteral("cabinet-1");
+
+    LineState bus1;
+    bus1.name = QStringLiteral("bus1");
+    bus1.port = QStringLiteral("/dev/ttyUSB0");
+    bus1.up = true;
+    bus1.rounds.observe(0.2);
+    bus1.rounds.observe(0.3);
+    bus1.rounds.observe(1.5);
+    ModuleState boiler1 = Answering(bus1.name, 1, QStringLiteral("boiler-1"));
+    boiler1.sensorError[2] = true;
+    boiler1.hardwareId = 0x12AB;
+    boiler1.model = ModelTQ7420P;
+    bus1.modules.push_back(boiler1);
+    ModuleState boiler2 = Answering(bus1.name, 2, QStringLiteral("boiler-2"));
+    boiler2.up = false;
+    boiler2.readAtTick = Now - 3001;
+    boiler2.hardwareId = 0x0042;
+    bus1.modules.push_back(boiler2);
+    state.lines.push_back(bus1);
+
+    LineState bus2;
+    bus2.name = QStringLiteral("bus2");
+    bus2.port = QStringLiteral("tcp://10.0.0.7:4001");
+    bus2.reason = QStringLiteral("Connection refused");
+    ModuleState never = Module(bus2.name, 7, QStringLiteral("tank"));
+    never.transactions = {0, 0, 0, 0, 0, 9};
+    bus2.modules.push_back(never);
+    state.lines.push_back(bus2);
+    return state;
+}
+
+ServiceFacts Facts() {
+    ServiceFacts facts;
+    facts.version = QStringLiteral("1.0");
+    facts.lastReloadOk = false;
+    facts.lastReloadAtMs = 1767160900005;
+    return facts;
+}
+
+// The page's samples: "name{labels}" to its value.
+QMap<QString, QString> Samples(const QByteArray& page) {
+    QMap<QString, QString> samples;
+    for (const QByteArray& line : page.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const int space = line.lastIndexOf(' ');
+        samples.insert(QString::fromUtf8(line.left(space)), QString::fromUtf8(line.mid(space + 1)));
+    }
+    return samples;
+}
+
+QString Boiler1(const QString& more = QString()) {
+    return QStringLiteral("gateway=\"cabinet-1\",line=\"bus1\",station=\"1\",module=\"boiler-1\"") +
+           more;
+}
+QString Boiler2(const QString& more = QString()) {
+    return QStringLiteral("gateway=\"cabinet-1\",line=\"bus1\",station=\"2\",module=\"boiler-2\"") +
+           more;
+}
+QString Tank(const QString& more = QString()) {
+    return QStringLiteral("gateway=\"cabinet-1\",line=\"bus2\",station=\"7\",module=\"tank\"") +
+           more;
+}
+
+}  // namespace
+
+class MetricsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void each_series_is_present_with_its_value_or_absent_data() {
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QString>("value");  // empty: absent
+        const QString absent;
+        auto row = [](const char* name, const QString& series, const QString& value) {
+            QTest::newRow(name) << series << value;
+        };
+        auto in = [](const char* family, const QString& labels) {
+            return QStringLiteral("%1{%2}").arg(QLatin1String(family), labels);
+        };
+        const QString ch1 = QStringLiteral(",channel=\"1\"");
+        const QString ch3 = QStringLiteral(",channel=\"3\"");
+
+        row("a fresh channel's temperature", in("tq7420_temperature_celsius", Boiler1(ch1)),
+            "20.5");
+        row("no temperature for a channel in sensor error",
+            in("tq7420_temperature_celsius", Boiler1(ch3)), absent);
+        row("the sensor error of that channel", in("tq7420_sensor_error", Boiler1(ch3)), "1");
+        row("no sensor error on a good channel", in("tq7420_sensor_error", Boiler1(ch1)), "0");
+        row("no temperature once stale", in("tq7420_temperature_celsius", Boiler2(ch1)), absent);
+        row("a stale module's last sensor state", in("tq7420_sensor_error", Boiler2(ch1)), "0");
+        row("no temperature never read", in("tq7420_temperature_celsius", Tank(ch1)), absent);
+        row("no sensor state never read", in("tq7420_sensor_error", Tank(ch1)), absent);
+
+        row("the device temperature", in("tq7420_device_temperature_celsius", Boiler1()), "31.25");
+        row("no device temperature once stale", in("tq7420_device_temperature_celsius", Boiler2()),
+            absent);
+        row("an upper relay limit",
+            in("tq7420_relay_limit_celsius", Boiler1(",relay=\"1\",bound=\"upper\"")), "80");
+        row("a lower relay limit",
+            in("tq7420_relay_limit_celsius", Boiler1(",relay=\"1\",bound=\"lower\"")), "-5.5");
+        row("no limit of a relay not read",
+            in("tq7420_relay_limit_celsius", Boiler1(",relay=\"2\",bound=\"upper\"")), absent);
+
+        row("up while answering", in("tq7420_up", Boiler1()), "1");
+        row("down once silent", in("tq7420_up", Boiler2()), "0");
+        row("down never read", in("tq7420_up", Tank()), "0");
+        row("a line up", in("tq7420_line_up", "gateway=\"cabinet-1\",line=\"bus1\""), "1");
+        row("a line down", in("tq7420_line_up", "gateway=\"cabinet-1\",line=\"bus2\""), "0");
+
+        row("answered transactions", in("tq7420_transactions_total", Boiler1(",result=\"ok\"")),
+            "120");
+        row("a result that never happened counts from 0",
+            in("tq7420_transactions_total", Boiler1(",result=\"mismatch\"")), "0");
+        row("port errors of a line down",
+            in("tq7420_transactions_total", Tank(",result=\"port_error\"")), "9");
+
+        row("a module's identity with its configured model",
+            in("tq7420_module_info", Boiler1(",hardware_id=\"0x12AB\",model=\"TQ7420P\"")), "1");
+        row("a module's identity without a model",
+            in("tq7420_module_info", Boiler2(",hardware_id=\"0x0042\",model=\"TQ7420\"")), "1");
+        row("no identity before it is read",
+            in("tq7420_module_info", Tank(",hardware_id=\"0x0000\",model=\"TQ7420\"")), absent);
+
+        row("the last reading's wall time", in("tq7420_last_reading_timestamp_seconds", Boiler1()),
+            "1767160987.123");
+        row("a stale module's last reading", in("tq7420_last_reading_timestamp_seconds", Boiler2()),
+            "1767160987.123");
+        row("no reading time never read", in("tq7420_last_reading_timestamp_seconds", Tank()),
+            absent);
+
+        const QString bus1 = QStringLiteral("gateway=\"cabinet-1\",line=\"bus1\"");
+        row("rounds within a bound", in("tq7420_poll_round_seconds_bucket", bus1 + ",le=\"0.5\""),
+            "2");
+        row("rounds within the bound of the slowest",
+            in("tq7420_poll_round_seconds_bucket", bus1 + ",le=\"2\""), "3");
+        row("every round", in("tq7420_poll_round_seconds_bucket", bus1 + ",le=\"+Inf\""), "3");
+        row("the rounds' sum", in("tq7420_poll_round_seconds_sum", bus1), "2");
+        row("the rounds' count", in("tq7420_poll_round_seconds_count", bus1), "3");
+
+        const QString gateway = QStringLiteral("gateway=\"cabinet-1\"");
+        row("the build", in("tq7420_gateway_build_info", gateway + ",version=\"1.0\""), "1");
+        row("a refused reload", in("tq7420_config_last_reload_successful", gateway), "0");
+        row("the reload's time", in("tq7420_config_last_reload_timestamp_seconds", gateway),
+            "1767160900.005");
+        row("no broker without MQTT", in("tq7420_mqtt_connected", gateway), absent);
+        row("no queue without MQTT", in("tq7420_mqtt_queue_rows", gateway), absent);
+    }
+    void each_series_is_present_with_its_value_or_absent() {
+        QFETCH(QString, series);
+        QFETCH(QString, value);
+        const auto samples = Samples(MetricsPage(Fixture(), Now, Facts()));
+        if (value.isEmpty())
+            QVERIFY2(!samples.contains(series), qPrintable(series));
+        else
+            QCOMPARE(samples.value(series, QStringLiteral("(absent)")), value);
+    }
+
+    void a_module_series_comes_only_from_the_modules_configured() {
+        // Eight channels of boiler-1 but its CH3; none of the others.
+        const auto samples = Samples(MetricsPage(Fixture(), Now, Facts()));
+        QStringList temperatures;
+        for (auto it = samples.cbegin(); it != samples.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("tq7420_temperature_celsius{")))
+                temperatures << it.key().section(QLatin1Char('"'), -2, -2);
+        QCOMPARE(temperatures, QStringList({"1", "2", "4", "5", "6", "7", "8"}));
+        int transactions = 0;
+        for (const QString& key : samples.keys())
+            if (key.startsWith(QLatin1String("tq7420_transactions_total{"))) ++transactions;
+        QCOMPARE(transactions, 3 * TransactionOutcomeCount);
+    }
+
+    void a_temperature_is_shown_until_three_intervals_have_passed_data() {
+        QTest::addColumn<quint32>("age");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("just read") << 0u << true;
+        QTest::newRow("three intervals old") << 3000u << true;
+        QTest::newRow("a millisecond more") << 3001u << false;
+    }
+    void a_temperature_is_shown_until_three_intervals_have_passed() {
+        QFETCH(quint32, age);
+        QFETCH(bool, shown);
+        GatewayState state = Fixture();
+        state.lines[0].modules[0].readAtTick = Now - age;
+        const auto samples = Samples(MetricsPage(state, Now, Facts()));
+        QCOMPARE(
+            samples.contains(
+                QStringLiteral("tq7420_temperature_celsius{%1}").arg(Boiler1(",channel=\"1\""))),
+            shown);
+    }
+
+    void the_broker_families_appear_with_mqtt() {
+        ServiceFacts facts = Facts();
+        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7};
+        const auto samples = Samples(MetricsPage(Fixture(), Now, facts));
+        QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_connected{gateway=\"cabinet-1\"}")),
+                 QStringLiteral("1"));
+        QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_queue_rows{gateway=\"cabinet-1\"}")),
+                 QStringLiteral("42"));
+        QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_dropped_total{gateway=\"cabinet-1\"}")),
+                 QStringLiteral("7"));
+    }
+
+    void a_label_value_escapes_backslash_quote_and_line_feed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("backslash")
+            << QStringLiteral("c:\\boiler") << QStringLiteral("c:\\\\boiler");
+        QTest::newRow("quote") << QStringLiteral("the \"big\" one")
+                               << QStringLiteral("the \\\"big\\\" one");
+        QTest::newRow("line feed") << QStringLiteral("two\nlines") << QStringLiteral("two\\nlines");
+        QTest::newRow("other text as it is")
+            << QStringLiteral("Kessel Süd #1, {a=b}") << QStringLiteral("Kessel Süd #1, {a=b}");
+    }
+    void a_label_value_escapes_backslash_quote_and_line_feed() {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        GatewayState state = Fixture();
+        state.lines[0].modules[0].name = name;
+        const QByteArray page = MetricsPage(state, Now, Facts());
+        QVERIFY(page.contains(
+            QStringLiteral("tq7420_up{gateway=\"cabinet-1\",line=\"bus1\",station=\"1\",module="
+                           "\"%1\"} 1\n")
+                .arg(written)
+                .toUtf8()));
+    }
+
+    void every_family_has_its_help_and_type_before_its_samples() {
+        ServiceFacts facts = Facts();
+        facts.mqtt = ServiceFacts::Mqtt{};
+        QSet<QByteArray> typed;
+        QSet<QByteArray> helped;
+        for (const QByteArray& line : MetricsPage(Fixture(), Now, facts).split('\n')) {
+            if (line.startsWith("# HELP ")) helped << line.split(' ').at(2);
+            if (line.startsWith("# TYPE ")) typed << line.split(' ').at(2);
+            if (line.isEmpty() || line.startsWith('#')) continue;
+            QByteArray family = line.left(line.indexOf('{'));
+            for (const char* suffix : {"_bucket", "_sum", "_count"})
+                if (family.startsWith("tq7420_poll_round_seconds") && family.endsWith(suffix))
+                    family.chop(qstrlen(suffix));
+            QVERIFY2(typed.contains(family) && helped.contains(family), line.constData());
+        }
+    }
+
+    void promtool_finds_nothing_to_say_of_the_page() {
+        const QString promtool = QStringLiteral("/usr/bin/promtool");
+        if (!QFileInfo(promtool).isExecutable())
+            QSKIP("promtool is not installed (scripts/setup.sh installs prometheus)");
+        ServiceFacts facts = Facts();
+        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0};
+        QProcess check;
+        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(check.waitForStarted());
+        check.write(MetricsPage(Fixture(), Now, facts));
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(30000));
+        const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+        QVERIFY2(said.trimmed().isEmpty(), said.constData());
+        QCOMPARE(check.exitCode(), 0);
+    }
+
+    void health_is_ok_while_every_line_is_up() {
+        GatewayState state = Fixture();
+        state.lines[1].up = true;
+        const Health health = HealthOf(state);
+        QVERIFY(health.healthy);
+        QCOMPARE(health.body(), QByteArray("ok\n"));
+    }
+
+    void health_names_every_line_that_is_down() {
+        GatewayState state = Fixture();
+        LineState bus3;
+        bus3.name = QStringLiteral("bus3");
+        state.lines.push_back(bus3);
+        const Health health = HealthOf(state);
+        QVERIFY(!health.healthy);
+        QCOMPARE(health.downLines, QStringList({"bus2", "bus3"}));
+        QCOMPARE(health.body(), QByteArray("lines down: bus2, bus3\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MetricsPageTest)
+#include "tst_metricspage.moc"
