@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -55,6 +56,12 @@ public:
             *why = QStringLiteral("mosquitto is not installed (scripts/setup.sh installs it)");
             return false;
         }
+        for (const char* client : {"mosquitto_sub", "mosquitto_pub"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(client)).isEmpty()) {
+                *why = QStringLiteral(
+                    "mosquitto-clients is not installed (scripts/setup.sh installs it)");
+                return false;
+            }
         port_ = FreeTcpPort();
         QFile config(file(QStringLiteral("mosquitto.conf")));
         if (port_ == 0 || !config.open(QIODevice::WriteOnly)) {
