@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "gateway/mqttchannel.h"
+#include "gateway/mqttclient.h"
 #include "mosquittorig.h"
 #include "platform/systemclock.h"
 #include "support/teststeps.h"
@@ -222,6 +223,9 @@ private slots:
         QVERIFY(ticks >= 100);
         // Every reading is kept meanwhile.
         QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), ticks, 5000);
+        // Given up after its time, and tried again.
+        QTRY_VERIFY_WITH_TIMEOUT(peers.size() >= 2,
+                                 tq::gateway::MqttClient::ConnackTimeoutMs + 5000);
     }
 
     void a_broker_with_tls_and_a_password_file_takes_the_right_password_only_data() {
