@@ -1,7 +1,8 @@
 # Install rules: the programs, the desktop entry, the icons, the AppStream
-# metadata, the manual pages and the Debian documents. Included from the top
-# level after every subdirectory, so that it sees which programs the build
-# has (tq7420ctl is installed when its target exists).
+# metadata, the manual pages, the gateway's unit and configuration and the
+# Debian documents. Included from the top level after every subdirectory, so
+# that it sees which programs the build has (tq7420ctl and tq7420-gateway are
+# installed when their targets exist).
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -15,6 +16,9 @@ set(TQ_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${TQ_PACKAGE_NAME})
 set(TQ_PROGRAMS tq7420-console tq7420-sim)
 if(TARGET tq7420ctl)
   list(APPEND TQ_PROGRAMS tq7420ctl)
+endif()
+if(TARGET tq7420-gateway)
+  list(APPEND TQ_PROGRAMS tq7420-gateway)
 endif()
 install(TARGETS ${TQ_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Resolve every symbol at start, so that the whole GOT can be read-only.
@@ -40,6 +44,17 @@ endif()
 set(TQ_METAINFO ${TQ_PACKAGING_OUT}/com.example.tq7420.console.metainfo.xml)
 configure_file(${TQ_PACKAGING_DIR}/com.example.tq7420.console.metainfo.xml.in ${TQ_METAINFO} @ONLY)
 install(FILES ${TQ_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The gateway's systemd unit, in Debian 12's own place for units (not under
+# /usr), not enabled by any maintainer script: a plant enables it once its
+# configuration is written. The sample configuration is a conffile, so that
+# an upgrade keeps the plant's edits (Packaging.cmake lists it).
+set(TQ_CONFFILES "")
+if(TARGET tq7420-gateway)
+  install(FILES ${TQ_PACKAGING_DIR}/tq7420-gateway.service DESTINATION /lib/systemd/system)
+  install(FILES ${TQ_PACKAGING_DIR}/gateway.toml DESTINATION /etc/tq7420)
+  list(APPEND TQ_CONFFILES /etc/tq7420/gateway.toml)
+endif()
 
 # Manual pages and the changelog are installed compressed, as Debian wants
 # them; gzip -n leaves the name and time out, so the result is reproducible.

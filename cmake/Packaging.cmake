@@ -41,4 +41,20 @@ tq7420ctl does the same reads and writes from the command line, and scans,
 backs up, compares, restores and provisions modules and logs temperatures.")
 endif()
 
+if(TARGET tq7420-gateway)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+tq7420-gateway is a service that keeps every module on every bus polled and
+serves their readings as Prometheus metrics; its systemd unit is installed
+but not enabled.")
+endif()
+
+# Files under /etc that an upgrade must not overwrite once edited.
+if(TQ_CONFFILES)
+  list(JOIN TQ_CONFFILES "\n" tq_conffiles)
+  file(WRITE ${TQ_PACKAGING_OUT}/debian/conffiles "${tq_conffiles}\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TQ_PACKAGING_OUT}/debian/conffiles)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+endif()
+
 include(CPack)

@@ -57,9 +57,10 @@ QString ModelLabel(const std::optional<int>& model) {
     return model ? ModelName(*model) : QStringLiteral("TQ7420");
 }
 
-// Four hex digits in upper case, as the project writes bytes everywhere.
+// In decimal, as the tool's `get id` and the MQTT state document write it,
+// so that one module's ID reads the same everywhere.
 QString HardwareIdLabel(quint16 id) {
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
+    return QString::number(id);
 }
 
 // A set of labels in the order written: {name="value",...}.

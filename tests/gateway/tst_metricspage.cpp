@@ -160,11 +160,11 @@ private slots:
             in("tq7420_transactions_total", Tank(",result=\"port_error\"")), "9");
 
         row("a module's identity with its configured model",
-            in("tq7420_module_info", Boiler1(",hardware_id=\"0x12AB\",model=\"TQ7420P\"")), "1");
+            in("tq7420_module_info", Boiler1(",hardware_id=\"4779\",model=\"TQ7420P\"")), "1");
         row("a module's identity without a model",
-            in("tq7420_module_info", Boiler2(",hardware_id=\"0x0042\",model=\"TQ7420\"")), "1");
+            in("tq7420_module_info", Boiler2(",hardware_id=\"66\",model=\"TQ7420\"")), "1");
         row("no identity before it is read",
-            in("tq7420_module_info", Tank(",hardware_id=\"0x0000\",model=\"TQ7420\"")), absent);
+            in("tq7420_module_info", Tank(",hardware_id=\"0\",model=\"TQ7420\"")), absent);
 
         row("the last reading's wall time", in("tq7420_last_reading_timestamp_seconds", Boiler1()),
             "1767160987.123");

@@ -36,6 +36,21 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 expect /usr/share/doc/tq7420-console/copyright
 expect /usr/share/doc/tq7420-console/changelog.gz
+# The gateway comes with its unit, installed but enabled by nothing, and its
+# sample configuration as a conffile, so that an upgrade keeps its edits.
+if [[ " ${programs[*]} " == *" tq7420-gateway "* ]]; then
+  expect /lib/systemd/system/tq7420-gateway.service
+  expect /etc/tq7420/gateway.toml
+  conffiles="$(dpkg-deb -I "$deb" conffiles 2>/dev/null)" || fail "the package has no conffiles"
+  grep -qxF /etc/tq7420/gateway.toml <<<"$conffiles" ||
+    fail "/etc/tq7420/gateway.toml is not a conffile: $conffiles"
+  ! grep -q '\.wants/' "$work/contents" || fail "the package enables a unit: $(grep '\.wants/' "$work/contents")"
+  for script in preinst postinst; do
+    if body="$(dpkg-deb -I "$deb" "$script" 2>/dev/null)" && grep -q 'enable' <<<"$body"; then
+      fail "the $script script enables something"
+    fi
+  done
+fi
 # Nothing else lands in /usr/bin, so a program without rules cannot slip in.
 bins="$(grep -c '^/usr/bin/.' "$work/contents" || true)"
 [ "$bins" -eq "${#programs[@]}" ] || fail "/usr/bin holds $bins files, expected ${#programs[@]}"

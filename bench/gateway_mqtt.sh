@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# tq7420-gateway publishing to a Mosquitto broker of the bench's own:
+# LINES simulated buses of 8 modules behind --listen ports, replies paced to
+# 9600 baud, polled every second, read back by mosquitto_sub. In one run:
+#  - readings published per second, and the time from a reply's arrival (the
+#    state document's "time") to mosquitto_sub printing it: median and p99
+#    (goal p99 <= 50 ms on loopback);
+#  - the broker stopped for OUTAGE seconds and started again: the rate at
+#    which the queued readings arrive (goal >= 5000 readings/s), and the
+#    queue's size on disk per reading.
+# Usage: bench/gateway_mqtt.sh [OUTAGE] [LINES]   (build first; OUTAGE default 600 s, LINES 32)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BIN="${TQ_BUILD:-$ROOT/build}/bin"
+OUTAGE="${1:-600}"
+LINES="${2:-32}"
+LIVE=60 # seconds of live readings measured
+for program in tq7420-gateway tq7420-sim; do
+  [ -x "$BIN/$program" ] || { echo "build $program first (cmake --build build)" >&2; exit 1; }
+done
+for program in mosquitto mosquitto_sub curl python3; do
+  command -v "$program" >/dev/null || [ -x "/usr/sbin/$program" ] ||
+    { echo "$program is needed (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+MOSQUITTO=$(command -v mosquitto || echo /usr/sbin/mosquitto)
+
+WORK="$(mktemp -d)"
+PIDS=()
+BROKER=""
+cleanup() {
+  for pid in "${PIDS[@]}" $BROKER; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}" $BROKER; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+BROKER_PORT=$(free_port)
+printf 'listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n' "$BROKER_PORT" >"$WORK/mosquitto.conf"
+broker() { "$MOSQUITTO" -c "$WORK/mosquitto.conf" >>"$WORK/mosquitto.log" 2>&1 & BROKER=$!; sleep 0.5; }
+broker
+
+for i in $(seq "$LINES"); do
+  "$BIN/tq7420-sim" --listen 127.0.0.1:0 --pace --stations 1-8 --id "$((1000 * i))" \
+    >"$WORK/sim$i.log" 2>&1 &
+  PIDS+=($!)
+done
+METRICS_PORT=$(free_port)
+{
+  echo 'id = "bench"'
+  echo 'interval = "1s"'
+  echo "state_directory = \"$WORK/state\""
+  echo '[metrics]'
+  echo "listen = \"127.0.0.1:$METRICS_PORT\""
+  echo '[mqtt]'
+  echo "url = \"mqtt://127.0.0.1:$BROKER_PORT\""
+  echo 'discovery = false'
+} >"$WORK/gateway.toml"
+for i in $(seq "$LINES"); do
+  url=""
+  for _ in $(seq 200); do
+    url=$(grep -o 'line at tcp://[^ ]*' "$WORK/sim$i.log" | sed 's/line at //' || true)
+    [ -n "$url" ] && break
+    sleep 0.05
+  done
+  [ -n "$url" ] || { echo "simulator $i did not listen" >&2; exit 1; }
+  printf '[[line]]\nname = "bus%d"\nport = "%s"\nbaud = 9600\n' "$i" "$url" >>"$WORK/gateway.toml"
+  for s in $(seq 8); do
+    printf '[[line.module]]\nstation = %d\nname = "m%d-%d"\n' "$s" "$i" "$s" >>"$WORK/gateway.toml"
+  done
+done
+"$BIN/tq7420-gateway" --config "$WORK/gateway.toml" >"$WORK/gateway.log" 2>&1 &
+GATEWAY=$!
+PIDS+=("$GATEWAY")
+METRICS="http://127.0.0.1:$METRICS_PORT/metrics"
+metric() { curl -sf "$METRICS" | awk -v n="$1" '$1 ~ "^" n "({|$)" { s += $NF } END { printf "%d\n", s }'; }
+sleep 10 # connections, identities, the first rounds
+
+# Seconds since the epoch at printing, the topic, the payload: one line each.
+subscribe() { mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -q 1 -F '@s.@N %t %p' -t 'tq7420/bench/+/+/state' "$@"; }
+# The readings of a file of subscribed lines: count, rate, latency.
+analyse() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys, datetime
+path, mode = sys.argv[1], sys.argv[2]
+rows = []
+for line in open(path, encoding="utf-8"):
+    parts = line.rstrip("\n").split(" ", 2)
+    if len(parts) < 3: continue
+    try:
+        doc = json.loads(parts[2])
+        sent = datetime.datetime.fromisoformat(doc["time"]).timestamp()
+    except Exception:
+        continue
+    rows.append((float(parts[0]), sent))
+if not rows:
+    print("no readings arrived"); sys.exit(1)
+if mode == "live":
+    span = rows[-1][0] - rows[0][0]
+    lat = sorted((r - s) * 1000 for r, s in rows)
+    p = lambda q: lat[min(len(lat) - 1, int(q * len(lat)))]
+    print("live: %d readings in %.1f s: %.0f readings/s; reply to subscriber median %.1f ms, p99 %.1f ms (goal p99 <= 50 ms)"
+          % (len(rows), span, len(rows) / span if span > 0 else 0, p(0.5), p(0.99)))
+else:
+    start, end = float(mode.split(":")[0]), float(mode.split(":")[1])
+    queued = [r for r in rows if start <= r[1] <= end]
+    if len(queued) < 2:
+        print("no queued readings arrived"); sys.exit(1)
+    span = queued[-1][0] - queued[0][0]
+    print("drain: %d readings of the outage arrived in %.1f s: %.0f readings/s (goal >= 5000)"
+          % (len(queued), span, len(queued) / span if span > 0 else float("inf")))
+PY
+}
+
+echo "lines: $LINES x 8 modules, paced to 9600 baud, interval 1 s; live for $LIVE s, outage $OUTAGE s"
+subscribe -R -W "$LIVE" >"$WORK/live.txt" 2>/dev/null || true
+analyse "$WORK/live.txt" live
+
+OUT_START=$(date +%s.%N)
+kill "$BROKER"; wait "$BROKER" 2>/dev/null || true; BROKER=""
+sleep "$OUTAGE"
+OUT_END=$(date +%s.%N)
+ROWS=$(metric tq7420_mqtt_queue_rows)
+BYTES=$(du -cb "$WORK/state"/* 2>/dev/null | tail -1 | cut -f1)
+broker
+subscribe -W $((OUTAGE / 10 + 90)) >"$WORK/drain.txt" 2>/dev/null &
+SUB=$!
+wait "$SUB" || true
+analyse "$WORK/drain.txt" "$OUT_START:$OUT_END"
+awk -v r="$ROWS" -v b="$BYTES" 'BEGIN { printf "queue: %d readings held on disk in %d bytes: %.0f bytes per reading\n", r, b, (r > 0 ? b / r : 0) }'
+echo "dropped while away: $(metric tq7420_mqtt_dropped_total)"

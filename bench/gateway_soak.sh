@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# tq7420-gateway through faults until it has made TRANSACTIONS transactions:
+# 8 buses of 8 modules behind --listen ports, each dropping 5 % of the
+# requests, one station of each cut off the line, and one bus whose simulator
+# is stopped and started again every 20 s (its line lost and reconnected).
+# Prints the gateway's resident memory and open files at the end against
+# after the first tenth of the transactions (goals: memory <= 1.05 x, the
+# same open files).
+# Usage: bench/gateway_soak.sh [TRANSACTIONS]   (build first; default 100000)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BIN="${TQ_BUILD:-$ROOT/build}/bin"
+TOTAL="${1:-100000}"
+LINES=8
+for program in tq7420-gateway tq7420-sim; do
+  [ -x "$BIN/$program" ] || { echo "build $program first (cmake --build build)" >&2; exit 1; }
+done
+command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
+
+WORK="$(mktemp -d)"
+PIDS=()
+FLAPPING=""
+cleanup() {
+  for pid in "${PIDS[@]}" $FLAPPING; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}" $FLAPPING; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+sim() { # PORT LOG
+  "$BIN/tq7420-sim" --listen "127.0.0.1:$1" --stations 1-8 --drop 5 --drop-station 8 >"$2" 2>&1 &
+}
+METRICS_PORT=$(free_port)
+{
+  echo 'id = "soak"'
+  echo 'interval = "100ms"'
+  echo 'slow_interval = "2s"'
+  echo "state_directory = \"$WORK/state\""
+  echo '[metrics]'
+  echo "listen = \"127.0.0.1:$METRICS_PORT\""
+} >"$WORK/gateway.toml"
+PORTS=()
+for i in $(seq "$LINES"); do
+  port=$(free_port)
+  PORTS+=("$port")
+  sim "$port" "$WORK/sim$i.log"
+  if [ "$i" -eq 1 ]; then FLAPPING=$!; else PIDS+=($!); fi
+  printf '[[line]]\nname = "bus%d"\nport = "tcp://127.0.0.1:%d"\nbaud = 9600\ntimeout = "50ms"\nretries = 1\n' \
+    "$i" "$port" >>"$WORK/gateway.toml"
+  for s in $(seq 8); do
+    printf '[[line.module]]\nstation = %d\nname = "m%d-%d"\n' "$s" "$i" "$s" >>"$WORK/gateway.toml"
+  done
+done
+sleep 0.5
+"$BIN/tq7420-gateway" --config "$WORK/gateway.toml" >"$WORK/gateway.log" 2>&1 &
+GATEWAY=$!
+PIDS+=("$GATEWAY")
+METRICS="http://127.0.0.1:$METRICS_PORT/metrics"
+for _ in $(seq 100); do curl -sf "$METRICS" >/dev/null && break; sleep 0.1; done
+
+transactions() { curl -sf "$METRICS" | awk '/^tq7420_transactions_total/ { s += $NF } END { printf "%d\n", s }'; }
+rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$GATEWAY/status"; }
+open_files() { find "/proc/$GATEWAY/fd" -mindepth 1 -maxdepth 1 | wc -l; }
+
+echo "soak: $LINES buses x 8 modules, 5 % of requests dropped, station 8 cut off," \
+  "bus1 stopped and started every 20 s; until $TOTAL transactions"
+flap_at=$(( $(date +%s) + 20 ))
+RSS_TENTH=""; FILES_TENTH=""
+START=$(date +%s)
+while :; do
+  n=$(transactions || echo 0)
+  if [ -z "$RSS_TENTH" ] && [ "$n" -ge $((TOTAL / 10)) ]; then
+    RSS_TENTH=$(rss_kib); FILES_TENTH=$(open_files)
+  fi
+  [ "$n" -ge "$TOTAL" ] && break
+  if [ "$(date +%s)" -ge "$flap_at" ]; then
+    # The flapping bus: stopped, and a new simulator on its port 2 s later.
+    # Its replacement is started between two checks of the lines.
+    if [ -n "$FLAPPING" ]; then
+      kill "$FLAPPING"; wait "$FLAPPING" 2>/dev/null || true; FLAPPING=""
+      flap_at=$(( $(date +%s) + 2 ))
+    else
+      sim "${PORTS[0]}" "$WORK/sim1.log"; FLAPPING=$!
+      flap_at=$(( $(date +%s) + 20 ))
+    fi
+  fi
+  kill -0 "$GATEWAY" 2>/dev/null || { echo "the gateway ended" >&2; cat "$WORK/gateway.log" >&2; exit 1; }
+  sleep 1
+done
+RSS_END=$(rss_kib); FILES_END=$(open_files)
+outcomes=$(curl -sf "$METRICS" | awk -F'result="' '/^tq7420_transactions_total/ { split($2, r, "\""); s[r[1]] += $NF }
+  END { for (k in s) printf "%s %d, ", k, s[k] }')
+echo "transactions: $n in $(( $(date +%s) - START )) s (${outcomes%, })"
+awk -v a="$RSS_TENTH" -v b="$RSS_END" 'BEGIN { printf "RSS: %d KiB after a tenth, %d KiB at the end: %.3f x (goal <= 1.05)\n", a, b, b / a }'
+echo "open files: $FILES_TENTH after a tenth, $FILES_END at the end (goal: the same)"

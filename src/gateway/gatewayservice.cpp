@@ -1,0 +1,195 @@
+#include "gateway/gatewayservice.h"
+
+#include <QDateTime>
+
+#include "gateway/metricsserver.h"
+#include "gateway/servicelog.h"
+#include "gateway/systemdnotifier.h"
+#include "platform/appinfo.h"
+
+namespace tq::gateway {
+
+namespace {
+
+// HOST:PORT, an IPv6 host in brackets; `port` when given is the one bound
+// (the one asked for unless that was 0).
+QString Address(const MetricsConfig& where, quint16 port = 0) {
+    const quint16 shown = port ? port : where.port;
+    return where.host.contains(QLatin1Char(':'))
+               ? QStringLiteral("[%1]:%2").arg(where.host).arg(shown)
+               : QStringLiteral("%1:%2").arg(where.host).arg(shown);
+}
+
+int ModuleCount(const GatewayConfig& config) {
+    int count = 0;
+    for (const LineConfig& line : config.lines) count += int(line.modules.size());
+    return count;
+}
+
+}  // namespace
+
+GatewayService::GatewayService(Clock& clock, LibraryFactory libraries, ServiceNotifier& notifier,
+                               ServiceLog& log, QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      notifier_(notifier),
+      log_(log),
+      poller_(std::make_unique<GatewayPoller>(clock, std::move(libraries))) {
+    facts_.version = ProgramVersion();
+    connect(poller_.get(), &GatewayPoller::logLine, this,
+            [this](int priority, const QString& text) { log_.write(priority, text); });
+    connect(poller_.get(), &GatewayPoller::lineChanged, this, [this] { sendStatus(); });
+}
+
+GatewayService::~GatewayService() = default;
+
+std::optional<int> GatewayService::start(const QString& configPath, bool trace) {
+    configPath_ = configPath;
+    const ConfigResult result = ReadGatewayConfig(configPath);
+    facts_.lastReloadAtMs = QDateTime::currentMSecsSinceEpoch();
+    logProblems(result);
+    if (!result.config) {
+        log_.error(QStringLiteral("%1: invalid configuration; nothing started").arg(configPath));
+        return int(ExitInvalid);
+    }
+    config_ = *result.config;
+
+    metrics_ = std::make_unique<MetricsServer>(
+        [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts_); },
+        [this] { return HealthOf(poller_->state()); });
+    if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
+
+    log_.info(
+        QStringLiteral("tq7420-gateway %1 (%2): %3 lines, %4 modules; metrics at http://%5/metrics")
+            .arg(facts_.version, config_.id)
+            .arg(config_.lines.size())
+            .arg(ModuleCount(config_))
+            .arg(Address(config_.metrics, metricsPort())));
+    poller_->setTrace(trace);
+    poller_->apply(config_);
+    running_ = true;
+    notifier_.notify("READY=1");
+    sendStatus();
+    startWatchdog();
+    return std::nullopt;
+}
+
+void GatewayService::reload() {
+    if (!running_ || stopping_) return;
+    notifier_.notify("RELOADING=1\nMONOTONIC_USEC=" +
+                     QByteArray::number(notifier_.monotonicUsec()));
+    log_.info(QStringLiteral("%1: reloading").arg(configPath_));
+    const ConfigResult result = ReadGatewayConfig(configPath_);
+    facts_.lastReloadAtMs = QDateTime::currentMSecsSinceEpoch();
+    logProblems(result);
+    if (!result.config) {
+        log_.error(
+            QStringLiteral("%1: invalid configuration; the running one stays").arg(configPath_));
+        facts_.lastReloadOk = false;
+    } else {
+        GatewayConfig next = *result.config;
+        bool ok = true;
+        if (next.metrics != config_.metrics) {
+            if (listen(next.metrics)) {
+                log_.info(QStringLiteral("metrics now at http://%1/metrics")
+                              .arg(Address(next.metrics, metricsPort())));
+            } else {
+                // Back to the address that worked, so that the page stays
+                // scraped; the next reload tries the new one again.
+                listen(config_.metrics);
+                next.metrics = config_.metrics;
+                ok = false;
+            }
+        }
+        poller_->apply(next);
+        config_ = next;
+        facts_.lastReloadOk = ok;
+        log_.info(QStringLiteral("%1: reloaded: %2 lines, %3 modules")
+                      .arg(configPath_)
+                      .arg(config_.lines.size())
+                      .arg(ModuleCount(config_)));
+    }
+    notifier_.notify("READY=1");
+    lastStatus_.clear();
+    sendStatus();
+}
+
+void GatewayService::stop() {
+    if (stopping_ || finished_) return;
+    stopping_ = true;
+    notifier_.notify("STOPPING=1");
+    if (!running_) {
+        finish(ExitClean);
+        return;
+    }
+    log_.info(QStringLiteral("stopping: the lines finish their transactions"));
+    stopGrace_ = clock_.createTimer();
+    stopGrace_->setInterval(StopGraceMs);
+    connect(stopGrace_.get(), &Timer::tick, this, [this] {
+        log_.warning(
+            QStringLiteral("a line did not finish its transaction in %1 s; stopping anyway")
+                .arg(StopGraceMs / 1000));
+        finish(ExitClean);
+    });
+    stopGrace_->start();
+    poller_->stop([this] { finish(ExitClean); });
+}
+
+quint16 GatewayService::metricsPort() const {
+    return metrics_ ? metrics_->port() : 0;
+}
+
+void GatewayService::logProblems(const ConfigResult& result) {
+    for (const ConfigProblem& problem : result.problems) log_.error(problem.text());
+    for (ConfigProblem warning : result.warnings) {
+        warning.message = QStringLiteral("warning: ") + warning.message;
+        log_.warning(warning.text());
+    }
+}
+
+bool GatewayService::listen(const MetricsConfig& where) {
+    QString why;
+    if (metrics_->listen(where, &why)) return true;
+    log_.error(QStringLiteral("cannot listen for metrics at %1: %2").arg(Address(where), why));
+    return false;
+}
+
+void GatewayService::startWatchdog() {
+    const quint64 usec = notifier_.watchdogUsec();
+    if (usec == 0) return;
+    // At half the interval, on the event loop's own timer: a loop that hangs
+    // sends nothing more, and systemd restarts the service.
+    watchdog_ = clock_.createTimer();
+    watchdog_->setInterval(int(qBound<quint64>(1, usec / 2000, 24u * 3600 * 1000)));
+    connect(watchdog_.get(), &Timer::tick, this, [this] { notifier_.notify("WATCHDOG=1"); });
+    watchdog_->start();
+    notifier_.notify("WATCHDOG=1");
+}
+
+void GatewayService::sendStatus() {
+    if (!running_) return;
+    const GatewayState& state = poller_->state();
+    int up = 0;
+    for (const LineState& line : state.lines) up += line.up ? 1 : 0;
+    const QByteArray status =
+        QStringLiteral("STATUS=%1 of %2 lines up%3")
+            .arg(up)
+            .arg(state.lines.size())
+            .arg(facts_.lastReloadOk ? QString() : QStringLiteral("; the last reload failed"))
+            .toUtf8();
+    // Only changes: a line that flaps sends no storm of datagrams.
+    if (status == lastStatus_) return;
+    lastStatus_ = status;
+    notifier_.notify(status);
+}
+
+void GatewayService::finish(int exitCode) {
+    if (finished_) return;
+    finished_ = true;
+    if (stopGrace_) stopGrace_->stop();
+    if (watchdog_) watchdog_->stop();
+    log_.info(QStringLiteral("stopped"));
+    emit finished(exitCode);
+}
+
+}  // namespace tq::gateway

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "gateway/gatewayconfig.h"
+#include "gateway/gatewaypoller.h"
+#include "gateway/metricspage.h"
+#include "platform/clock.h"
+
+namespace tq::gateway {
+
+class MetricsServer;
+class ServiceLog;
+class ServiceNotifier;
+
+// The exit codes of tq7420-gateway, one table for the program and its page.
+enum ServiceExit {
+    ExitClean = 0,          // stopped cleanly; --check-config: valid
+    ExitInvalid = 1,        // an invalid configuration, or bad usage
+    ExitNoMetricsPort = 2,  // could not listen for metrics
+};
+
+// The running gateway: its configuration read from a file, the poller of
+// every line and the metrics server over the poller's state, and what
+// systemd hears of them (readiness, reloads, the watchdog, a status line).
+// A reload reads the file again and keeps the running configuration when
+// the new one is invalid; a stop lets every line finish its transaction.
+class GatewayService : public QObject {
+    Q_OBJECT
+public:
+    // Longest a stop waits for the lines to finish their transactions.
+    static constexpr int StopGraceMs = 10000;
+
+    GatewayService(Clock& clock, LibraryFactory libraries, ServiceNotifier& notifier,
+                   ServiceLog& log, QObject* parent = nullptr);
+    ~GatewayService() override;
+
+    // Reads `configPath` and starts polling and serving; the exit code when
+    // it cannot (nothing is then left running), else nothing.
+    std::optional<int> start(const QString& configPath, bool trace);
+    // SIGHUP: the file again.
+    void reload();
+    // SIGTERM, SIGINT: finished(ExitClean) once every line is idle.
+    void stop();
+
+    const GatewayConfig& config() const { return config_; }
+    const ServiceFacts& facts() const { return facts_; }
+    quint16 metricsPort() const;
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void logProblems(const ConfigResult& result);
+    bool listen(const MetricsConfig& where);
+    void startWatchdog();
+    void sendStatus();
+    void finish(int exitCode);
+
+    Clock& clock_;
+    ServiceNotifier& notifier_;
+    ServiceLog& log_;
+    std::unique_ptr<GatewayPoller> poller_;
+    std::unique_ptr<MetricsServer> metrics_;
+    std::unique_ptr<Timer> watchdog_;
+    std::unique_ptr<Timer> stopGrace_;
+    QString configPath_;
+    GatewayConfig config_;
+    ServiceFacts facts_;
+    QByteArray lastStatus_;
+    bool running_ = false;
+    bool stopping_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace tq::gateway

@@ -1,0 +1,116 @@
+#include "gateway/servicecommandline.h"
+
+#include <QTextStream>
+
+#include "gateway/gatewayservice.h"
+
+namespace tq::gateway {
+
+ServiceCommandLine ParseServiceCommandLine(const QStringList& words) {
+    ServiceCommandLine line;
+    bool help = false;
+    bool version = false;
+    bool check = false;
+    for (qsizetype i = 0; i < words.size() && line.error.isEmpty(); ++i) {
+        QString word = words[i];
+        std::optional<QString> inlineValue;
+        if (word.startsWith(QLatin1String("--")) && word.contains(QLatin1Char('='))) {
+            inlineValue = word.section(QLatin1Char('='), 1);
+            word = word.section(QLatin1Char('='), 0, 0);
+        }
+        const auto value = [&]() -> std::optional<QString> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 < words.size()) return words[++i];
+            line.error = QStringLiteral("%1 needs a FILE").arg(word);
+            return std::nullopt;
+        };
+        const auto flag = [&](bool& set) {
+            if (inlineValue)
+                line.error = QStringLiteral("%1 takes no value").arg(word);
+            else
+                set = true;
+        };
+        if (word == QLatin1String("--config") || word == QLatin1String("--check-config")) {
+            const std::optional<QString> file = value();
+            if (!file) break;
+            if (file->isEmpty()) {
+                line.error = QStringLiteral("%1 needs a FILE").arg(word);
+                break;
+            }
+            line.configPath = *file;
+            if (word == QLatin1String("--check-config")) check = true;
+        } else if (word == QLatin1String("--trace")) {
+            flag(line.trace);
+        } else if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
+            flag(help);
+        } else if (word == QLatin1String("--version")) {
+            flag(version);
+        } else if (word.startsWith(QLatin1Char('-'))) {
+            line.error = QStringLiteral("unknown option '%1'").arg(word);
+        } else {
+            line.error = QStringLiteral("unexpected argument '%1'").arg(word);
+        }
+    }
+    if (help)
+        line.mode = ServiceCommandLine::Mode::Help;
+    else if (version)
+        line.mode = ServiceCommandLine::Mode::Version;
+    else if (check)
+        line.mode = ServiceCommandLine::Mode::CheckConfig;
+    return line;
+}
+
+QString ServiceHelp() {
+    return QStringLiteral(
+               "Usage: tq7420-gateway [--config FILE] [--trace]\n"
+               "       tq7420-gateway --check-config FILE\n"
+               "       tq7420-gateway --help | --version\n"
+               "\n"
+               "Keeps every TQ7420 module on every configured line polled (the lines side by\n"
+               "side, the stations of a line in turn, a lost line reconnected with backoff)\n"
+               "and serves Prometheus metrics at http://LISTEN/metrics and a health check at\n"
+               "/healthz. Runs in the foreground as a systemd service (Type=notify); the log\n"
+               "goes to standard error, one line per event with journald's priority prefix.\n"
+               "\n"
+               "Options:\n"
+               "  --config FILE        the configuration (TOML), default\n"
+               "                       %1\n"
+               "  --check-config FILE  check a configuration and exit: each problem as\n"
+               "                       FILE:LINE:COLUMN: message on stderr, 'FILE: valid (N\n"
+               "                       lines, M modules)' on stdout\n"
+               "  --trace              log every frame as hex (debug priority)\n"
+               "  -h, --help           this help\n"
+               "  --version            the version\n"
+               "\n"
+               "Signals:\n"
+               "  SIGHUP   read the configuration again: lines and modules are added and\n"
+               "           removed, the others go on; an invalid file keeps the running\n"
+               "           configuration (tq7420_config_last_reload_successful 0)\n"
+               "  SIGTERM  stop once every line has finished its transaction (also SIGINT)\n"
+               "\n"
+               "Exit codes:\n"
+               "  0  stopped cleanly; --check-config: the configuration is valid\n"
+               "  1  invalid configuration, or usage\n"
+               "  2  could not listen for metrics\n")
+        .arg(QLatin1String(DefaultConfigPath));
+}
+
+int CheckConfig(const QString& path, QTextStream& out, QTextStream& err) {
+    const ConfigResult result = ReadGatewayConfig(path);
+    for (const ConfigProblem& problem : result.problems) err << problem.text() << "\n";
+    for (ConfigProblem warning : result.warnings) {
+        warning.message = QStringLiteral("warning: ") + warning.message;
+        err << warning.text() << "\n";
+    }
+    err.flush();
+    if (!result.config) return ExitInvalid;
+    qsizetype modules = 0;
+    for (const LineConfig& line : result.config->lines) modules += line.modules.size();
+    out << path << ": valid (" << result.config->lines.size()
+        << (result.config->lines.size() == 1 ? " line, " : " lines, ") << modules
+        << (modules == 1 ? " module)" : " modules)") << "\n";
+    out.flush();
+    return ExitClean;
+}
+
+}  // namespace tq::gateway

@@ -1,0 +1,170 @@
+// The service object on virtual time: what systemd hears and when, a reload
+// that is refused and one that is taken, the watchdog and a stop. The lines'
+// ports are fake ones that are there but hold no module.
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gateway/gatewayservice.h"
+#include "gateway/servicelog.h"
+#include "gateway/systemdnotifier.h"
+#include "support/fakeseriallibrary.h"
+#include "support/virtualclock.h"
+
+using namespace tq::gateway;
+using tq::test::FakeSerialLibrary;
+using tq::test::VirtualClock;
+
+namespace {
+
+class RecordingNotifier final : public ServiceNotifier {
+public:
+    void notify(const QByteArray& state) override { sent << state; }
+    quint64 watchdogUsec() const override { return watchdog; }
+    quint64 monotonicUsec() const override { return 42; }
+    qsizetype count(const QByteArray& state) const { return sent.count(state); }
+
+    QByteArrayList sent;
+    quint64 watchdog = 0;
+};
+
+// A port of 127.0.0.1 that was free a moment ago.
+quint16 FreePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+QString Config(const QStringList& lines, quint16 metricsPort = FreePort()) {
+    QString text = QStringLiteral(
+                       "id = \"cabinet-1\"\ninterval = \"1s\"\n[metrics]\nlisten = "
+                       "\"127.0.0.1:%1\"\n")
+                       .arg(metricsPort);
+    for (const QString& name : lines)
+        text += QStringLiteral(
+                    "[[line]]\nname = \"%1\"\nport = \"/dev/tq-%1\"\n"
+                    "[[line.module]]\nstation = 1\nname = \"%1-m1\"\n")
+                    .arg(name);
+    return text;
+}
+
+// A service over fake ports, its configuration in a file of its own.
+struct Rig {
+    Rig()
+        : log([this](const QByteArray& line) { logged << line; }),
+          service(
+              clock,
+              [this](const LineConfig&) {
+                  auto library = std::make_unique<FakeSerialLibrary>(clock);
+                  library->addPort(1);
+                  return library;
+              },
+              notifier, log) {}
+    void write(const QString& text) {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    QString path() const { return dir.filePath(QStringLiteral("gateway.toml")); }
+    QByteArray logText() const { return logged.join(); }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    RecordingNotifier notifier;
+    QByteArrayList logged;
+    ServiceLog log;
+    GatewayService service;
+};
+
+}  // namespace
+
+class GatewayServiceOnVirtualTime : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ready_is_sent_once_the_metrics_listen_and_the_lines_start() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1"), QStringLiteral("bus2")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QVERIFY(rig.service.metricsPort() != 0);
+        QCOMPARE(rig.notifier.sent.value(0), QByteArray("READY=1"));
+        QVERIFY2(rig.notifier.sent.value(1).startsWith("STATUS="), rig.notifier.sent.join('|'));
+        QVERIFY(rig.logText().contains("<6>tq7420-gateway "));
+        QCOMPARE(rig.notifier.count("WATCHDOG=1"), 0);  // none asked for
+    }
+
+    void an_invalid_file_at_the_start_starts_nothing() {
+        Rig rig;
+        rig.write(QStringLiteral("idd = 1\n") + Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::optional<int>(ExitInvalid));
+        QVERIFY(rig.notifier.sent.isEmpty());
+        QVERIFY2(rig.logText().startsWith("<3>" + rig.path().toUtf8() + ":1:"), rig.logText());
+    }
+
+    void the_watchdog_is_fed_at_half_its_interval() {
+        Rig rig;
+        rig.notifier.watchdog = 2'000'000;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QCOMPARE(rig.notifier.count("WATCHDOG=1"), 1);
+        rig.clock.advance(999);
+        QCOMPARE(rig.notifier.count("WATCHDOG=1"), 1);
+        rig.clock.advance(1);
+        QCOMPARE(rig.notifier.count("WATCHDOG=1"), 2);
+        rig.clock.advance(10000);
+        QCOMPARE(rig.notifier.count("WATCHDOG=1"), 12);
+    }
+
+    void a_refused_reload_keeps_the_running_configuration_and_says_where() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        const GatewayConfig running = rig.service.config();
+        rig.notifier.sent.clear();
+
+        rig.write(QStringLiteral("idd = 1\n") + Config({QStringLiteral("bus1")}));
+        rig.service.reload();
+        QCOMPARE(rig.notifier.sent.value(0), QByteArray("RELOADING=1\nMONOTONIC_USEC=42"));
+        QCOMPARE(rig.notifier.sent.value(1), QByteArray("READY=1"));
+        QVERIFY(rig.service.config() == running);
+        QVERIFY(!rig.service.facts().lastReloadOk);
+        QVERIFY2(rig.logText().contains("<3>" + rig.path().toUtf8() + ":1:"), rig.logText());
+
+        rig.write(Config({QStringLiteral("bus1"), QStringLiteral("bus2")}));
+        rig.service.reload();
+        QVERIFY(rig.service.facts().lastReloadOk);
+        QCOMPARE(rig.service.config().lines.size(), 2);
+        QCOMPARE(rig.notifier.count("READY=1"), 2);
+    }
+
+    void a_reload_with_a_new_listen_address_moves_the_metrics() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        const quint16 first = rig.service.metricsPort();
+        const quint16 next = FreePort();
+        rig.write(Config({QStringLiteral("bus1")}, next));
+        rig.service.reload();
+        QVERIFY2(rig.service.facts().lastReloadOk, rig.logText());
+        QCOMPARE(rig.service.metricsPort(), next);
+        QVERIFY(first != next);
+    }
+
+    void a_stop_says_stopping_and_finishes_with_0() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QSignalSpy finished(&rig.service, &GatewayService::finished);
+        rig.service.stop();
+        rig.service.stop();  // a second SIGTERM changes nothing
+        QCOMPARE(rig.notifier.count("STOPPING=1"), 1);
+        rig.clock.advance(GatewayService::StopGraceMs);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), 0);
+        // A reload while stopping is not taken.
+        rig.service.reload();
+        QCOMPARE(rig.notifier.count("RELOADING=1\nMONOTONIC_USEC=42"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(GatewayServiceOnVirtualTime)
+#include "tst_gatewayservice.moc"
