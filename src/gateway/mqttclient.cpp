@@ -1,0 +1,356 @@
+#include "gateway/mqttclient.h"
+
+#include <mosquitto.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/filereading.h"
+
+namespace tq::gateway {
+
+namespace {
+
+constexpr qint64 SecretFileLimit = 64 * 1024;
+
+// What the mode of `path` lets others than its owner do, or why it cannot be asked.
+std::optional<QString> ModeProblem(const QString& path, mode_t forbidden, const char* who) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (st.st_mode & forbidden)
+        return QStringLiteral("%1 may be read by %2: refused (chmod %3 it)")
+            .arg(path, QString::fromLatin1(who),
+                 forbidden & S_IRGRP ? QStringLiteral("600") : QStringLiteral("o-rwx"));
+    return std::nullopt;
+}
+
+void InitLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QByteArray Utf8OrNull(const QString& text) {
+    return text.isEmpty() ? QByteArray() : text.toUtf8();
+}
+
+const char* OrNull(const QByteArray& bytes) {
+    return bytes.isNull() ? nullptr : bytes.constData();
+}
+
+}  // namespace
+
+QString CredentialPath(const QString& name) {
+    if (name.isEmpty() || QDir::isAbsolutePath(name)) return name;
+    const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+    return credentials.isEmpty() ? name : QDir(credentials).filePath(name);
+}
+
+std::optional<QString> ReadPasswordFile(const QString& path, QString* error) {
+    if (auto problem = ModeProblem(path, S_IRGRP | S_IROTH, "its group or others")) {
+        *error = QStringLiteral("the password file %1").arg(*problem);
+        return std::nullopt;
+    }
+    FileProblem problem;
+    const auto text = ReadBoundedFile(path, SecretFileLimit, &problem);
+    if (!text) {
+        *error = QStringLiteral("the password file %1").arg(problem.text());
+        return std::nullopt;
+    }
+    QByteArray first = text->left(text->indexOf('\n') < 0 ? text->size() : text->indexOf('\n'));
+    if (first.endsWith('\r')) first.chop(1);
+    return QString::fromUtf8(first);
+}
+
+std::optional<QString> KeyFileProblem(const QString& path) {
+    if (auto problem = ModeProblem(path, S_IROTH, "others"))
+        return QStringLiteral("the key file %1").arg(*problem);
+    return std::nullopt;
+}
+
+MqttClient::MqttClient(MqttConfig config, QString statusTopic, Clock& clock, QObject* parent)
+    : QObject(parent),
+      config_(std::move(config)),
+      statusTopic_(std::move(statusTopic)),
+      clock_(clock) {
+    InitLibrary();
+}
+
+MqttClient::~MqttClient() {
+    unwatchSocket();
+    if (mosq_) mosquitto_destroy(mosq_);
+}
+
+QString MqttClient::brokerText() const {
+    return QStringLiteral("%1:%2").arg(config_.host).arg(config_.port);
+}
+
+void MqttClient::problem(int priority, const QString& text) {
+    // One line per kind of problem, not one per retry of a long outage.
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    emit logLine(priority, text);
+}
+
+bool MqttClient::prepare() {
+    const QByteArray clientId = config_.clientId.toUtf8();
+    mosq_ = mosquitto_new(clientId.constData(), true, this);
+    if (!mosq_) {
+        emit logLine(3, QStringLiteral("mqtt: the client cannot be made: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(mosq_, &MqttClient::onConnect);
+    mosquitto_publish_callback_set(mosq_, &MqttClient::onPublish);
+    mosquitto_message_callback_set(mosq_, &MqttClient::onMessage);
+
+    auto refuse = [&](const QString& why) {
+        emit logLine(
+            3,
+            QStringLiteral("mqtt: %1; no connection to the broker at %2").arg(why, brokerText()));
+        return false;
+    };
+    if (!config_.username.isEmpty()) {
+        std::optional<QString> password;
+        if (!config_.passwordFile.isEmpty()) {
+            QString error;
+            password = ReadPasswordFile(CredentialPath(config_.passwordFile), &error);
+            if (!password) return refuse(error);
+        }
+        const QByteArray user = config_.username.toUtf8();
+        const QByteArray secret = password ? password->toUtf8() : QByteArray();
+        if (mosquitto_username_pw_set(mosq_, user.constData(),
+                                      password ? secret.constData() : nullptr) != MOSQ_ERR_SUCCESS)
+            return refuse(QStringLiteral("the user name is refused by the library"));
+    }
+    if (config_.tls) {
+        const QString keyFile = CredentialPath(config_.keyFile);
+        if (!keyFile.isEmpty())
+            if (auto problem = KeyFileProblem(keyFile)) return refuse(*problem);
+        const QByteArray ca = Utf8OrNull(CredentialPath(config_.caFile));
+        const QByteArray cert = Utf8OrNull(CredentialPath(config_.certFile));
+        const QByteArray key = Utf8OrNull(keyFile);
+        // Without a CA file the system's authorities vouch for the broker.
+        const int rc =
+            mosquitto_tls_set(mosq_, OrNull(ca), ca.isNull() ? "/etc/ssl/certs" : nullptr,
+                              OrNull(cert), OrNull(key), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return refuse(QStringLiteral("the TLS files are refused: %1")
+                              .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+        // The broker's certificate and its host name are always checked.
+        mosquitto_tls_opts_set(mosq_, 1 /* SSL_VERIFY_PEER */, nullptr, nullptr);
+        mosquitto_tls_insecure_set(mosq_, false);
+    }
+    const QByteArray status = statusTopic_.toUtf8();
+    mosquitto_will_set(mosq_, status.constData(), 7, "offline", 1, true);
+    return true;
+}
+
+void MqttClient::start() {
+    if (started_) return;
+    started_ = true;
+    retryTimer_ = clock_.createTimer();
+    connect(retryTimer_.get(), &Timer::tick, this, [this] {
+        retryTimer_->stop();
+        attempt();
+    });
+    housekeepingTimer_ = clock_.createTimer();
+    housekeepingTimer_->setInterval(HousekeepingMs);
+    connect(housekeepingTimer_.get(), &Timer::tick, this, &MqttClient::housekeeping);
+    if (!prepare()) return;
+    attempt();
+}
+
+void MqttClient::attempt() {
+    if (stopping_ || !mosq_) return;
+    const QByteArray host = config_.host.toUtf8();
+    // Blocks this thread for the name lookup, the TCP connect and the TLS
+    // handshake; the CONNACK comes later through the socket.
+    errno = 0;
+    const int rc = everAttempted_ ? mosquitto_reconnect(mosq_)
+                                  : mosquitto_connect(mosq_, host.constData(), config_.port,
+                                                      config_.keepaliveS);
+    everAttempted_ = true;
+    if (rc != MOSQ_ERR_SUCCESS) {
+        const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                                 : QString::fromUtf8(mosquitto_strerror(rc));
+        problem(
+            4,
+            QStringLiteral("mqtt: no connection to the broker at %1: %2").arg(brokerText(), why));
+        retryLater();
+        return;
+    }
+    attemptAt_ = clock_.tickCount();
+    refusal_.clear();
+    watchSocket();
+    housekeepingTimer_->start();
+}
+
+void MqttClient::watchSocket() {
+    unwatchSocket();
+    const int fd = mosquitto_socket(mosq_);
+    if (fd < 0) return;
+    socketOpen_ = true;
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &MqttClient::readable);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &MqttClient::writable);
+    updateWriteInterest();
+}
+
+void MqttClient::unwatchSocket() {
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    socketOpen_ = false;
+}
+
+void MqttClient::updateWriteInterest() {
+    if (writeNotifier_) writeNotifier_->setEnabled(mosquitto_want_write(mosq_));
+}
+
+void MqttClient::readable() {
+    checkResult(mosquitto_loop_read(mosq_, 1));
+}
+
+void MqttClient::writable() {
+    checkResult(mosquitto_loop_write(mosq_, 1));
+}
+
+void MqttClient::housekeeping() {
+    if (!socketOpen_) return;
+    if (!connected_ && elapsedTicks(attemptAt_, clock_.tickCount()) >= quint32(ConnackTimeoutMs)) {
+        lose(QStringLiteral("no answer to CONNECT within %1 s").arg(ConnackTimeoutMs / 1000));
+        return;
+    }
+    checkResult(mosquitto_loop_misc(mosq_));
+}
+
+void MqttClient::checkResult(int rc) {
+    if (!socketOpen_) return;
+    if (rc == MOSQ_ERR_SUCCESS) {
+        updateWriteInterest();
+        return;
+    }
+    if (!refusal_.isEmpty()) {
+        lose(refusal_);
+        return;
+    }
+    lose(rc == MOSQ_ERR_ERRNO && errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                            : QString::fromUtf8(mosquitto_strerror(rc)));
+}
+
+void MqttClient::lose(const QString& reason) {
+    unwatchSocket();
+    housekeepingTimer_->stop();
+    tags_.clear();  // their acknowledgements will not come; the queue sends them again
+    const bool wasConnected = connected_;
+    connected_ = false;
+    if (!refusal_.isEmpty())
+        problem(3, refusal_);
+    else if (wasConnected)
+        problem(4, QStringLiteral("mqtt: lost the broker at %1: %2").arg(brokerText(), reason));
+    else
+        problem(4, QStringLiteral("mqtt: no connection to the broker at %1: %2")
+                       .arg(brokerText(), reason));
+    if (wasConnected) emit connectedChanged(false);
+    retryLater();
+}
+
+void MqttClient::retryLater() {
+    if (stopping_) return;
+    retryTimer_->setInterval(nextRetryMs_);
+    retryTimer_->start();
+    nextRetryMs_ = qMin(nextRetryMs_ * 2, LongestRetryMs);
+}
+
+void MqttClient::onConnect(struct mosquitto*, void* self, int rc) {
+    auto* client = static_cast<MqttClient*>(self);
+    if (rc != 0) {
+        // Refused: the read that brought the CONNACK fails next and closes.
+        if ((rc == 4 || rc == 5) && !client->config_.username.isEmpty())
+            client->refusal_ = QStringLiteral(
+                                   "mqtt: the broker at %1 refused the user %2: "
+                                   "bad user name or password")
+                                   .arg(client->brokerText(), client->config_.username);
+        else
+            client->refusal_ =
+                QStringLiteral("mqtt: the broker at %1 refused the connection: %2")
+                    .arg(client->brokerText(), QString::fromUtf8(mosquitto_connack_string(rc)));
+        return;
+    }
+    client->connected_ = true;
+    client->nextRetryMs_ = FirstRetryMs;
+    client->lastProblem_.clear();
+    emit client->logLine(6, QStringLiteral("mqtt: connected to the broker at %1 as %2")
+                                .arg(client->brokerText(), client->config_.clientId));
+    const QByteArray status = client->statusTopic_.toUtf8();
+    mosquitto_publish(client->mosq_, nullptr, status.constData(), 6, "online", 1, true);
+    if (!client->subscription_.isEmpty()) {
+        const QByteArray filter = client->subscription_.toUtf8();
+        mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), 1);
+    }
+    emit client->connectedChanged(true);
+}
+
+void MqttClient::onPublish(struct mosquitto*, void* self, int mid) {
+    auto* client = static_cast<MqttClient*>(self);
+    const quint64 tag = client->tags_.take(mid);
+    if (tag != 0) emit client->delivered(tag);
+}
+
+void MqttClient::onMessage(struct mosquitto*, void* self, const mosquitto_message* message) {
+    auto* client = static_cast<MqttClient*>(self);
+    emit client->messageReceived(
+        QString::fromUtf8(message->topic),
+        QByteArray(static_cast<const char*>(message->payload), message->payloadlen),
+        message->retain);
+}
+
+void MqttClient::publish(quint64 tag, const MqttMessage& message) {
+    if (!connected_) return;
+    const QByteArray topic = message.topic.toUtf8();
+    int mid = 0;
+    const int rc = mosquitto_publish(mosq_, &mid, topic.constData(), int(message.payload.size()),
+                                     message.payload.constData(), message.qos, message.retain);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        emit logLine(4, QStringLiteral("mqtt: %1 not sent: %2")
+                            .arg(message.topic, QString::fromUtf8(mosquitto_strerror(rc))));
+        return;
+    }
+    if (tag != 0) tags_.insert(mid, tag);
+    updateWriteInterest();
+}
+
+void MqttClient::stop() {
+    stopping_ = true;
+    if (retryTimer_) retryTimer_->stop();
+    if (housekeepingTimer_) housekeepingTimer_->stop();
+    if (connected_) {
+        const QByteArray status = statusTopic_.toUtf8();
+        mosquitto_publish(mosq_, nullptr, status.constData(), 7, "offline", 1, true);
+        mosquitto_disconnect(mosq_);
+        // The socket takes these few bytes at once; a broker that does not
+        // read them loses only the "offline", which its last will gives too.
+        for (int i = 0; i < 10 && mosquitto_want_write(mosq_); ++i)
+            if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+        connected_ = false;
+        emit connectedChanged(false);
+    }
+    unwatchSocket();
+    tags_.clear();
+    retryTimer_.reset();
+    housekeepingTimer_.reset();
+    if (mosq_) {
+        mosquitto_destroy(mosq_);
+        mosq_ = nullptr;
+    }
+    emit stopped();
+}
+
+}  // namespace tq::gateway

@@ -1,0 +1,161 @@
+#pragma once
+
+// A broker of the test's own (Debian's mosquitto) on a free port of
+// 127.0.0.1, its configuration in a temporary folder, stopped by its process
+// id; and mosquitto_sub as an independent subscriber.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tq::test {
+
+inline QString MosquittoProgram() {
+    return QFile::exists(QStringLiteral("/usr/sbin/mosquitto"))
+               ? QStringLiteral("/usr/sbin/mosquitto")
+               : QString();
+}
+
+inline quint16 FreeTcpPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Whether something accepts TCP at `port` of 127.0.0.1 within `ms`.
+inline bool WaitForListener(quint16 port, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(200)) return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+class MosquittoRig {
+public:
+    ~MosquittoRig() { stop(); }
+
+    QString dir() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    quint16 port() const { return port_; }
+
+    // `extra`: more lines of the listener (TLS, a password file).
+    bool start(const QString& extra, QString* why) {
+        if (MosquittoProgram().isEmpty()) {
+            *why = QStringLiteral("mosquitto is not installed (scripts/setup.sh installs it)");
+            return false;
+        }
+        for (const char* client : {"mosquitto_sub", "mosquitto_pub"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(client)).isEmpty()) {
+                *why = QStringLiteral(
+                    "mosquitto-clients is not installed (scripts/setup.sh installs it)");
+                return false;
+            }
+        port_ = FreeTcpPort();
+        QFile config(file(QStringLiteral("mosquitto.conf")));
+        if (port_ == 0 || !config.open(QIODevice::WriteOnly)) {
+            *why = QStringLiteral("no free port or no configuration file");
+            return false;
+        }
+        // Run as root, the broker would change to its own user, who cannot
+        // read the test's folder: it stays who the test is.
+        const passwd* user = ::getpwuid(::getuid());
+        config.write(QStringLiteral("listener %1 127.0.0.1\n"
+                                    "persistence false\n"
+                                    "user %2\n"
+                                    "%3\n")
+                         .arg(port_)
+                         .arg(QString::fromLocal8Bit(user ? user->pw_name : "root"),
+                              extra.isEmpty() ? QStringLiteral("allow_anonymous true") : extra)
+                         .toUtf8());
+        config.close();
+        return restart(why);
+    }
+
+    // Starts the broker again on the same port.
+    bool restart(QString* why) {
+        broker_.setProcessChannelMode(QProcess::MergedChannels);
+        broker_.start(MosquittoProgram(),
+                      {QStringLiteral("-c"), file(QStringLiteral("mosquitto.conf"))});
+        if (!broker_.waitForStarted(5000) || !WaitForListener(port_, 5000)) {
+            *why =
+                QStringLiteral("mosquitto did not start: ") + QString::fromUtf8(broker_.readAll());
+            return false;
+        }
+        return true;
+    }
+
+    void stop() {
+        if (broker_.state() == QProcess::NotRunning) return;
+        broker_.terminate();
+        if (!broker_.waitForFinished(5000)) {
+            broker_.kill();
+            broker_.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess broker_;
+    quint16 port_ = 0;
+};
+
+// mosquitto_sub printing "topic payload" lines of `topics`.
+class Subscriber {
+public:
+    ~Subscriber() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    bool start(quint16 port, const QStringList& topics, const QStringList& extra = {}) {
+        QStringList args{QStringLiteral("-h"),  QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                         QString::number(port), QStringLiteral("-v"),        QStringLiteral("-q"),
+                         QStringLiteral("1")};
+        for (const QString& topic : topics) args << QStringLiteral("-t") << topic;
+        args << QStringLiteral("-t") << QStringLiteral("probe");
+        process_.start(QStringLiteral("mosquitto_sub"), args + extra);
+        if (!process_.waitForStarted(5000)) return false;
+        // Subscribed once a probe of its own comes back.
+        for (int i = 0; i < 50; ++i) {
+            QProcess::execute(
+                QStringLiteral("mosquitto_pub"),
+                QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                            QString::number(port), QStringLiteral("-t"), QStringLiteral("probe"),
+                            QStringLiteral("-m"), QStringLiteral("x")} +
+                    extra);
+            if (QTest::qWaitFor([&] { return text().contains("probe x"); }, 200)) return true;
+        }
+        return false;
+    }
+
+    QByteArray text() {
+        received_ += process_.readAllStandardOutput();
+        return received_;
+    }
+    // The payloads that came on `topic`, in order.
+    QList<QByteArray> payloadsOf(const QString& topic) {
+        QList<QByteArray> payloads;
+        const QByteArray head = topic.toUtf8() + ' ';
+        for (const QByteArray& line : text().split('\n'))
+            if (line.startsWith(head)) payloads.append(line.mid(head.size()));
+        return payloads;
+    }
+
+private:
+    QProcess process_;
+    QByteArray received_;
+};
+
+}  // namespace tq::test

@@ -1,0 +1,342 @@
+// The way to the broker against a real mosquitto started by the test, with
+// mosquitto_sub as the independent subscriber, in real time: publishing, the
+// last will, an outage of the broker, a broker that never answers, TLS and
+// a password file.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "gateway/mqttchannel.h"
+#include "gateway/mqttclient.h"
+#include "mosquittorig.h"
+#include "platform/systemclock.h"
+#include "support/teststeps.h"
+
+using tq::gateway::MqttChannel;
+using tq::gateway::MqttConfig;
+using tq::gateway::MqttMessage;
+using tq::test::MosquittoRig;
+using tq::test::Subscriber;
+
+namespace {
+
+constexpr const char* ChildFlag = "--publish-until-killed";
+const QString Prefix = QStringLiteral("tq7420/cab");
+const QString Status = Prefix + QStringLiteral("/status");
+const QString State = Prefix + QStringLiteral("/bus1/1/state");
+
+MqttConfig ConfigFor(quint16 port) {
+    MqttConfig config;
+    config.url = QStringLiteral("mqtt://127.0.0.1:%1").arg(port);
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = port;
+    config.clientId =
+        QStringLiteral("tq7420-gateway-test-%1").arg(QCoreApplication::applicationPid());
+    config.keepaliveS = 10;
+    return config;
+}
+
+MqttMessage StateOf(int n) {
+    return MqttMessage{State, QByteArrayLiteral("{\"n\":") + QByteArray::number(n) + '}', true, 1};
+}
+
+void Send(MqttChannel& channel, int n) {
+    channel.sendReading(StateOf(n), {StateOf(n)});
+}
+
+// The numbers of the state documents that came, in their order.
+QList<int> NumbersOf(const QList<QByteArray>& payloads) {
+    QList<int> numbers;
+    for (const QByteArray& payload : payloads)
+        if (payload.startsWith("{\"n\":")) numbers.append(payload.mid(5).chopped(1).toInt());
+    return numbers;
+}
+
+// The child's job: connected to the broker at `port`, it says so and waits.
+int PublishUntilKilled(quint16 port, const QString& stateDirectory) {
+    int argc = 1;
+    char name[] = "publisher";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    tq::SystemClock clock;
+    MqttChannel channel(ConfigFor(port), Status, stateDirectory, clock);
+    QObject::connect(&channel, &MqttChannel::connectedChanged, [](bool connected) {
+        if (!connected) return;
+        std::printf("connected\n");
+        std::fflush(stdout);
+    });
+    channel.start();
+    return app.exec();
+}
+
+bool Run(const QString& program, const QStringList& args, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
+    *output += QString::fromUtf8(process.readAll());
+    return ok;
+}
+
+}  // namespace
+
+class TestMqttClientE2e : public QObject {
+    Q_OBJECT
+
+    tq::SystemClock clock_;
+
+private slots:
+    void a_reading_arrives_at_an_independent_subscriber_and_leaves_the_queue() {
+        MosquittoRig broker;
+        START_OR_SKIP(broker, QString());
+        QTemporaryDir state;
+        MqttChannel channel(ConfigFor(broker.port()), Status, state.path(), clock_);
+        channel.start();
+        QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 5000);
+        Subscriber sub;
+        QVERIFY(sub.start(broker.port(), {Prefix + QStringLiteral("/#")}));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(Status), QList<QByteArray>{"online"}, 5000);
+
+        const MqttMessage channel1{Prefix + QStringLiteral("/bus1/1/ch1"), "21.5", false, 1};
+        channel.sendReading(StateOf(1), {StateOf(1), channel1});
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(State), QList<QByteArray>{"{\"n\":1}"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(channel1.topic), QList<QByteArray>{"21.5"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), 0, 5000);
+        // Retained: a subscriber that comes later has it too.
+        Subscriber later;
+        QVERIFY(later.start(broker.port(), {State}));
+        QTRY_COMPARE_WITH_TIMEOUT(later.payloadsOf(State), QList<QByteArray>{"{\"n\":1}"}, 5000);
+
+        bool done = false;
+        channel.stop([&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(Status), (QList<QByteArray>{"online", "offline"}),
+                                  5000);
+    }
+
+    void the_last_will_says_offline_when_the_publisher_is_killed() {
+        MosquittoRig broker;
+        START_OR_SKIP(broker, QString());
+        QTemporaryDir state;
+        Subscriber sub;
+        QVERIFY(sub.start(broker.port(), {Status}));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(ChildFlag), QString::number(broker.port()), state.path()});
+        QVERIFY(child.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("connected"),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(Status), QList<QByteArray>{"online"}, 5000);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(Status), (QList<QByteArray>{"online", "offline"}),
+                                  10000);
+    }
+
+    void every_reading_of_a_broker_outage_arrives_in_order_once_it_is_back() {
+        MosquittoRig broker;
+        START_OR_SKIP(broker, QString());
+        QTemporaryDir state;
+        MqttChannel channel(ConfigFor(broker.port()), Status, state.path(), clock_);
+        channel.start();
+        QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 5000);
+        auto before = std::make_unique<Subscriber>();
+        QVERIFY(before->start(broker.port(), {State}));
+
+        int sent = 0;
+        QTimer readings;  // the poller's pace, ten readings a second
+        connect(&readings, &QTimer::timeout, this, [&] { Send(channel, ++sent); });
+        readings.start(100);
+        QTest::qWait(1000);
+        broker.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.isConnected(), 5000);
+        const int firstOfOutage = sent + 1;
+        QTest::qWait(20000);
+        QVERIFY(channel.queueRows() >= sent - firstOfOutage);
+        QString why;
+        QVERIFY2(broker.restart(&why), qPrintable(why));
+        Subscriber after;
+        QVERIFY(after.start(broker.port(), {State}));
+        QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), 0, 10000);
+        readings.stop();
+        const int last = sent;
+        QTRY_VERIFY_WITH_TIMEOUT(NumbersOf(after.payloadsOf(State)).contains(last), 5000);
+
+        const QList<int> seenBefore = NumbersOf(before->payloadsOf(State));
+        const QList<int> seenAfter = NumbersOf(after.payloadsOf(State));
+        for (int n = 1; n <= last; ++n)
+            QVERIFY2(seenBefore.contains(n) || seenAfter.contains(n),
+                     qPrintable(QStringLiteral("reading %1 of %2 is missing").arg(n).arg(last)));
+        // In order: each reading's first arrival after every earlier one's.
+        QList<int> firsts;
+        for (int n : seenAfter)
+            if (!firsts.contains(n)) firsts.append(n);
+        QVERIFY(std::is_sorted(firsts.begin(), firsts.end()));
+        QVERIFY(firsts.first() <= firstOfOutage);
+    }
+
+    void the_main_thread_keeps_its_pace_while_a_broker_never_answers_connect() {
+        QTcpServer silent;  // takes the connection and what comes, says nothing
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> peers;
+        QByteArray heard;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = silent.nextPendingConnection();
+            peers.append(peer);
+            connect(peer, &QTcpSocket::readyRead, this,
+                    [&heard, peer] { heard += peer->readAll(); });
+        });
+        QTemporaryDir state;
+        MqttChannel channel(ConfigFor(silent.serverPort()), Status, state.path(), clock_);
+        channel.start();
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        qint64 lastTick = 0, longestGap = 0;
+        int ticks = 0;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            const qint64 now = elapsed.elapsed();
+            longestGap = qMax(longestGap, now - lastTick);
+            lastTick = now;
+            Send(channel, ++ticks);
+        });
+        pace.start(20);
+        QTest::qWait(3000);
+        pace.stop();
+        QVERIFY2(!heard.isEmpty() && heard.at(0) == '\x10', heard.toHex().constData());  // CONNECT
+        QVERIFY(!channel.isConnected());
+        QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
+        QVERIFY(ticks >= 100);
+        // Every reading is kept meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), ticks, 5000);
+        // Given up after its time, and tried again.
+        QTRY_VERIFY_WITH_TIMEOUT(peers.size() >= 2,
+                                 tq::gateway::MqttClient::ConnackTimeoutMs + 5000);
+    }
+
+    void a_broker_with_tls_and_a_password_file_takes_the_right_password_only_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("the right password")
+            << QByteArray("secret\n") << 0600 << true << QStringLiteral("mqtt: connected");
+        QTest::newRow("a wrong password")
+            << QByteArray("guess\n") << 0600 << false
+            << QStringLiteral(
+                   "mqtt: the broker at 127.0.0.1:%1 refused the user gateway: "
+                   "bad user name or password");
+        QTest::newRow("a password file others may read")
+            << QByteArray("secret\n") << 0644 << false
+            << QStringLiteral("may be read by its group or others: refused");
+    }
+    void a_broker_with_tls_and_a_password_file_takes_the_right_password_only() {
+        QFETCH(QByteArray, password);
+        QFETCH(int, mode);
+        QFETCH(bool, connects);
+        QFETCH(QString, logged);
+        if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+            QSKIP("openssl is not installed (scripts/setup.sh installs it)");
+        MosquittoRig broker;
+        auto at = [&](const char* name) { return broker.file(QString::fromLatin1(name)); };
+        QString out;
+        const QStringList ec{
+            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        QFile ext(at("ext.cnf"));
+        QVERIFY(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        ext.close();
+        QVERIFY2(
+            Run(QStringLiteral("openssl"),
+                QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                    QStringList{QStringLiteral("-keyout"), at("ca.key"), QStringLiteral("-out"),
+                                at("ca.crt"), QStringLiteral("-days"), QStringLiteral("1"),
+                                QStringLiteral("-subj"), QStringLiteral("/CN=tq7420 test CA")},
+                &out),
+            qPrintable(out));
+        QVERIFY2(Run(QStringLiteral("openssl"),
+                     QStringList{QStringLiteral("req")} + ec +
+                         QStringList{QStringLiteral("-keyout"), at("server.key"),
+                                     QStringLiteral("-out"), at("server.csr"),
+                                     QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+                     &out),
+                 qPrintable(out));
+        QVERIFY2(Run(QStringLiteral("openssl"),
+                     {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                      at("server.csr"), QStringLiteral("-CA"), at("ca.crt"),
+                      QStringLiteral("-CAkey"), at("ca.key"), QStringLiteral("-CAcreateserial"),
+                      QStringLiteral("-out"), at("server.crt"), QStringLiteral("-days"),
+                      QStringLiteral("1"), QStringLiteral("-extfile"), at("ext.cnf")},
+                     &out),
+                 qPrintable(out));
+        QVERIFY2(Run(QStringLiteral("mosquitto_passwd"),
+                     {QStringLiteral("-b"), QStringLiteral("-c"), at("passwd"),
+                      QStringLiteral("gateway"), QStringLiteral("secret")},
+                     &out),
+                 qPrintable(out));
+        START_OR_SKIP(broker,
+                      QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n"
+                                     "password_file %4\nallow_anonymous false")
+                          .arg(at("ca.crt"), at("server.crt"), at("server.key"), at("passwd")));
+
+        QFile secret(at("gateway.password"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write(password);
+        secret.close();
+        QCOMPARE(::chmod(QFile::encodeName(secret.fileName()).constData(), mode_t(mode)), 0);
+
+        MqttConfig config = ConfigFor(broker.port());
+        config.url = QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port());
+        config.tls = true;
+        config.caFile = at("ca.crt");
+        config.username = QStringLiteral("gateway");
+        config.passwordFile = secret.fileName();
+        QTemporaryDir state;
+        MqttChannel channel(config, Status, state.path(), clock_);
+        QStringList log;
+        connect(&channel, &MqttChannel::logLine, this,
+                [&](int, const QString& line) { log.append(line); });
+        channel.start();
+        const QString expected =
+            logged.contains(QStringLiteral("%1")) ? logged.arg(broker.port()) : logged;
+        auto mentions = [&] {
+            return std::count_if(log.begin(), log.end(),
+                                 [&](const QString& line) { return line.contains(expected); });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(mentions() > 0, qPrintable(log.join(QLatin1Char('\n'))), 10000);
+        if (connects) {
+            QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 5000);
+            return;
+        }
+        // Tried again with backoff, and said once.
+        QTest::qWait(3500);
+        QVERIFY(!channel.isConnected());
+        QCOMPARE(mentions(), 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], ChildFlag) == 0)
+        return PublishUntilKilled(quint16(QByteArray(argv[2]).toUInt()),
+                                  QString::fromLocal8Bit(argv[3]));
+    QCoreApplication app(argc, argv);
+    TestMqttClientE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mqttclient_e2e.moc"
