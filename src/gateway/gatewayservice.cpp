@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "gateway/metricsserver.h"
+#include "gateway/mqttoutput.h"
 #include "gateway/servicelog.h"
 #include "gateway/systemdnotifier.h"
 #include "platform/appinfo.h"
@@ -55,7 +56,11 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts_); },
+        [this] {
+            ServiceFacts facts = facts_;
+            if (mqtt_) facts.mqtt = mqtt_->facts();
+            return MetricsPage(poller_->state(), clock_.tickCount(), facts);
+        },
         [this] { return HealthOf(poller_->state()); });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
@@ -66,6 +71,8 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
             .arg(ModuleCount(config_))
             .arg(Address(config_.metrics, metricsPort())));
     poller_->setTrace(trace);
+    // The output listens before the first reading is taken.
+    startMqtt();
     poller_->apply(config_);
     running_ = true;
     notifier_.notify("READY=1");
@@ -101,9 +108,15 @@ void GatewayService::reload() {
                 ok = false;
             }
         }
+        const bool mqttChanged = mqtt_ ? mqtt_->needsRestartFor(next) : next.mqtt.has_value();
+        if (mqtt_ && !mqttChanged) mqtt_->setLines(next);
         poller_->apply(next);
         config_ = next;
         facts_.lastReloadOk = ok;
+        if (mqttChanged)
+            stopMqtt([this] {
+                if (!stopping_) startMqtt();
+            });
         log_.info(QStringLiteral("%1: reloaded: %2 lines, %3 modules")
                       .arg(configPath_)
                       .arg(config_.lines.size())
@@ -132,7 +145,27 @@ void GatewayService::stop() {
         finish(ExitClean);
     });
     stopGrace_->start();
-    poller_->stop([this] { finish(ExitClean); });
+    // The lines first, so that their last readings still reach the queue.
+    poller_->stop([this] { stopMqtt([this] { finish(ExitClean); }); });
+}
+
+void GatewayService::startMqtt() {
+    if (!config_.mqtt || mqtt_) return;
+    mqtt_ = std::make_unique<MqttOutput>(config_, *poller_, clock_);
+    connect(mqtt_.get(), &MqttOutput::logLine, this,
+            [this](int priority, const QString& text) { log_.write(priority, text); });
+    mqtt_->start();
+}
+
+void GatewayService::stopMqtt(std::function<void()> done) {
+    if (!mqtt_) return done();
+    // The output is let go only once it has said "offline" and closed its
+    // queue; a reload meanwhile finds none and starts the next at `done`.
+    MqttOutput* output = mqtt_.release();
+    output->stop([output, done = std::move(done)] {
+        output->deleteLater();
+        done();
+    });
 }
 
 quint16 GatewayService::metricsPort() const {

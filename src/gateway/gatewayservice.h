@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 namespace tq::gateway {
 
 class MetricsServer;
+class MqttOutput;
 class ServiceLog;
 class ServiceNotifier;
 
@@ -59,12 +61,17 @@ private:
     void startWatchdog();
     void sendStatus();
     void finish(int exitCode);
+    // The MQTT output of `config_`, when it has an [mqtt] table.
+    void startMqtt();
+    // Stops the output, if any, then `done`.
+    void stopMqtt(std::function<void()> done);
 
     Clock& clock_;
     ServiceNotifier& notifier_;
     ServiceLog& log_;
     std::unique_ptr<GatewayPoller> poller_;
     std::unique_ptr<MetricsServer> metrics_;
+    std::unique_ptr<MqttOutput> mqtt_;
     std::unique_ptr<Timer> watchdog_;
     std::unique_ptr<Timer> stopGrace_;
     QString configPath_;

@@ -50,6 +50,15 @@ public:
     ~MqttOutput() override;
 
     void start();
+    // A reload that keeps the [mqtt] table and the id: the lines and modules
+    // that commands may reach and discovery describes.
+    void setLines(const GatewayConfig& config) { config_.lines = config.lines; }
+    // Whether `config` needs an output of its own: another [mqtt] table, id
+    // or state directory (the connection, its topics or its queue change).
+    bool needsRestartFor(const GatewayConfig& config) const {
+        return config.mqtt != config_.mqtt || config.id != config_.id ||
+               config.stateDirectory != config_.stateDirectory;
+    }
     // "offline", a clean disconnect, the queue closed; `done` then.
     void stop(std::function<void()> done);
 
