@@ -90,7 +90,8 @@ while :; do
   sleep 1
 done
 RSS_END=$(rss_kib); FILES_END=$(open_files)
-outcomes=$(curl -sf "$METRICS" | awk -F'result="' '/^tq7420_transactions_total/ { split($2, r, "\""); s[r[1]] += $NF }
+outcomes=$(curl -sf "$METRICS" | awk '/^tq7420_transactions_total/ {
+    match($0, /result="[a-z_]+"/); s[substr($0, RSTART + 8, RLENGTH - 9)] += $NF }
   END { for (k in s) printf "%s %d, ", k, s[k] }')
 echo "transactions: $n in $(( $(date +%s) - START )) s (${outcomes%, })"
 awk -v a="$RSS_TENTH" -v b="$RSS_END" 'BEGIN { printf "RSS: %d KiB after a tenth, %d KiB at the end: %.3f x (goal <= 1.05)\n", a, b, b / a }'
