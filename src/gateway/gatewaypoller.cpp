@@ -132,6 +132,12 @@ void GatewayPoller::write(const QString& line, int station, const ModuleParamete
     done(false, QStringLiteral("no line named %1").arg(line));
 }
 
+void GatewayPoller::run(const QString& line, int station, FixedCommand command, WriteDone done) {
+    for (const auto& l : lines_)
+        if (l->config().name == line) return l->run(station, command, std::move(done));
+    done(false, QStringLiteral("no line named %1").arg(line));
+}
+
 void GatewayPoller::setTrace(bool on) {
     trace_ = on;
     for (const auto& line : lines_) line->setTrace(on);

@@ -19,6 +19,9 @@ namespace tq::gateway {
 
 class LinePoller;
 
+// The module's fixed-key commands, run from a command of the MQTT output.
+enum class FixedCommand { Restart, ResetComm };
+
 // Opens a line's port: the serial library that a line's port word needs (a
 // device path, or a tcp:// or rfc2217:// address). Tests hand in the fake.
 using LibraryFactory = std::function<std::unique_ptr<SerialLibrary>(const LineConfig& line)>;
@@ -51,6 +54,11 @@ public:
     using WriteDone = std::function<void(bool ok, const QString& valueOrError)>;
     void write(const QString& line, int station, const ModuleParameter& parameter, RawValue raw,
                WriteDone done);
+
+    // Sends a fixed-key command in its turn on the line, like write();
+    // `done(ok, "done" or error text)`. Never retried (the module acts on
+    // the first that reaches it).
+    void run(const QString& line, int station, FixedCommand command, WriteDone done);
 
     // Frames as hex on every transaction (--trace).
     void setTrace(bool on);

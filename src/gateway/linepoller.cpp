@@ -90,6 +90,7 @@ struct LinePoller::Write {
     ModuleParameter parameter;
     RawValue raw;
     WriteDone done;
+    std::optional<FixedCommand> command;  // instead of the parameter
 };
 
 LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
@@ -423,16 +424,25 @@ void LinePoller::finishModule(const PolledPtr& m) {
 
 void LinePoller::write(int station, const ModuleParameter& parameter, RawValue raw,
                        WriteDone done) {
+    queueWrite(Write{station, parameter, raw, std::move(done), std::nullopt});
+}
+
+void LinePoller::run(int station, FixedCommand command, WriteDone done) {
+    queueWrite(Write{station, ModuleParameter{}, 0, std::move(done), command});
+}
+
+void LinePoller::queueWrite(Write w) {
     const auto refuse = [&](const QString& why) {
-        done(false, QStringLiteral("%1: %2").arg(config_.name, why));
+        w.done(false, QStringLiteral("%1: %2").arg(config_.name, why));
     };
     if (stopping_ || stopped_) return refuse(QStringLiteral("the line is closing"));
-    if (!moduleAt(station)) return refuse(QStringLiteral("no module at station %1").arg(station));
+    if (!moduleAt(w.station))
+        return refuse(QStringLiteral("no module at station %1").arg(w.station));
     if (!reconnecting_->isUp())
         return refuse(QStringLiteral("port lost: ") + reconnecting_->reason());
     if (int(writes_.size()) >= MaxQueuedWrites)
         return refuse(QStringLiteral("%1 writes are waiting already").arg(MaxQueuedWrites));
-    writes_.push_back(Write{station, parameter, raw, std::move(done)});
+    writes_.push_back(std::move(w));
     if (!busy_) {
         wakeTimer_->stop();
         next();
@@ -450,6 +460,7 @@ void LinePoller::takeWrite() {
     }
     busy_ = writing_ = true;
     session_.setStation(w.station);
+    if (w.command) return takeCommand(m, *w.command, std::move(w.done));
     const ModuleParameter p = w.parameter;
     const RawValue raw = w.raw;
     session_.write(p, raw, true, [this, m, p, raw, done = std::move(w.done)](bool ok) {
@@ -469,6 +480,26 @@ void LinePoller::takeWrite() {
         busy_ = false;
         next();
     });
+}
+
+void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done) {
+    const auto finished = [this, m, done = std::move(done)](bool ok) {
+        writing_ = false;
+        const TransactionResult failure = session_.failure();
+        ++m->state.transactions[static_cast<int>(ok ? TransactionOutcome::Ok
+                                                    : OutcomeOf(failure.status))];
+        done(ok, ok ? QStringLiteral("done")
+                    : session_.failureText(m->state.model.value_or(-1), config_.name));
+        TransactionResult end = failure;
+        if (ok) end.status = TransactionResult::Status::Ok;
+        if (!carryOn(end)) return;
+        busy_ = false;
+        next();
+    };
+    if (command == FixedCommand::Restart)
+        session_.restart(finished);
+    else
+        session_.resetComm(finished);
 }
 
 void LinePoller::onLost(const QString& reason) {

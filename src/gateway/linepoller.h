@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gateway/gatewayconfig.h"
+#include "gateway/gatewaypoller.h"
 #include "gateway/gatewaystate.h"
 #include "link/modulelink.h"
 #include "link/reconnectingline.h"
@@ -58,6 +59,8 @@ public:
     // Written and read back in its turn; `done(true, value read back as
     // JsonText)` or `done(false, why)`.
     void write(int station, const ModuleParameter& parameter, RawValue raw, WriteDone done);
+    // A fixed-key command in its turn, as a write; `done(true, "done")`.
+    void run(int station, FixedCommand command, WriteDone done);
 
     void setTrace(bool on) { trace_ = on; }
 
@@ -92,6 +95,8 @@ private:
     void readSlow(const PolledPtr& m, int index);
     void finishModule(const PolledPtr& m);
     void takeWrite();
+    void queueWrite(Write w);
+    void takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done);
     // One request of a poll; the result counted for the module and traced.
     void send(const PolledPtr& m, const QByteArray& request, const SessionStep& step,
               std::function<void(const TransactionResult&)> done);

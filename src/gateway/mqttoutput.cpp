@@ -15,12 +15,13 @@ MqttConfig WithDefaults(const GatewayConfig& config) {
 }  // namespace
 
 MqttOutput::MqttOutput(const GatewayConfig& config, CommandWriter writer, Clock& clock,
-                       QObject* parent)
+                       QObject* parent, CommandRunner runner)
     : QObject(parent),
       config_(config),
       mqtt_(WithDefaults(config)),
       topics_(TopicPrefixOf(config)),
       writer_(std::move(writer)),
+      runner_(std::move(runner)),
       channel_(mqtt_, topics_.status(), config.stateDirectory, clock) {
     if (!mqtt_.commands.isEmpty()) channel_.setSubscription(topics_.setFilter());
     connect(&channel_, &MqttChannel::logLine, this, &MqttOutput::logLine);
@@ -117,10 +118,10 @@ void MqttOutput::publishDropped() {
 void MqttOutput::command(const QString& topic, const QByteArray& payload, bool retained) {
     CommandRequest request =
         ParseCommand(topics_, topic, payload, retained, mqtt_.commands, config_);
-    // The poller writes parameters only; a fixed-key command has no way to the line yet.
-    if (request.refusal.isEmpty() && !request.command.isEmpty())
+    if (request.refusal.isEmpty() && !request.command.isEmpty() && !runner_)
         request.refusal = QStringLiteral("%1 is not run by the gateway").arg(request.command);
-    if (request.refusal.isEmpty() && (!request.parameter || !request.raw))
+    if (request.refusal.isEmpty() && request.command.isEmpty() &&
+        (!request.parameter || !request.raw))
         request.refusal = QStringLiteral("nothing to write");
     const QString value = QString::fromUtf8(payload.left(64));
     if (!request.refusal.isEmpty()) {
@@ -132,17 +133,29 @@ void MqttOutput::command(const QString& topic, const QByteArray& payload, bool r
                           request.refusal);
         return;
     }
+    const auto answer =
+        [self = QPointer<MqttOutput>(this), line = request.line, station = request.station,
+         name = request.command.isEmpty() ? request.parameterName : request.command](
+            bool ok, const QString& valueOrError) {
+            // The command may end after the output was let go (a reload).
+            if (!self) return;
+            self->publishResult(line, station, name, ok ? valueOrError : QString(),
+                                ok ? QStringLiteral("ok") : valueOrError);
+        };
+    if (!request.command.isEmpty()) {
+        emit logLine(6, QStringLiteral("mqtt: sending %1 to %2 station %3")
+                            .arg(request.command, request.line)
+                            .arg(request.station));
+        runner_(request.line, request.station,
+                request.command == QLatin1String("restart") ? FixedCommand::Restart
+                                                            : FixedCommand::ResetComm,
+                answer);
+        return;
+    }
     emit logLine(6, QStringLiteral("mqtt: writing %1 = %2 at %3 station %4")
                         .arg(request.parameterName, value, request.line)
                         .arg(request.station));
-    writer_(request.line, request.station, *request.parameter, *request.raw,
-            [self = QPointer<MqttOutput>(this), line = request.line, station = request.station,
-             name = request.parameterName](bool ok, const QString& valueOrError) {
-                // The write may end after the output was let go (a reload).
-                if (!self) return;
-                self->publishResult(line, station, name, ok ? valueOrError : QString(),
-                                    ok ? QStringLiteral("ok") : valueOrError);
-            });
+    writer_(request.line, request.station, *request.parameter, *request.raw, answer);
 }
 
 void MqttOutput::publishResult(const QString& line, int station, const QString& parameter,

@@ -30,9 +30,14 @@ public:
         std::function<void(const QString& line, int station, const ModuleParameter& parameter,
                            RawValue raw, GatewayPoller::WriteDone done)>;
 
+    // How a listed restart or reset-comm is sent: GatewayPoller::run, or a
+    // stand-in; none: such commands are refused.
+    using CommandRunner = std::function<void(const QString& line, int station, FixedCommand command,
+                                             GatewayPoller::WriteDone done)>;
+
     // `config.mqtt` must be set.
     MqttOutput(const GatewayConfig& config, CommandWriter writer, Clock& clock,
-               QObject* parent = nullptr);
+               QObject* parent = nullptr, CommandRunner runner = {});
     // Listens to `poller` and writes the commands through it.
     MqttOutput(const GatewayConfig& config, GatewayPoller& poller, Clock& clock,
                QObject* parent = nullptr)
@@ -42,7 +47,11 @@ public:
                         RawValue raw, GatewayPoller::WriteDone done) {
                   poller.write(line, station, parameter, raw, std::move(done));
               },
-              clock, parent) {
+              clock, parent,
+              [&poller](const QString& line, int station, FixedCommand command,
+                        GatewayPoller::WriteDone done) {
+                  poller.run(line, station, command, std::move(done));
+              }) {
         connect(&poller, &GatewayPoller::moduleRead, this, &MqttOutput::moduleRead);
         connect(&poller, &GatewayPoller::identityRead, this, &MqttOutput::identityRead);
         connect(&poller, &GatewayPoller::moduleRemoved, this, &MqttOutput::moduleRemoved);
@@ -87,6 +96,7 @@ private:
     MqttConfig mqtt_;
     MqttTopics topics_;
     CommandWriter writer_;
+    CommandRunner runner_;
     MqttChannel channel_;
     // The configured modules only: each identity seen (for discovery at
     // every connect) and each one's last availability.

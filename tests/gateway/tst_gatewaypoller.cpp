@@ -433,6 +433,25 @@ private slots:
                                            Hex("020303ac0001445c"), kTemperaturesAt2}));
     }
 
+    void a_restart_takes_its_turn_like_a_write_and_is_sent_once() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(1995);
+        rig.bus("bus1").heard.clear();
+        rig.clock.advance(10);  // station 1's reading is on the line
+        std::optional<std::pair<bool, QString>> result;
+        rig.poller.run("bus1", 2, FixedCommand::Restart, [&result](bool ok, const QString& text) {
+            result = {ok, text};
+        });
+        rig.clock.advance(300);
+        QVERIFY(result);
+        QCOMPARE(*result, std::make_pair(true, QStringLiteral("done")));
+        const QByteArray restart = Hex("020600255aa562e9");
+        QCOMPARE(rig.bus("bus1").heard.mid(0, 2), (QList<QByteArray>{kTemperaturesAt1, restart}));
+        rig.clock.advance(3000);
+        QCOMPARE(rig.bus("bus1").heardOf(restart), 1);
+    }
+
     void frames_go_to_the_log_as_hex_only_when_tracing_data() {
         QTest::addColumn<bool>("trace");
         QTest::newRow("tracing") << true;
