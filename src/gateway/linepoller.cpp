@@ -250,6 +250,9 @@ void LinePoller::next() {
         const PolledPtr m = round_[roundNext_++];
         if (m->removed) continue;
         m->dueAt = roundStart_ + quint32(m->state.intervalMs);
+        // The slow values before the temperatures, so that the reading goes
+        // out as soon as its reply is in, with the identity it came from.
+        if (m->slowDue || IsDue(m->slowDueAt, clock_.tickCount())) return readSlow(m, 0);
         return readTemperatures(m);
     }
     endRound();
@@ -363,8 +366,6 @@ void LinePoller::finishTemperatures(const PolledPtr& m, bool answered,
                        .arg(moduleLabel(*m))
                        .arg(elapsedTicks(m->silentSince, clock_.tickCount()) / 1000.0, 0, 'f', 1));
         }
-        const bool slow = m->slowDue || IsDue(m->slowDueAt, clock_.tickCount());
-        if (slow) return readSlow(m, 0);
     } else if (!m->silent) {
         m->silent = true;
         m->silentSince = clock_.tickCount();
@@ -379,16 +380,20 @@ void LinePoller::readSlow(const PolledPtr& m, int index) {
     if (index >= list.size()) {
         m->slowDue = false;
         m->slowDueAt = roundStart_ + quint32(intervals_.slowMs);
-        return finishModule(m);
+        return readTemperatures(m);
     }
     const ModuleParameter& p = list.at(index);
     send(m, ReadRequestBytes(quint8(m->state.station), p.id, p.index), SessionStep::Read(p),
          [this, m, p, index](const TransactionResult& r) {
              if (!carryOn(r)) return;
-             // A slow value that does not come is asked for again at the next reading.
+             // A slow value that does not come is asked for again at the
+             // next reading; a module that does not answer at all costs its
+             // time-out once, not again for its temperatures.
              const std::optional<RawValue> raw =
                  r.ok() ? DecodeWords(p, WordsOf(r.reply)) : std::nullopt;
-             if (!raw) return finishModule(m);
+             if (!raw && !r.ok() && r.status != TransactionResult::Status::Exception)
+                 return finishTemperatures(m, false, r);
+             if (!raw) return readTemperatures(m);
              ModuleState& s = m->state;
              switch (p.id) {
                  case RegisterId::DeviceTemperature:

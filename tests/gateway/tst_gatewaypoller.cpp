@@ -204,6 +204,11 @@ private slots:
         QCOMPARE(m->relayLower[0], std::optional<double>(20.0));
         QCOMPARE(m->temperature[7].has_value(), true);
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
+        // The slow values go before the temperatures, so that the reading is
+        // told as soon as its reply is in: ten values, then the reading.
+        const QList<QByteArray>& heard = rig.bus("bus1").heard;
+        QCOMPARE(heard.first(), kDeviceTemperatureAt1);
+        QCOMPARE(heard.indexOf(kTemperaturesAt1), 10);
         rig.clock.advance(11000);  // to 11.5 s: slow readings at 0, 5 and 10 s
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt2), 3);
@@ -465,7 +470,8 @@ private slots:
         rig.clock.advance(50);
         const QStringList frames = rig.log.filter(QRegularExpression("^7 "));
         QCOMPARE(frames.isEmpty(), !trace);
-        if (trace) QCOMPARE(frames.first(), QStringLiteral("7 bus1: > 01 03 00 28 00 08 C4 04"));
+        // The first turn reads the slow values first: the device temperature.
+        if (trace) QCOMPARE(frames.first(), QStringLiteral("7 bus1: > 01 03 00 20 00 01 85 C0"));
     }
 };
 
