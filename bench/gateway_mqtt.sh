@@ -37,7 +37,10 @@ trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 BROKER_PORT=$(free_port)
-printf 'listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n' "$BROKER_PORT" >"$WORK/mosquitto.conf"
+# Persistence keeps the draining subscriber's session across the broker's
+# restart, so that it misses nothing the gateway sends before it is back.
+printf 'listener %d 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location %s/\n' \
+  "$BROKER_PORT" "$WORK" >"$WORK/mosquitto.conf"
 broker() { "$MOSQUITTO" -c "$WORK/mosquitto.conf" >>"$WORK/mosquitto.log" 2>&1 & BROKER=$!; sleep 0.5; }
 broker
 
@@ -93,12 +96,12 @@ for line in open(path, encoding="utf-8"):
         sent = datetime.datetime.fromisoformat(doc["time"]).timestamp()
     except Exception:
         continue
-    rows.append((float(parts[0]), sent))
+    rows.append((float(parts[0]), sent, parts[1]))
 if not rows:
     print("no readings arrived"); sys.exit(1)
 if mode == "live":
     span = rows[-1][0] - rows[0][0]
-    lat = sorted((r - s) * 1000 for r, s in rows)
+    lat = sorted((r[0] - r[1]) * 1000 for r in rows)
     p = lambda q: lat[min(len(lat) - 1, int(q * len(lat)))]
     print("live: %d readings in %.1f s: %.0f readings/s; reply to subscriber median %.1f ms, p99 %.1f ms (goal p99 <= 50 ms)"
           % (len(rows), span, len(rows) / span if span > 0 else 0, p(0.5), p(0.99)))
@@ -108,8 +111,17 @@ else:
     if len(queued) < 2:
         print("no queued readings arrived"); sys.exit(1)
     span = queued[-1][0] - queued[0][0]
+    # Each module's readings of the outage, one an interval: the expected count.
     print("drain: %d readings of the outage arrived in %.1f s: %.0f readings/s (goal >= 5000)"
           % (len(queued), span, len(queued) / span if span > 0 else float("inf")))
+    # Per module, in the order they came: out of order, and gaps of more
+    # than two intervals (readings missing).
+    by_topic = {}
+    for r in queued:
+        by_topic.setdefault(r[2], []).append(r[1])
+    late = sum(1 for t in by_topic.values() for a, b in zip(t, t[1:]) if b < a)
+    gaps = sum(1 for t in by_topic.values() for a, b in zip(sorted(t), sorted(t)[1:]) if b - a > 2.0)
+    print("drain: %d modules, %d readings out of order, %d gaps of more than 2 s" % (len(by_topic), late, gaps))
 PY
 }
 
@@ -117,6 +129,12 @@ echo "lines: $LINES x 8 modules, paced to 9600 baud, interval 1 s; live for $LIV
 subscribe -R -W "$LIVE" >"$WORK/live.txt" 2>/dev/null || true
 analyse "$WORK/live.txt" live
 
+# A subscriber with a session of its own (QoS 1) through the outage: the
+# broker keeps what it missed and it comes back by itself.
+subscribe -c -i tq7420-bench-drain >"$WORK/drain.txt" 2>/dev/null &
+SUB=$!
+PIDS+=("$SUB")
+sleep 2
 OUT_START=$(date +%s.%N)
 kill "$BROKER"; wait "$BROKER" 2>/dev/null || true; BROKER=""
 sleep "$OUTAGE"
@@ -124,9 +142,13 @@ OUT_END=$(date +%s.%N)
 ROWS=$(metric tq7420_mqtt_queue_rows)
 BYTES=$(du -cb "$WORK/state"/* 2>/dev/null | tail -1 | cut -f1)
 broker
-subscribe -W $((OUTAGE / 10 + 90)) >"$WORK/drain.txt" 2>/dev/null &
-SUB=$!
-wait "$SUB" || true
+# Until the queue is empty (at most OUTAGE / 10 + 90 s), then a few seconds more.
+for _ in $(seq $((OUTAGE / 10 + 90))); do
+  [ "$(metric tq7420_mqtt_queue_rows)" -lt 1000 ] && break
+  sleep 1
+done
+sleep 5
+kill "$SUB"; wait "$SUB" 2>/dev/null || true
 analyse "$WORK/drain.txt" "$OUT_START:$OUT_END"
 awk -v r="$ROWS" -v b="$BYTES" 'BEGIN { printf "queue: %d readings held on disk in %d bytes: %.0f bytes per reading\n", r, b, (r > 0 ? b / r : 0) }'
 echo "dropped while away: $(metric tq7420_mqtt_dropped_total)"
