@@ -78,13 +78,14 @@ QList<qint64> TimesOf(const QList<QByteArray>& payloads) {
 }
 
 // The widest gap between the readings of `times` from `from` to `to`, and
-// how many fell in between.
+// how many distinct ones fell in between.
 struct Coverage {
     qint64 widestGapMs = 0;
     int readings = 0;
 };
 Coverage CoverageOf(QList<qint64> times, qint64 from, qint64 to) {
     std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
     Coverage coverage;
     qint64 last = from;
     for (qint64 t : times) {
@@ -141,6 +142,16 @@ bool EveryModuleReadSince(Subscriber& sub, qint64 after) {
             TimesOf(sub.payloadsOf(ModuleTopic(s, QStringLiteral("state"))));
         if (times.isEmpty() || *std::max_element(times.begin(), times.end()) <= after) return false;
     }
+    return true;
+}
+
+// Every module's retained state is a reading later than `after`.
+bool RetainedStatesSince(quint16 port, qint64 after) {
+    const QMap<QString, QByteArray> retained =
+        Retained(port, {kPrefix + QStringLiteral("/+/+/state")});
+    for (int s = 1; s <= kStations; ++s)
+        if (TimesOf({retained.value(ModuleTopic(s, QStringLiteral("state")))}).value(0) <= after)
+            return false;
     return true;
 }
 
@@ -358,6 +369,9 @@ private slots:
                 outage.readings >= (backAt - stoppedAt) / kIntervalMs - 2,
                 qPrintable(QStringLiteral("station %1: %2 readings").arg(s).arg(outage.readings)));
         }
+        // Live again after the replay: the retained state is a reading of
+        // after the outage (the replayed ones are not retained).
+        QTRY_VERIFY_WITH_TIMEOUT(RetainedStatesSince(plant.broker.port(), backAt), 15000);
     }
 
     void readings_queued_when_the_gateway_is_killed_arrive_after_it_starts_again() {
