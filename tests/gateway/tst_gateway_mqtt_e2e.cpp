@@ -372,6 +372,12 @@ private slots:
         // Live again after the replay: the retained state is a reading of
         // after the outage (the replayed ones are not retained).
         QTRY_VERIFY_WITH_TIMEOUT(RetainedStatesSince(plant.broker.port(), backAt), 15000);
+        // The broker came back without its retained messages: the gateway
+        // gives its status and discovery again.
+        const QMap<QString, QByteArray> retained =
+            Retained(plant.broker.port(), {kStatus, QStringLiteral("homeassistant/#")});
+        QCOMPARE(retained.value(kStatus), QByteArray("online"));
+        QCOMPARE(retained.size(), 1 + kStations * kDiscoverySensors);
     }
 
     void readings_queued_when_the_gateway_is_killed_arrive_after_it_starts_again() {
@@ -399,6 +405,8 @@ private slots:
                                   20000);
         QVERIFY2(plant.gateway.log().contains(QStringLiteral("readings wait in the queue")),
                  qPrintable(plant.logs()));
+        QTRY_COMPARE_WITH_TIMEOUT(Retained(plant.broker.port(), {kStatus}).value(kStatus),
+                                  QByteArray("online"), 5000);
 
         // The last reading before the kill may not have reached the disk.
         for (int s = 1; s <= kStations; ++s) {
