@@ -174,7 +174,7 @@ struct Plant {
 };
 
 // Starts the plant's simulator and broker (or skips without mosquitto), then
-// its gateway on `config`.
+// its gateway; the optional argument lists the commands it allows.
 #define START_PLANT(plant, ...)                                                                    \
     do {                                                                                           \
         START_SIM((plant).bus, kBus);                                                              \
@@ -328,6 +328,13 @@ private slots:
         const int heard = plant.bus.requestsHeard();
         QTRY_VERIFY_WITH_TIMEOUT(plant.bus.requestsHeard() > heard + kStations, 5000);
         QCOMPARE(WritesHeard(plant.bus), writes);
+
+        // SIGTERM ends it at a clean point, its MQTT output stopped too.
+        plant.gateway.stop();
+        QVERIFY2(plant.gateway.endedCleanly(), qPrintable(plant.logs()));
+        QVERIFY2(!plant.gateway.log().contains(QStringLiteral("Sanitizer")) &&
+                     !plant.gateway.log().contains(QStringLiteral("runtime error")),
+                 qPrintable(plant.gateway.log()));
     }
 
     void every_reading_of_a_twenty_second_broker_outage_arrives_in_order_with_its_time() {

@@ -61,6 +61,10 @@ public:
         process_.waitForFinished(3000);
     }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Whether its last run ended by itself with exit code 0.
+    bool endedCleanly() const {
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString log() const {
         QFile file(dir_.filePath(QStringLiteral("gateway.err")));
