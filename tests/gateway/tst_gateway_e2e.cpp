@@ -9,11 +9,13 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/gatewayprocess.h"
 #include "support/prometheusprocess.h"
 #include "support/ser2netprocess.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
 
+using tq::test::GatewayProcess;
 using tq::test::PrometheusProcess;
 using tq::test::Ser2NetProcess;
 using tq::test::SimProcess;
@@ -26,50 +28,6 @@ constexpr int kTimeoutMs = 200;
 constexpr int kRetries = 1;
 
 const QStringList kBus{QStringLiteral("--stations"), QStringLiteral("1-4")};
-
-// The gateway as a child process on a configuration of the test's own, its
-// metrics on a free port and its log in a file.
-class GatewayProcess {
-public:
-    ~GatewayProcess() { stop(); }
-
-    bool start(const QString& config, QString* why) {
-        QFile file(dir_.filePath(QStringLiteral("gateway.toml")));
-        if (!file.open(QIODevice::WriteOnly)) {
-            *why = QStringLiteral("no configuration file");
-            return false;
-        }
-        file.write(config.toUtf8());
-        file.close();
-        process_.setProgram(QStringLiteral(TQ7420_GATEWAY_PATH));
-        process_.setArguments({QStringLiteral("--config"), file.fileName()});
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("gateway.log")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("gateway.err")));
-        process_.start();
-        if (!process_.waitForStarted(5000)) {
-            *why = QStringLiteral("the gateway did not start: ") + process_.errorString();
-            return false;
-        }
-        return true;
-    }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QString log() const {
-        QFile file(dir_.filePath(QStringLiteral("gateway.err")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-};
 
 QByteArray Get(const QUrl& url) {
     static QNetworkAccessManager network;
