@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -53,6 +55,19 @@ QMap<QString, int> UpOf(const QByteArray& page) {
         up[m.captured(1) + QLatin1Char('/') + m.captured(2)] = m.captured(3).toInt();
     }
     return up;
+}
+
+// The sum and count of the round histograms on a metrics page.
+std::pair<double, double> RoundsOf(const QByteArray& page) {
+    double sum = 0;
+    double count = 0;
+    for (const QByteArray& line : page.split('\n')) {
+        if (line.startsWith("tq7420_poll_round_seconds_sum"))
+            sum += line.mid(line.lastIndexOf(' ') + 1).toDouble();
+        else if (line.startsWith("tq7420_poll_round_seconds_count"))
+            count += line.mid(line.lastIndexOf(' ') + 1).toDouble();
+    }
+    return {sum, count};
 }
 
 QString LineTable(const QString& name, const QString& port) {
@@ -158,6 +173,84 @@ private slots:
             prometheus.query(QStringLiteral("tq7420_up{line=\"bus1\"} == 1")).size() == kStations,
             qPrintable(logs()), 45000);
         QCOMPARE(prometheus.query(query).size(), 3 * kStations * 8);
+    }
+
+    void rounds_keep_their_time_while_the_broker_never_answers_its_connect() {
+        // A broker that takes the connection and never says a word: a
+        // client that waited on it in the polling's thread would stall it.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = silent.nextPendingConnection()) held << socket;
+        });
+        SimProcess plainBus;
+        SimProcess mqttBus;
+        START_SIM(plainBus, kBus);
+        START_SIM(mqttBus, kBus);
+        // The file of a gateway on `link`, with its metrics at `metrics`;
+        // `mqtt` its [mqtt] table or nothing.
+        const auto configFor = [](const QString& link, quint16 metrics, const QString& state,
+                                  const QString& mqtt) {
+            return QStringLiteral(
+                       "id = \"silent\"\ninterval = \"500ms\"\n"
+                       "state_directory = \"%1\"\n[metrics]\n"
+                       "listen = \"127.0.0.1:%2\"\n")
+                       .arg(state)
+                       .arg(metrics) +
+                   mqtt + LineTable(QStringLiteral("bus1"), link);
+        };
+        // Two free ports, held together so that they differ.
+        QTcpServer first;
+        QTcpServer second;
+        QVERIFY(first.listen(QHostAddress::LocalHost, 0) &&
+                second.listen(QHostAddress::LocalHost, 0));
+        const quint16 plainPort = first.serverPort();
+        const quint16 mqttPort = second.serverPort();
+        first.close();
+        second.close();
+        GatewayProcess plain;
+        GatewayProcess published;
+        QString why;
+        QVERIFY2(plain.start(configFor(plainBus.link(), plainPort,
+                                       plain.path(QStringLiteral("state")), QString()),
+                             &why),
+                 qPrintable(why));
+        QVERIFY2(published.start(
+                     configFor(mqttBus.link(), mqttPort, published.path(QStringLiteral("state")),
+                               QStringLiteral("[mqtt]\nurl = \"mqtt://127.0.0.1:%1\"\n")
+                                   .arg(silent.serverPort())),
+                     &why),
+                 qPrintable(why));
+        const QUrl plainMetrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(plainPort));
+        const QUrl mqttMetrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(mqttPort));
+        QTRY_VERIFY2_WITH_TIMEOUT(RoundsOf(Get(plainMetrics)).second >= 2, qPrintable(plain.log()),
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RoundsOf(Get(mqttMetrics)).second >= 2, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!held.isEmpty(), qPrintable(published.log()), 10000);
+
+        // Side by side for the same seconds, while the broker stays silent.
+        const auto plainBefore = RoundsOf(Get(plainMetrics));
+        const auto mqttBefore = RoundsOf(Get(mqttMetrics));
+        QTest::qWait(6000);
+        const auto plainAfter = RoundsOf(Get(plainMetrics));
+        const auto mqttAfter = RoundsOf(Get(mqttMetrics));
+        const double plainRounds = plainAfter.second - plainBefore.second;
+        const double mqttRounds = mqttAfter.second - mqttBefore.second;
+        const double plainMean = (plainAfter.first - plainBefore.first) / plainRounds;
+        const double mqttMean = (mqttAfter.first - mqttBefore.first) / mqttRounds;
+        const QString figures = QStringLiteral("rounds %1 and %2, mean %3 s and %4 s\n")
+                                    .arg(plainRounds)
+                                    .arg(mqttRounds)
+                                    .arg(plainMean)
+                                    .arg(mqttMean) +
+                                published.log();
+        // Twelve rounds of 500 ms each in 6 s, give or take the edges.
+        QVERIFY2(qAbs(mqttRounds - plainRounds) <= 1, qPrintable(figures));
+        QVERIFY2(mqttMean <= plainMean * 1.5 + 0.02, qPrintable(figures));
+        QVERIFY2(Get(mqttMetrics).contains("tq7420_mqtt_connected{gateway=\"silent\"} 0"),
+                 qPrintable(figures));
+        qDeleteAll(held);
     }
 };
 
