@@ -245,6 +245,7 @@ void LinePoller::next() {
         inRound_ = true;
         roundNext_ = 0;
         roundStart_ = now;
+        slowTaken_ = false;
     }
     while (roundNext_ < round_.size()) {
         const PolledPtr m = round_[roundNext_++];
@@ -252,7 +253,14 @@ void LinePoller::next() {
         m->dueAt = roundStart_ + quint32(m->state.intervalMs);
         // The slow values before the temperatures, so that the reading goes
         // out as soon as its reply is in, with the identity it came from.
-        if (m->slowDue || IsDue(m->slowDueAt, clock_.tickCount())) return readSlow(m, 0);
+        // Once a module's identity is known its slow values wait for a round
+        // that has not read another's, so that a line's rounds stay near
+        // their interval rather than all its modules' falling in one.
+        const bool slowDue = m->slowDue || IsDue(m->slowDueAt, clock_.tickCount());
+        if (slowDue && (!m->state.hardwareId || !slowTaken_)) {
+            slowTaken_ = true;
+            return readSlow(m, 0);
+        }
         return readTemperatures(m);
     }
     endRound();

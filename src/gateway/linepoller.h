@@ -123,6 +123,7 @@ private:
     std::vector<PolledPtr> round_;
     size_t roundNext_ = 0;
     bool inRound_ = false;
+    bool slowTaken_ = false;  // a module's slow values were read in this round
     quint32 roundStart_ = 0;
     std::deque<Write> writes_;
     bool busy_ = false;  // a transaction or a module's reading is in flight

@@ -220,6 +220,25 @@ private slots:
         QCOMPARE(rig.line("bus1")->rounds.count, quint64(12));
     }
 
+    void once_identities_are_known_one_module_a_round_reads_its_slow_values() {
+        Rig rig;
+        rig.poller.apply(
+            Gateway({Line("bus1", {Module(1), Module(2), Module(3), Module(4)})}, 1000, 5000));
+        const auto slowReads = [&rig] {
+            QList<int> reads;
+            for (const char* hex :
+                 {"01030020000185c0", "02030020000185f3", "0303002000018422", "0403002000018595"})
+                reads << rig.bus("bus1").heardOf(Hex(hex));
+            return reads;
+        };
+        rig.clock.advance(900);  // the first round: every identity at once
+        QCOMPARE(slowReads(), (QList<int>{1, 1, 1, 1}));
+        rig.clock.advance(4500);  // 5.4 s: the slow values are due for all four
+        QCOMPARE(slowReads(), (QList<int>{2, 1, 1, 1}));
+        rig.clock.advance(3000);  // 8.4 s: one a round
+        QCOMPARE(slowReads(), (QList<int>{2, 2, 2, 2}));
+    }
+
     void a_sensor_error_leaves_its_channel_empty_and_flagged_data() {
         QTest::addColumn<bool>("hires");
         QTest::addColumn<int>("channel");
