@@ -19,9 +19,6 @@ namespace tq::gateway {
 
 class LinePoller;
 
-// The module's fixed-key commands, run from a command of the MQTT output.
-enum class FixedCommand { Restart, ResetComm };
-
 // Opens a line's port: the serial library that a line's port word needs (a
 // device path, or a tcp:// or rfc2217:// address). Tests hand in the fake.
 using LibraryFactory = std::function<std::unique_ptr<SerialLibrary>(const LineConfig& line)>;

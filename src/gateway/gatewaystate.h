@@ -19,6 +19,9 @@ inline constexpr int TransactionOutcomeCount = 6;
 const char* OutcomeLabel(TransactionOutcome outcome);
 TransactionOutcome OutcomeOf(TransactionResult::Status status);
 
+// The module's fixed-key commands, run from a command of the MQTT output.
+enum class FixedCommand { Restart, ResetComm };
+
 // What the gateway knows of one module: the last values read and when, and
 // how its transactions went. Values stay as last read; whether they are
 // fresh is asked with the time of now (isFresh).

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gateway/gatewayconfig.h"
-#include "gateway/gatewaypoller.h"
 #include "gateway/gatewaystate.h"
 #include "link/modulelink.h"
 #include "link/reconnectingline.h"
