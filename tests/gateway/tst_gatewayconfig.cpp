@@ -608,8 +608,14 @@ name = "m1"
         QVERIFY(!result.config->mqtt);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(file.readAll().startsWith(FirstKeys),
+        const QByteArray sample = file.readAll();
+        QVERIFY2(sample.startsWith(FirstKeys),
                  "the sample no longer begins with the first configurations' keys");
+        // The README shows the sample whole, as installed.
+        QFile readme(QStringLiteral(TQ7420_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QVERIFY2(readme.readAll().contains("```toml\n" + sample + "```"),
+                 "README.md no longer shows packaging/gateway.toml as it is");
     }
 
     void the_sample_mqtt_table_reads_once_it_is_turned_on() {
