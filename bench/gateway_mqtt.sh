@@ -107,13 +107,15 @@ if mode == "live":
           % (len(rows), span, len(rows) / span if span > 0 else 0, p(0.5), p(0.99)))
 else:
     start, end = float(mode.split(":")[0]), float(mode.split(":")[1])
+    # The readings of the outage; the drain is those that arrived after it.
     queued = [r for r in rows if start <= r[1] <= end]
-    if len(queued) < 2:
+    drained = [r for r in queued if r[0] > end]
+    if len(drained) < 2:
         print("no queued readings arrived"); sys.exit(1)
-    span = queued[-1][0] - queued[0][0]
+    span = drained[-1][0] - drained[0][0]
     # Each module's readings of the outage, one an interval: the expected count.
     print("drain: %d readings of the outage arrived in %.1f s: %.0f readings/s (goal >= 5000)"
-          % (len(queued), span, len(queued) / span if span > 0 else float("inf")))
+          % (len(drained), span, len(drained) / span if span > 0 else float("inf")))
     # Per module, in the order they came: out of order, and gaps of more
     # than two intervals (readings missing).
     by_topic = {}
