@@ -56,11 +56,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        [this] {
-            ServiceFacts facts = facts_;
-            if (mqtt_) facts.mqtt = mqtt_->facts();
-            return MetricsPage(poller_->state(), clock_.tickCount(), facts);
-        },
+        [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts()); },
         [this] { return HealthOf(poller_->state()); });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
@@ -166,6 +162,12 @@ void GatewayService::stopMqtt(std::function<void()> done) {
         output->deleteLater();
         done();
     });
+}
+
+ServiceFacts GatewayService::facts() const {
+    ServiceFacts facts = facts_;
+    if (mqtt_) facts.mqtt = mqtt_->facts();
+    return facts;
 }
 
 quint16 GatewayService::metricsPort() const {

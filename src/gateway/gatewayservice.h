@@ -49,7 +49,9 @@ public:
     void stop();
 
     const GatewayConfig& config() const { return config_; }
-    const ServiceFacts& facts() const { return facts_; }
+    // What the metrics page shows of the service, the MQTT output's facts
+    // included while it runs.
+    ServiceFacts facts() const;
     quint16 metricsPort() const;
 
 signals:

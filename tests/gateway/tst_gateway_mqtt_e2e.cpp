@@ -271,6 +271,38 @@ private slots:
         QCOMPARE(Retained(plant.broker.port(), {kStatus}).value(kStatus), QByteArray("offline"));
     }
 
+    void a_reload_starts_the_mqtt_output_and_another_ends_it() {
+        Plant plant;
+        START_SIM(plant.bus, kBus);
+        START_OR_SKIP(plant.broker, QString());
+        // The same file without its [mqtt] table.
+        const auto withoutMqtt = [&plant] {
+            QString config = plant.config();
+            const qsizetype from = config.indexOf(QLatin1String("[mqtt]"));
+            return config.remove(from, config.indexOf(QLatin1String("[[line]]")) - from);
+        };
+        QString why;
+        QVERIFY2(plant.gateway.start(withoutMqtt(), &why), qPrintable(why));
+        Subscriber sub;
+        QVERIFY(sub.start(plant.broker.port(), {kPrefix + QStringLiteral("/#")}));
+        QTest::qWait(2 * kIntervalMs + 500);  // rounds go by with nothing published
+        QVERIFY2(sub.payloadsOf(kStatus).isEmpty(), qPrintable(plant.logs()));
+        QVERIFY(sub.payloadsOf(ModuleTopic(1, QStringLiteral("state"))).isEmpty());
+
+        QVERIFY(plant.gateway.reload(plant.config()));
+        QTRY_VERIFY2_WITH_TIMEOUT(sub.payloadsOf(kStatus).value(0) == "online",
+                                  qPrintable(plant.logs()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !sub.payloadsOf(ModuleTopic(1, QStringLiteral("state"))).isEmpty(),
+            qPrintable(plant.logs()), 10000);
+
+        QVERIFY(plant.gateway.reload(withoutMqtt()));
+        QTRY_VERIFY2_WITH_TIMEOUT(sub.payloadsOf(kStatus).constLast() == "offline",
+                                  qPrintable(plant.logs()), 10000);
+        QVERIFY2(plant.gateway.isRunning(), qPrintable(plant.logs()));
+        QCOMPARE(plant.gateway.log().count(QLatin1String("reloaded")), 2);
+    }
+
     void a_listed_command_is_written_and_read_back_and_others_are_refused_unwritten() {
         Plant plant;
         START_PLANT(plant, QStringLiteral("\"relay1.upper\""));

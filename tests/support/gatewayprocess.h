@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -59,6 +61,14 @@ public:
         if (process_.state() == QProcess::NotRunning) return;
         process_.kill();
         process_.waitForFinished(3000);
+    }
+    // Writes `config` over its file and sends SIGHUP, as systemctl reload does.
+    bool reload(const QString& config) {
+        QFile file(configPath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        file.write(config.toUtf8());
+        file.close();
+        return isRunning() && ::kill(pid_t(process_.processId()), SIGHUP) == 0;
     }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     // Whether its last run ended by itself with exit code 0.
