@@ -18,9 +18,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.example.com/tq7420)
 # The libraries come from the binaries (dpkg-shlibdeps); the Chinese texts of
-# the window need a CJK font that no library names.
+# the window need a CJK font that no library names, and the gateway's MQTT
+# queue Qt SQL's SQLite driver, a plugin that no binary links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6sql6-sqlite")
 # Qt's own texts (file dialogs, message boxes) in Chinese; without them they
 # stay English and the program still works.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
