@@ -197,16 +197,28 @@ private slots:
         DeviceServerRig rig;
         START_OR_SKIP_IF(Ser2NetProcess::program().isEmpty(), rig, kBaudCode19200, kStopBitsTwo);
         const auto log = [&] { return rig.sim.log() + rig.server.log(); };
+        // Just after a client has gone, ser2net may still hold the device and
+        // close the next connection at once (a port error, exit 5): such a
+        // run is asked again until the device is free.
+        const auto run = [](const QStringList& args) {
+            CtlRun result;
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                result = RunCtl(args);
+                if (result.exitCode != 5) break;
+                QTest::qWait(100);
+            }
+            return result;
+        };
         // At ser2net's own 9600 8N1 the module does not hear its line settings.
-        const CtlRun before = RunCtl({"get", "id", "--port", rig.server.rfc2217Url()});
+        const CtlRun before = run({"get", "id", "--port", rig.server.rfc2217Url()});
         QVERIFY2(before.exitCode == 2, qPrintable(before.describe() + log()));
-        const CtlRun after = RunCtl(
-            {"get", "id", "--port", rig.server.rfc2217Url(), "--baud", "19200", "--stop", "2"});
+        const CtlRun after =
+            run({"get", "id", "--port", rig.server.rfc2217Url(), "--baud", "19200", "--stop", "2"});
         QVERIFY2(after.exitCode == 0, qPrintable(after.describe() + log()));
         QCOMPARE(after.out, QStringLiteral("id = 4660\n"));
         // Raw TCP cannot set the line: ser2net keeps its own settings.
         const CtlRun raw =
-            RunCtl({"get", "id", "--port", rig.server.rawUrl(), "--baud", "19200", "--stop", "2"});
+            run({"get", "id", "--port", rig.server.rawUrl(), "--baud", "19200", "--stop", "2"});
         QVERIFY2(raw.exitCode == 2, qPrintable(raw.describe() + log()));
     }
 
