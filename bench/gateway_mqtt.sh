@@ -81,7 +81,9 @@ metric() { curl -sf "$METRICS" | awk -v n="$1" '$1 ~ "^" n "({|$)" { s += $NF } 
 sleep 10 # connections, identities, the first rounds
 
 # Seconds since the epoch at printing, the topic, the payload: one line each.
-subscribe() { mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -q 1 -F '@s.@N %t %p' -t 'tq7420/bench/+/+/state' "$@"; }
+# Replaces its shell with mosquitto_sub, so that $! of a background call is
+# the subscriber itself.
+subscribe() { exec mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -q 1 -F '@s.@N %t %p' -t 'tq7420/bench/+/+/state' "$@"; }
 # The readings of a file of subscribed lines: count, rate, latency.
 analyse() {
   python3 - "$1" "$2" <<'PY'
@@ -128,7 +130,7 @@ PY
 }
 
 echo "lines: $LINES x 8 modules, paced to 9600 baud, interval 1 s; live for $LIVE s, outage $OUTAGE s"
-subscribe -R -W "$LIVE" >"$WORK/live.txt" 2>/dev/null || true
+(subscribe -R -W "$LIVE" >"$WORK/live.txt" 2>/dev/null) || true
 analyse "$WORK/live.txt" live
 
 # A subscriber with a session of its own (QoS 1) through the outage: the
@@ -144,9 +146,10 @@ OUT_END=$(date +%s.%N)
 ROWS=$(metric tq7420_mqtt_queue_rows)
 BYTES=$(du -cb "$WORK/state"/* 2>/dev/null | tail -1 | cut -f1)
 broker
-# Until the queue is empty (at most OUTAGE / 10 + 90 s), then a few seconds more.
+# Until the queue is empty (at most OUTAGE / 10 + 90 s), then a few seconds
+# more for the last acknowledged ones to be printed.
 for _ in $(seq $((OUTAGE / 10 + 90))); do
-  [ "$(metric tq7420_mqtt_queue_rows)" -lt 1000 ] && break
+  [ "$(metric tq7420_mqtt_queue_rows)" -eq 0 ] && break
   sleep 1
 done
 sleep 5
