@@ -16,27 +16,13 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="${TQ_BUILD:-$ROOT/build}/bin"
 SECONDS_TOTAL="${1:-3600}"
 LINES="${2:-32}"
 STATIONS="${3:-8}"
 PERIOD=60 # seconds of each scraped or unscraped period
 [ "$SECONDS_TOTAL" -ge 240 ] || { echo "run at least 240 s" >&2; exit 1; }
-for program in tq7420-gateway tq7420-sim; do
-  [ -x "$BIN/$program" ] || { echo "build $program first (cmake --build build)" >&2; exit 1; }
-done
-command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
-
-WORK="$(mktemp -d)"
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# shellcheck source=bench/gateway_common.sh
+source "$ROOT/bench/gateway_common.sh"
 
 for i in $(seq "$LINES"); do
   "$BIN/tq7420-sim" --listen 127.0.0.1:0 --pace --stations "1-$STATIONS" --id "$((1000 * i))" \
@@ -53,24 +39,9 @@ METRICS_PORT=$(free_port)
   echo "listen = \"127.0.0.1:$METRICS_PORT\""
 } >"$WORK/gateway.toml"
 for i in $(seq "$LINES"); do
-  url=""
-  for _ in $(seq 200); do
-    url=$(grep -o 'line at tcp://[^ ]*' "$WORK/sim$i.log" | sed 's/line at //' || true)
-    [ -n "$url" ] && break
-    sleep 0.05
-  done
-  [ -n "$url" ] || { echo "simulator $i did not listen" >&2; cat "$WORK/sim$i.log" >&2; exit 1; }
-  printf '[[line]]\nname = "bus%d"\nport = "%s"\nbaud = 9600\n' "$i" "$url" >>"$WORK/gateway.toml"
-  for s in $(seq "$STATIONS"); do
-    printf '[[line.module]]\nstation = %d\nname = "m%d-%d"\n' "$s" "$i" "$s" >>"$WORK/gateway.toml"
-  done
+  add_line "bus$i" "$(listen_url "$WORK/sim$i.log")" "$STATIONS"
 done
-"$BIN/tq7420-gateway" --config "$WORK/gateway.toml" >"$WORK/gateway.log" 2>&1 &
-GATEWAY=$!
-PIDS+=("$GATEWAY")
-METRICS="http://127.0.0.1:$METRICS_PORT/metrics"
-for _ in $(seq 100); do curl -sf "$METRICS" >/dev/null && break; sleep 0.1; done
-curl -sf "$METRICS" >/dev/null || { echo "no metrics" >&2; cat "$WORK/gateway.log" >&2; exit 1; }
+start_gateway
 
 # The sums and counts of every line's round histogram, summed: "SUM COUNT".
 rounds() {

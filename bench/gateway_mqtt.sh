@@ -12,29 +12,19 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="${TQ_BUILD:-$ROOT/build}/bin"
 OUTAGE="${1:-600}"
 LINES="${2:-32}"
 LIVE=60 # seconds of live readings measured
-for program in tq7420-gateway tq7420-sim; do
-  [ -x "$BIN/$program" ] || { echo "build $program first (cmake --build build)" >&2; exit 1; }
-done
-for program in mosquitto mosquitto_sub curl python3; do
+# shellcheck source=bench/gateway_common.sh
+source "$ROOT/bench/gateway_common.sh"
+for program in mosquitto mosquitto_sub; do
   command -v "$program" >/dev/null || [ -x "/usr/sbin/$program" ] ||
     { echo "$program is needed (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 MOSQUITTO=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 
-WORK="$(mktemp -d)"
-PIDS=()
 BROKER=""
-cleanup() {
-  for pid in "${PIDS[@]}" $BROKER; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}" $BROKER; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+STOP_ALSO=(BROKER)
 
 BROKER_PORT=$(free_port)
 # Persistence keeps the draining subscriber's session across the broker's
@@ -61,23 +51,9 @@ METRICS_PORT=$(free_port)
   echo 'discovery = false'
 } >"$WORK/gateway.toml"
 for i in $(seq "$LINES"); do
-  url=""
-  for _ in $(seq 200); do
-    url=$(grep -o 'line at tcp://[^ ]*' "$WORK/sim$i.log" | sed 's/line at //' || true)
-    [ -n "$url" ] && break
-    sleep 0.05
-  done
-  [ -n "$url" ] || { echo "simulator $i did not listen" >&2; exit 1; }
-  printf '[[line]]\nname = "bus%d"\nport = "%s"\nbaud = 9600\n' "$i" "$url" >>"$WORK/gateway.toml"
-  for s in $(seq 8); do
-    printf '[[line.module]]\nstation = %d\nname = "m%d-%d"\n' "$s" "$i" "$s" >>"$WORK/gateway.toml"
-  done
+  add_line "bus$i" "$(listen_url "$WORK/sim$i.log")" 8
 done
-"$BIN/tq7420-gateway" --config "$WORK/gateway.toml" >"$WORK/gateway.log" 2>&1 &
-GATEWAY=$!
-PIDS+=("$GATEWAY")
-METRICS="http://127.0.0.1:$METRICS_PORT/metrics"
-metric() { curl -sf "$METRICS" | awk -v n="$1" '$1 ~ "^" n "({|$)" { s += $NF } END { printf "%d\n", s }'; }
+start_gateway
 sleep 10 # connections, identities, the first rounds
 
 # Seconds since the epoch at printing, the topic, the payload: one line each.

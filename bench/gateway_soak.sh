@@ -10,24 +10,12 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="${TQ_BUILD:-$ROOT/build}/bin"
 TOTAL="${1:-100000}"
 LINES=8
-for program in tq7420-gateway tq7420-sim; do
-  [ -x "$BIN/$program" ] || { echo "build $program first (cmake --build build)" >&2; exit 1; }
-done
-command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
-
-WORK="$(mktemp -d)"
-PIDS=()
+# shellcheck source=bench/gateway_common.sh
+source "$ROOT/bench/gateway_common.sh"
 FLAPPING=""
-cleanup() {
-  for pid in "${PIDS[@]}" $FLAPPING; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}" $FLAPPING; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+STOP_ALSO=(FLAPPING)
 
 sim() { # PORT LOG
   "$BIN/tq7420-sim" --listen "127.0.0.1:$1" --stations 1-8 --drop 5 --drop-station 8 >"$2" 2>&1 &
@@ -47,20 +35,12 @@ for i in $(seq "$LINES"); do
   PORTS+=("$port")
   sim "$port" "$WORK/sim$i.log"
   if [ "$i" -eq 1 ]; then FLAPPING=$!; else PIDS+=($!); fi
-  printf '[[line]]\nname = "bus%d"\nport = "tcp://127.0.0.1:%d"\nbaud = 9600\ntimeout = "50ms"\nretries = 1\n' \
-    "$i" "$port" >>"$WORK/gateway.toml"
-  for s in $(seq 8); do
-    printf '[[line.module]]\nstation = %d\nname = "m%d-%d"\n' "$s" "$i" "$s" >>"$WORK/gateway.toml"
-  done
+  add_line "bus$i" "tcp://127.0.0.1:$port" 8 $'timeout = "50ms"\nretries = 1\n'
 done
 sleep 0.5
-"$BIN/tq7420-gateway" --config "$WORK/gateway.toml" >"$WORK/gateway.log" 2>&1 &
-GATEWAY=$!
-PIDS+=("$GATEWAY")
-METRICS="http://127.0.0.1:$METRICS_PORT/metrics"
-for _ in $(seq 100); do curl -sf "$METRICS" >/dev/null && break; sleep 0.1; done
+start_gateway
 
-transactions() { curl -sf "$METRICS" | awk '/^tq7420_transactions_total/ { s += $NF } END { printf "%d\n", s }'; }
+transactions() { metric tq7420_transactions_total; }
 rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$GATEWAY/status"; }
 open_files() { find "/proc/$GATEWAY/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 

@@ -12,6 +12,7 @@
 #include "platform/filereading.h"
 #include "protocol/baudrates.h"
 #include "protocol/inputtypes.h"
+#include "protocol/listtexts.h"
 #include "serial/portmap.h"
 
 namespace tq::gateway {
@@ -68,14 +69,6 @@ QString DeviceProblem(const QString& device) {
         return QStringLiteral(
             "a device path must be absolute (a service has no meaningful current folder)");
     return {};
-}
-
-std::optional<int> ParityCode(const QString& text) {
-    const QString word = text.toLower();
-    if (word == QLatin1String("none")) return 0;
-    if (word == QLatin1String("odd")) return 1;
-    if (word == QLatin1String("even")) return 2;
-    return std::nullopt;
 }
 
 // The rates both the module and the PC's serial ports have.
@@ -304,7 +297,7 @@ private:
                                   .arg(RatesText(rates)));
         }
         if (const auto parity = read_.string(t, "parity")) {
-            if (const auto code = ParityCode(*parity))
+            if (const auto code = ListCodeOfName(RegisterId::ParityCode, *parity))
                 settings.parity = *code;
             else
                 read_.problem(read_.placeOf(t, "parity"),

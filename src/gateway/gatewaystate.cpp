@@ -1,5 +1,7 @@
 #include "gateway/gatewaystate.h"
 
+#include "protocol/inputtypes.h"
+
 namespace tq::gateway {
 
 const char* OutcomeLabel(TransactionOutcome outcome) {
@@ -40,6 +42,11 @@ TransactionOutcome OutcomeOf(TransactionResult::Status status) {
             return TransactionOutcome::PortError;
     }
     return TransactionOutcome::PortError;
+}
+
+QString ModelText(const std::optional<int>& model) {
+    if (model && *model >= 0 && *model < ModelCount) return ModelName(*model);
+    return QStringLiteral("TQ7420");
 }
 
 bool ModuleState::isFresh(quint32 nowTick) const {

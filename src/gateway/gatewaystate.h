@@ -19,6 +19,10 @@ inline constexpr int TransactionOutcomeCount = 6;
 const char* OutcomeLabel(TransactionOutcome outcome);
 TransactionOutcome OutcomeOf(TransactionResult::Status status);
 
+// The model a module's series and documents name: the configured one, else
+// the family's "TQ7420", since a model cannot be read from the module.
+QString ModelText(const std::optional<int>& model);
+
 // The module's fixed-key commands, run from a command of the MQTT output.
 enum class FixedCommand { Restart, ResetComm };
 

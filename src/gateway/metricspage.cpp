@@ -3,8 +3,6 @@
 #include <QLocale>
 #include <cstdlib>
 
-#include "protocol/inputtypes.h"
-
 namespace tq::gateway {
 
 namespace {
@@ -49,12 +47,6 @@ QByteArray Seconds(qint64 ms) {
     const std::lldiv_t parts = std::lldiv(qAbs(ms), 1000);
     return (ms < 0 ? "-" : "") + QByteArray::number(parts.quot) + '.' +
            QByteArray::number(parts.rem).rightJustified(3, '0');
-}
-
-// The model a module's identity names: the configured one, else the
-// family's name, since a model cannot be read from the module.
-QString ModelLabel(const std::optional<int>& model) {
-    return model ? ModelName(*model) : QStringLiteral("TQ7420");
 }
 
 // In decimal, as the tool's `get id` and the MQTT state document write it,
@@ -170,7 +162,7 @@ void ModuleFamilies(Exposition& page, const GatewayState& state, quint32 nowTick
         if (!module.hardwareId) return;
         page.sample("tq7420_module_info",
                     labels.with("hardware_id", HardwareIdLabel(*module.hardwareId))
-                        .with("model", ModelLabel(module.model)),
+                        .with("model", ModelText(module.model)),
                     "1");
     });
 

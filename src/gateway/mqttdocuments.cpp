@@ -11,14 +11,11 @@
 #include "module/parameterjson.h"
 #include "platform/timestamptext.h"
 #include "protocol/decoders.h"
-#include "protocol/inputtypes.h"
 
 namespace tq::gateway {
 
 namespace {
 
-// A model cannot be read from the module: the family's name stands in.
-constexpr const char* kFamilyModel = "TQ7420";
 constexpr const char* kDefaultDiscoveryPrefix = "homeassistant";
 constexpr int kDiscoveryQos = 1;
 constexpr int kStateChannels = 8;
@@ -33,11 +30,6 @@ constexpr int kLongestEcho = 80;
 
 QString Echo(const QString& text) {
     return text.size() <= kLongestEcho ? text : text.left(kLongestEcho) + QStringLiteral("...");
-}
-
-QString DocumentModel(const std::optional<int>& model) {
-    if (model && *model >= 0 && *model < ModelCount) return ModelName(*model);
-    return QLatin1String(kFamilyModel);
 }
 
 // A value in the module's resolution: tenths, or hundredths where the value
@@ -155,7 +147,7 @@ QByteArray StateDocument(const ModuleState& module) {
                                 : QStringLiteral("null"));
     members << DocumentMember("hardware_id", module.hardwareId ? QString::number(*module.hardwareId)
                                                                : QStringLiteral("null"));
-    members << DocumentMember("model", JsonString(DocumentModel(module.model)));
+    members << DocumentMember("model", JsonString(ModelText(module.model)));
 
     QStringList temperatures;
     QStringList errors;
@@ -224,7 +216,7 @@ QList<MqttMessage> DiscoveryMessages(const GatewayConfig& config, const ModuleSt
     const QJsonObject deviceObject{
         {QStringLiteral("identifiers"), QJsonArray{device}},
         {QStringLiteral("name"), module.name},
-        {QStringLiteral("model"), DocumentModel(module.model)},
+        {QStringLiteral("model"), ModelText(module.model)},
         {QStringLiteral("serial_number"), QString::number(*module.hardwareId)},
     };
     const QJsonArray availability{

@@ -17,17 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/loopback.h"
+
 namespace tq::test {
 
 inline QString MosquittoProgram() {
     return QFile::exists(QStringLiteral("/usr/sbin/mosquitto"))
                ? QStringLiteral("/usr/sbin/mosquitto")
                : QString();
-}
-
-inline quint16 FreeTcpPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 // Whether something accepts TCP at `port` of 127.0.0.1 within `ms`.

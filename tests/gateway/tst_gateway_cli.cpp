@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -17,9 +14,12 @@
 #include <QtTest>
 
 #include "platform/appinfo.h"
+#include "support/loopback.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
 
+using tq::test::FreeTcpPort;
+using tq::test::HttpReply;
 using tq::test::SimProcess;
 
 namespace {
@@ -53,12 +53,6 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QString& 
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
     return path;
-}
-
-// A port of 127.0.0.1 that was free a moment ago.
-quint16 FreePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 QString Config(const QString& port, quint16 metricsPort) {
@@ -116,23 +110,9 @@ private:
     QByteArrayList all_;
 };
 
-struct Reply {
-    int status = 0;
-    QByteArray body;
-};
-
-Reply Get(quint16 port, const QString& path) {
-    static QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-    request.setTransferTimeout(2000);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 reply->readAll()};
-    reply->deleteLater();
-    return result;
+HttpReply Get(quint16 port, const QString& path) {
+    return tq::test::HttpGet(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)),
+                             2000);
 }
 
 // Waits until the metrics page matches `pattern`.
@@ -274,7 +254,7 @@ private slots:
         QTemporaryDir dir;
         NotifySocket notify;
         QVERIFY(notify.open(dir.filePath(QStringLiteral("notify"))));
-        const quint16 port = FreePort();
+        const quint16 port = FreeTcpPort();
         QVERIFY(port != 0);
         const QString good = Config(sim.link(), port);
         const QString path = WriteFile(dir, QStringLiteral("gateway.toml"), good);
@@ -295,7 +275,7 @@ private slots:
         QCOMPARE(Get(port, QStringLiteral("/metrics")).status, 200);
         QVERIFY2(PageShows(port, QStringLiteral("^tq7420_up\\{[^}]*module=\"boiler-1\"[^}]*\\} 1")),
                  qPrintable(log()));
-        const Reply health = Get(port, QStringLiteral("/healthz"));
+        const HttpReply health = Get(port, QStringLiteral("/healthz"));
         QVERIFY2(health.status == 200, health.body.constData());
         QVERIFY2(notify.waitFor("STATUS=1 of 1 lines up"), qPrintable(notify.describe()));
         // The watchdog is fed at half its interval while the loop turns.

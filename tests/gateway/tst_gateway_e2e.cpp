@@ -2,9 +2,6 @@
 // buses of four stations on pseudo-terminals, one behind ser2net's RFC 2217
 // port), scraped every second by a Prometheus server of the test's own.
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +9,7 @@
 #include <memory>
 
 #include "support/gatewayprocess.h"
+#include "support/loopback.h"
 #include "support/prometheusprocess.h"
 #include "support/ser2netprocess.h"
 #include "support/simprocess.h"
@@ -32,16 +30,7 @@ constexpr int kRetries = 1;
 const QStringList kBus{QStringLiteral("--stations"), QStringLiteral("1-4")};
 
 QByteArray Get(const QUrl& url) {
-    static QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(2000);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
+    return tq::test::HttpGet(url, 2000).body;
 }
 
 // The values of tq7420_up on a metrics page, by "line/station".

@@ -1,7 +1,6 @@
 // The service object on virtual time: what systemd hears and when, a reload
 // that is refused and one that is taken, the watchdog and a stop. The lines'
 // ports are fake ones that are there but hold no module.
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,10 +8,12 @@
 #include "gateway/servicelog.h"
 #include "gateway/systemdnotifier.h"
 #include "support/fakeseriallibrary.h"
+#include "support/loopback.h"
 #include "support/virtualclock.h"
 
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
+using tq::test::FreeTcpPort;
 using tq::test::VirtualClock;
 
 namespace {
@@ -29,12 +30,7 @@ public:
 };
 
 // A port of 127.0.0.1 that was free a moment ago.
-quint16 FreePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-QString Config(const QStringList& lines, quint16 metricsPort = FreePort()) {
+QString Config(const QStringList& lines, quint16 metricsPort = FreeTcpPort()) {
     QString text = QStringLiteral(
                        "id = \"cabinet-1\"\ninterval = \"1s\"\n[metrics]\nlisten = "
                        "\"127.0.0.1:%1\"\n")
@@ -141,7 +137,7 @@ private slots:
         rig.write(Config({QStringLiteral("bus1")}));
         QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
         const quint16 first = rig.service.metricsPort();
-        const quint16 next = FreePort();
+        const quint16 next = FreeTcpPort();
         rig.write(Config({QStringLiteral("bus1")}, next));
         rig.service.reload();
         QVERIFY2(rig.service.facts().lastReloadOk, rig.logText());

@@ -1,20 +1,17 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
-#include "support/ser2netprocess.h"
+#include "support/loopback.h"
 
 namespace tq::test {
 
@@ -37,7 +34,7 @@ public:
             *why = QStringLiteral("prometheus is not installed (scripts/setup.sh installs it)");
             return false;
         }
-        port_ = Ser2NetProcess::freePort();
+        port_ = FreeTcpPort();
         QFile config(dir_.filePath(QStringLiteral("prometheus.yml")));
         if (port_ == 0 || !config.open(QIODevice::WriteOnly)) {
             *why = QStringLiteral("no free port or no configuration file");
@@ -96,7 +93,7 @@ public:
         QUrlQuery items;
         items.addQueryItem(QStringLiteral("query"), expression);
         url.setQuery(items);
-        const QJsonObject reply = QJsonDocument::fromJson(get(url)).object();
+        const QJsonObject reply = QJsonDocument::fromJson(HttpGet(url).body).object();
         QList<Sample> samples;
         for (const QJsonValue& item : reply.value(QStringLiteral("data"))
                                           .toObject()
@@ -116,19 +113,8 @@ public:
 
 private:
     bool ready() {
-        return get(QUrl(QStringLiteral("http://127.0.0.1:%1/-/ready").arg(port_)))
-            .contains("Ready");
-    }
-    QByteArray get(const QUrl& url) {
-        QNetworkRequest request(url);
-        request.setTransferTimeout(3000);
-        QNetworkReply* reply = network_.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        return body;
+        return HttpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/-/ready").arg(port_)))
+            .body.contains("Ready");
     }
     QString read(const QString& name) const {
         QFile file(dir_.filePath(name));
@@ -137,7 +123,6 @@ private:
 
     QTemporaryDir dir_;
     QProcess process_;
-    QNetworkAccessManager network_;
     quint16 port_ = 0;
 };
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/loopback.h"
+
 namespace tq::test {
 
 // ser2net (Debian's package) as a child process serving one serial device on
@@ -29,10 +31,7 @@ public:
     }
 
     // A port of 127.0.0.1 that nobody listens on at this moment.
-    static quint16 freePort() {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-    }
+    static quint16 freePort() { return FreeTcpPort(); }
 
     // Serves `device` (resolved to its real path: ser2net wants the
     // pseudo-terminal itself, not a link to it) with the line settings in
