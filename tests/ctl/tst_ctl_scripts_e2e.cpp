@@ -20,21 +20,7 @@ QStringList At(const SimProcess& sim, QStringList args) {
 
 // The tool with `input` on its standard input.
 CtlRun RunCtlWithInput(const QStringList& args, const QString& inputFile) {
-    QProcess process;
-    process.setProgram(QStringLiteral(TQ7420CTL_PATH));
-    process.setArguments(args);
-    process.setStandardInputFile(inputFile);
-    process.start();
-    CtlRun run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(3000);
-        run.err = QStringLiteral("(timed out)");
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err += QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return tq::test::RunProgram(QStringLiteral(TQ7420CTL_PATH), args, 30000, inputFile);
 }
 
 bool WriteFile(const QString& path, const QString& text) {

@@ -15,6 +15,7 @@
 
 #include "platform/appinfo.h"
 #include "support/loopback.h"
+#include "support/programrun.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
 
@@ -24,28 +25,10 @@ using tq::test::SimProcess;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QString describe() const {
-        return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(exitCode).arg(out, err);
-    }
-};
+using Run = tq::test::ProgramRun;
 
 Run RunGateway(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(TQ7420_GATEWAY_PATH), args);
-    Run run;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished(3000);
-        run.err = QStringLiteral("(timed out)");
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err += QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return tq::test::RunProgram(QStringLiteral(TQ7420_GATEWAY_PATH), args, 20000);
 }
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QString& text) {
