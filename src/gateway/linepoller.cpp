@@ -267,7 +267,7 @@ void LinePoller::readSlow(const PolledPtr& m) {
         takeSlow(m, r, roundStart);
         // A module that does not answer at all costs its time-out once, not
         // again for its temperatures.
-        if (r.status.outcome == ReadingOutcome::Unanswered) return finishTemperatures(m, r.status);
+        if (r.status.outcome == ReadingOutcome::Unanswered) return finishModule(m, r.status);
         readTemperatures(m);
     });
 }
@@ -298,18 +298,22 @@ void LinePoller::readTemperatures(const PolledPtr& m) {
     reader_.readTemperatures(TemperatureBlocks{true, m->config.hires},
                              [this, m](const TemperatureReading& r) {
                                  if (!carryOn(r.status.outcome == ReadingOutcome::PortLost)) return;
-                                 // Values stay as last read where this reading brought none.
-                                 for (int c = 0; c < ChannelCount; ++c) {
-                                     const ModuleValue& value = r.channels[c];
-                                     if (!value.isRead()) continue;
-                                     m->state.sensorError[c] = value.sensorError;
-                                     m->state.temperature[c] = value.degrees();
-                                 }
-                                 finishTemperatures(m, r.status);
+                                 takeTemperatures(m, r);
                              });
 }
 
-void LinePoller::finishTemperatures(const PolledPtr& m, const ReadingStatus& status) {
+void LinePoller::takeTemperatures(const PolledPtr& m, const TemperatureReading& r) {
+    // Values stay as last read where this reading brought none.
+    for (int c = 0; c < ChannelCount; ++c) {
+        const ModuleValue& value = r.channels[c];
+        if (!value.isRead()) continue;
+        m->state.sensorError[c] = value.sensorError;
+        m->state.temperature[c] = value.degrees();
+    }
+    finishModule(m, r.status);
+}
+
+void LinePoller::finishModule(const PolledPtr& m, const ReadingStatus& status) {
     ModuleState& s = m->state;
     s.up = status.answered();
     if (s.up) {

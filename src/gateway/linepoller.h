@@ -114,7 +114,10 @@ private:
     void readSlow(const PolledPtr& m);
     void takeSlow(const PolledPtr& m, const SlowReading& reading, quint32 roundStart);
     void readTemperatures(const PolledPtr& m);
-    void finishTemperatures(const PolledPtr& m, const ReadingStatus& status);
+    void takeTemperatures(const PolledPtr& m, const TemperatureReading& reading);
+    // The module's reading has ended: up when it was answered, told, and on
+    // to the next.
+    void finishModule(const PolledPtr& m, const ReadingStatus& status);
     void takeWrite();
     void queueWrite(Write w);
     void takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done);

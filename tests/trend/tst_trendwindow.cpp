@@ -388,6 +388,26 @@ private slots:
         QCOMPARE(rig.reads(), 2);
     }
 
+    void stopping_withdraws_a_turn_that_waits_and_returns_the_link_at_once() {
+        Rig rig;
+        rig.window.reset();  // its idle engine would take the replies meant for this one
+        TurnTakingTransport turns(rig.transport);
+        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        QSignalSpy stopped(&window.poller(), &TrendPoller::stopped);
+        window.startPolling();
+        rig.clock.advance(500);
+        turns.othersHold = true;
+        rig.clock.advance(1000);
+        QVERIFY(turns.waiting);
+        window.poller().stop();
+        QVERIFY(!turns.waiting);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(window.poller().isStopped());
+        turns.release();
+        rig.clock.advance(2000);
+        QCOMPARE(rig.reads(), 1);
+    }
+
     void closing_the_window_stops_polling_and_returns_the_link_after_the_round_in_flight() {
         Rig rig;
         QSignalSpy returned(rig.window.get(), &TrendWindow::linkReturned);
