@@ -19,6 +19,14 @@ const ModuleParameter& Item(RegisterId id, int index) {
     Q_UNREACHABLE();
 }
 
+// How a job ends: `done` gets the reading, which the job's targets point
+// into and its finish keeps alive until then.
+template <typename Job, typename Reading, typename Done>
+void Finish(Job& job, const std::shared_ptr<Reading>& reading, Done done) {
+    job.status = &reading->status;
+    job.finish = [reading, done = std::move(done)] { done(*reading); };
+}
+
 }  // namespace
 
 ModuleValue ModuleValue::Of(const ModuleParameter& parameter, RawValue raw) {
@@ -165,8 +173,7 @@ void ModuleReader::readTemperatures(TemperatureBlocks blocks, TemperaturesDone d
         for (int c = 0; c < HighResChannelCount; ++c)
             Job::into(hundredths, RegisterId::HighResTemperature, c, &reading->channels[c]);
     }
-    job->status = &reading->status;
-    job->finish = [reading, done = std::move(done)] { done(*reading); };
+    Finish(*job, reading, std::move(done));
     next(job);
 }
 
@@ -180,8 +187,7 @@ void ModuleReader::readSlow(SlowDone done) {
         job->single(station, RegisterId::RelayUpperLimit, r, &reading->relays[r].upper);
         job->single(station, RegisterId::RelayLowerLimit, r, &reading->relays[r].lower);
     }
-    job->status = &reading->status;
-    job->finish = [reading, done = std::move(done)] { done(*reading); };
+    Finish(*job, reading, std::move(done));
     next(job);
 }
 
@@ -191,8 +197,7 @@ void ModuleReader::readRelayLimits(int relay, SlowDone done) {
     const auto station = static_cast<quint8>(session_.station());
     job->single(station, RegisterId::RelayUpperLimit, relay, &reading->relays[relay].upper);
     job->single(station, RegisterId::RelayLowerLimit, relay, &reading->relays[relay].lower);
-    job->status = &reading->status;
-    job->finish = [reading, done = std::move(done)] { done(*reading); };
+    Finish(*job, reading, std::move(done));
     next(job);
 }
 
