@@ -53,7 +53,8 @@ Module::Module(Clock& clock, const ModuleSetup& setup)
       settings_(setup.settings),
       line_(setup.settings.serial),
       openSensor_(setup.openSensor),
-      thermometer_(clock, setup.roomCelsius),
+      thermometer_(clock, setup.roomCelsius, setup.steady),
+      sensorErrors_(setup.sensorErrors),
       restartTimer_(clock.createTimer()),
       resetWindowTimer_(clock.createTimer()),
       relayTimer_(clock.createTimer()) {
@@ -78,7 +79,7 @@ Module::~Module() = default;
 qint16 Module::channelTenths(int channel) const {
     if (openSensor_[channel]) return SensorErrorTenths;
     if (!settings_.enabled[channel]) return 0;
-    const qint32 hundredths = thermometer_.channelHundredths(channel);
+    const qint32 hundredths = sensedHundredths(channel);
     const qint32 tenths = static_cast<qint32>(std::lround(hundredths / 10.0));
     return static_cast<qint16>(
         std::clamp<qint32>(tenths + settings_.offsetTenths[channel], -32768, 32767));
@@ -87,7 +88,11 @@ qint16 Module::channelTenths(int channel) const {
 qint32 Module::channelHundredths(int channel) const {
     if (openSensor_[channel]) return SensorErrorHundredths;
     if (!settings_.enabled[channel]) return 0;
-    return thermometer_.channelHundredths(channel) + settings_.offsetTenths[channel] * 10;
+    return sensedHundredths(channel) + settings_.offsetTenths[channel] * 10;
+}
+
+qint32 Module::sensedHundredths(int channel) const {
+    return sensorErrors_.apply(channel, thermometer_.channelHundredths(channel));
 }
 
 // What the module does with each register group, one row per group in the

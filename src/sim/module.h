@@ -11,6 +11,7 @@
 #include "protocol/modbusexception.h"
 #include "sim/modulesettings.h"
 #include "sim/relaybank.h"
+#include "sim/sensorerrors.h"
 #include "sim/thermometer.h"
 
 namespace tq::sim {
@@ -29,6 +30,8 @@ struct ModuleSetup {
     ModuleSettings settings = ModuleSettings::Defaults(ModuleModel::R);
     double roomCelsius = 23.0;
     std::array<bool, ChannelCount> openSensor{};  // channels whose sensor has failed
+    SensorErrors sensorErrors;
+    bool steady = false;  // the channels hold the room temperature, without drift
 };
 
 // The module behind the registers: its stored settings, the serial settings in
@@ -95,6 +98,8 @@ private:
     void resetCommunication();
     void updateRelays();
     void event(const QString& line) const;
+    // What channel `channel`'s sensor gives at this reading, before the offset.
+    qint32 sensedHundredths(int channel) const;
 
     ModuleModel model_;
     quint16 hardwareId_;
@@ -102,6 +107,7 @@ private:
     SerialSettings line_;
     std::array<bool, ChannelCount> openSensor_;
     Thermometer thermometer_;
+    SensorErrorSource sensorErrors_;
     RelayBank relays_;
     bool poweredOn_ = false;
     bool resetWindowOpen_ = false;

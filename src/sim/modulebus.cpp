@@ -76,6 +76,8 @@ QList<ModuleSetup> ModuleBus::setupsFromOptions(const SimOptions& options) const
         setup.settings.serial.station = stations[k];
         setup.roomCelsius = options.roomCelsius + RoomStepCelsius * static_cast<double>(k);
         setup.openSensor = options.openSensor;
+        setup.sensorErrors = options.sensorErrors;
+        setup.steady = options.steady;
         setup.hardwareId = options.hardwareId
                                ? static_cast<quint16>(*options.hardwareId + k)
                                : static_cast<quint16>(QRandomGenerator::global()->bounded(65536));

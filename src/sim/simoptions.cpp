@@ -64,6 +64,46 @@ std::optional<int> ChannelNumber(QString text) {
     return IntegerIn(text, {1, ChannelCount});
 }
 
+// "3=+1.3", "CH3=-0.25": a channel and degrees in hundredths (halves to
+// even), within [min, max] hundredths.
+struct ChannelDegrees {
+    int channel;  // 0..7
+    qint32 hundredths;
+};
+std::optional<ChannelDegrees> ChannelDegreesOf(const QString& text, Bound hundredths) {
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0) return std::nullopt;
+    const auto channel = ChannelNumber(text.left(equals));
+    const auto value = ScaledRoundHalfEven(text.mid(equals + 1), 2, hundredths.min, hundredths.max);
+    if (!channel || !value) return std::nullopt;
+    return ChannelDegrees{*channel - 1, static_cast<qint32>(*value)};
+}
+
+// Every value of the N=C option `name` into `target`, each channel once;
+// false with the reason in `why`.
+bool TakeChannelDegrees(const QStringList& values, const QString& name, Bound hundredths,
+                        std::array<qint32, ChannelCount>& target, QString* why) {
+    std::array<bool, ChannelCount> given{};
+    for (const QString& value : values) {
+        const auto parsed = ChannelDegreesOf(value, hundredths);
+        if (!parsed) {
+            *why = QStringLiteral("--%1 must read N=C, a channel 1..8 and degrees %2..%3, not '%4'")
+                       .arg(name)
+                       .arg(hundredths.min / 100)
+                       .arg(hundredths.max / 100)
+                       .arg(value);
+            return false;
+        }
+        if (given[parsed->channel]) {
+            *why = QStringLiteral("--%1 names CH%2 twice").arg(name).arg(parsed->channel + 1);
+            return false;
+        }
+        given[parsed->channel] = true;
+        target[parsed->channel] = parsed->hundredths;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString SimOptions::DefaultLinkPath() {
@@ -100,6 +140,26 @@ QList<SimOption> SimOptionTable() {
                           "sensor-error value -2048 (and -20480 at the high-resolution registers "
                           "of CH1..CH4). May be given more than once."),
            QStringLiteral("CH"))},
+        {O(QStringLiteral("channel-error"),
+           QStringLiteral("Makes channel N (1..8) read C degrees off, such as 3=+1.3 (a probe that "
+                          "reads warm), before its offset: what a calibration corrects. May be "
+                          "given once for each channel."),
+           QStringLiteral("N=±C")),
+         QStringLiteral(
+             "C is -100..+100 degrees, taken in hundredths; the high-resolution registers of "
+             "CH1..CH4 read the same error.")},
+        {O(QStringLiteral("noise"),
+           QStringLiteral("Makes channel N (1..8) scatter by up to ±C degrees, anew at every "
+                          "reading, such as 5=0.5 (a noisy lead): a calibration refuses such a "
+                          "channel. May be given once for each channel."),
+           QStringLiteral("N=C")),
+         QStringLiteral(
+             "C is 0..100 degrees, taken in hundredths; each reading of the channel draws its "
+             "own scatter, evenly within the band.")},
+        {O(QStringLiteral("steady"),
+           QStringLiteral("The channels hold the room temperature (each with its error and "
+                          "offset) instead of drifting around it: a known reference for "
+                          "calibrations."))},
         {O(QStringLiteral("room"),
            QStringLiteral("The room temperature in degrees Celsius that the channels drift around "
                           "(each plus its offset). Default 23.0."),
@@ -221,6 +281,17 @@ ParsedOptions ParseSimOptions(const QStringList& arguments) {
         if (!c) return fail(QStringLiteral("--open-sensor must name a channel 1..8"));
         o.openSensor[*c - 1] = true;
     }
+    // Errors and scatter of up to 100 degrees, in hundredths.
+    constexpr Bound kErrorHundredths{-10000, 10000};
+    constexpr Bound kScatterHundredths{0, 10000};
+    QString why;
+    if (!TakeChannelDegrees(parser.values(QStringLiteral("channel-error")),
+                            QStringLiteral("channel-error"), kErrorHundredths,
+                            o.sensorErrors.offByHundredths, &why) ||
+        !TakeChannelDegrees(parser.values(QStringLiteral("noise")), QStringLiteral("noise"),
+                            kScatterHundredths, o.sensorErrors.scatterHundredths, &why))
+        return fail(why);
+    o.steady = isSet("steady");
     // A number as typed: no NaN, no infinity, no exponent.
     bool ok = ReadsAsNumber(value("room"));
     if (ok) o.roomCelsius = value("room").trimmed().toDouble(&ok);

@@ -9,6 +9,7 @@
 
 #include "protocol/registermap.h"
 #include "sim/modulemodel.h"
+#include "sim/sensorerrors.h"
 #include "sim/slaveengine.h"
 
 namespace tq::sim {
@@ -21,6 +22,8 @@ struct SimOptions {
     // station of its settings.
     QList<int> stations;
     std::array<bool, ChannelCount> openSensor{};
+    SensorErrors sensorErrors;  // --channel-error, --noise
+    bool steady = false;
     double roomCelsius = 23.0;
     QString linkPath;    // where the pty is linked; empty for the default
     QString devicePath;  // a real serial port instead of a pty

@@ -15,10 +15,11 @@ double Wave(qint64 ms, double periodSeconds, double amplitude) {
 
 }  // namespace
 
-Thermometer::Thermometer(const Clock& clock, double roomCelsius)
-    : uptime_(clock), room_(roomCelsius) {}
+Thermometer::Thermometer(const Clock& clock, double roomCelsius, bool steady)
+    : uptime_(clock), room_(roomCelsius), steady_(steady) {}
 
 qint32 Thermometer::channelHundredths(int channel) const {
+    if (steady_) return static_cast<qint32>(std::lround(room_ * 100.0));
     const qint64 t = uptime_.ms();
     // Two slow waves of different periods per channel, so the channels do not
     // move in step: at most 0.5 degrees away from the room value.

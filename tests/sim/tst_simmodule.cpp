@@ -26,6 +26,8 @@ private slots:
     void tenths_and_hundredths_agree_with_the_offset();
     void device_temperature_stays_about_25_degrees();
     void open_sensor_reports_the_sensor_error_values();
+    void a_steady_module_holds_the_room_temperature_with_each_channels_error();
+    void a_noisy_channel_scatters_within_its_band_at_every_reading();
     void relay_rule_data();
     void relay_rule();
     void remote_relay_follows_the_manual_switch();
@@ -86,6 +88,40 @@ void TestModule::open_sensor_reports_the_sensor_error_values() {
     QCOMPARE(values, (QList<quint16>{0xFFFF, 0xB000}));
     QCOMPARE(rig.module.read(0x0028, 1, &values), ModbusException::None);
     QCOMPARE(values, QList<quint16>{230});
+}
+
+void TestModule::a_steady_module_holds_the_room_temperature_with_each_channels_error() {
+    auto setup = TestSetup();
+    setup.steady = true;
+    setup.sensorErrors.offByHundredths[2] = 130;  // CH3 +1.3
+    setup.sensorErrors.offByHundredths[5] = -45;  // CH6 -0.45
+    SimRig rig(setup);
+    QCOMPARE(WriteOne(rig.module, 0x02FA, 0xFFF3), ModbusException::None);  // CH3 offset -1.3
+    for (int step = 0; step < 20; ++step) {
+        rig.clock.advance(60000);
+        QList<quint16> tenths;
+        QCOMPARE(rig.module.read(0x0028, 8, &tenths), ModbusException::None);
+        // 23.0 everywhere; CH3's error taken back by its offset, CH6 23.0 - 0.45 to even.
+        QCOMPARE(tenths, (QList<quint16>{230, 230, 230, 230, 230, 226, 230, 230}));
+        QList<quint16> hundredths;
+        QCOMPARE(rig.module.read(0x02AC, 2, &hundredths), ModbusException::None);
+        QCOMPARE(hundredths, (QList<quint16>{0x0000, 0x08FC}));  // CH3 23.00
+    }
+}
+
+void TestModule::a_noisy_channel_scatters_within_its_band_at_every_reading() {
+    auto setup = TestSetup();
+    setup.steady = true;
+    setup.sensorErrors.scatterHundredths[4] = 50;  // CH5 ±0.5
+    SimRig rig(setup);
+    QSet<qint16> seen;
+    for (int reading = 0; reading < 200; ++reading) {
+        const qint16 tenths = rig.module.channelTenths(4);
+        QVERIFY2(tenths >= 225 && tenths <= 235, qPrintable(QString::number(tenths)));
+        seen.insert(tenths);
+        QCOMPARE(rig.module.channelTenths(3), qint16(230));  // the others stay
+    }
+    QVERIFY2(seen.size() >= 5, "the scatter barely moved the readings");
 }
 
 void TestModule::relay_rule_data() {

@@ -129,6 +129,16 @@ void TestSimOptions::reads_every_option() {
     QVERIFY(o.faults.twice && o.faults.echo && o.faults.pace);
     QCOMPARE(o.statePath, QStringLiteral("/tmp/s.json"));
     QCOMPARE(o.listenPort, -1);
+    QVERIFY(!o.steady);
+
+    const ParsedOptions errors = Parse({"--channel-error", "3=+1.3", "--channel-error",
+                                        "CH6=-0.455", "--noise", "5=0.5", "--steady"});
+    QVERIFY2(!errors.exitNow, qPrintable(errors.output));
+    QCOMPARE(errors.options.sensorErrors.offByHundredths,
+             (std::array<qint32, tq::ChannelCount>{0, 0, 130, 0, 0, -46, 0, 0}));
+    QCOMPARE(errors.options.sensorErrors.scatterHundredths,
+             (std::array<qint32, tq::ChannelCount>{0, 0, 0, 0, 50, 0, 0, 0}));
+    QVERIFY(errors.options.steady);
 
     const ParsedOptions listening = Parse({"--listen", "4001", "--idle-timeout", "5"});
     QVERIFY2(!listening.exitNow, qPrintable(listening.output));
@@ -165,6 +175,14 @@ void TestSimOptions::refuses_bad_values_data() {
     QTest::newRow("idle timeout overflowing")
         << QStringList{"--idle-timeout", "99999999999999999999"};
     QTest::newRow("idle timeout fractional") << QStringList{"--idle-timeout", "1.5"};
+    QTest::newRow("channel error without a channel") << QStringList{"--channel-error", "+1.3"};
+    QTest::newRow("channel error of channel 9") << QStringList{"--channel-error", "9=1"};
+    QTest::newRow("channel error beyond 100") << QStringList{"--channel-error", "1=100.01"};
+    QTest::newRow("channel error not a number") << QStringList{"--channel-error", "1=warm"};
+    QTest::newRow("a channel's error twice")
+        << QStringList{"--channel-error", "2=1", "--channel-error", "CH2=2"};
+    QTest::newRow("negative noise") << QStringList{"--noise", "3=-0.5"};
+    QTest::newRow("noise with an exponent") << QStringList{"--noise", "3=1e1"};
 }
 
 void TestSimOptions::refuses_bad_values() {
@@ -179,25 +197,17 @@ void TestSimOptions::help_names_every_option() {
     const ParsedOptions p = Parse({"--help"});
     QVERIFY(p.exitNow);
     QCOMPARE(p.exitCode, 0);
-    for (const char* option : {"--model",
-                               "--id",
-                               "--open-sensor",
-                               "--room",
-                               "--link",
-                               "--device",
-                               "--garbage-on-mismatch",
-                               "--any-line",
-                               "--drop",
-                               "--delay",
-                               "--split",
-                               "--twice",
-                               "--echo",
-                               "--pace",
-                               "--state",
-                               "--listen",
-                               "--idle-timeout",
-                               "--stations",
-                               "--drop-station",
+    for (const char* option : {"--model",       "--id",
+                               "--open-sensor", "--channel-error",
+                               "--noise",       "--steady",
+                               "--room",        "--link",
+                               "--device",      "--garbage-on-mismatch",
+                               "--any-line",    "--drop",
+                               "--delay",       "--split",
+                               "--twice",       "--echo",
+                               "--pace",        "--state",
+                               "--listen",      "--idle-timeout",
+                               "--stations",    "--drop-station",
                                "--help"})
         QVERIFY2(p.output.contains(QLatin1String(option)), option);
 }
