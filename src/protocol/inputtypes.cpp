@@ -10,8 +10,8 @@ namespace {
 constexpr std::array<InputType, 4> TypesR{{
     {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100三线"), 0x00, "pt100-3wire"},
     {QT_TRANSLATE_NOOP("tq::InputTypes", "PT1000三线"), 0x01, "pt1000-3wire"},
-    {"PT100+(+300mV)", 0x0B, "pt100-300mv"},
-    {"PT1000+2V(20MA)", 0x0C, "pt1000-2v-20ma"},
+    {"PT100+(+300mV)", 0x0B, "pt100-300mv", true},
+    {"PT1000+2V(20MA)", 0x0C, "pt1000-2v-20ma", true},
 }};
 constexpr std::array<InputType, 2> TypesP{{
     {QT_TRANSLATE_NOOP("tq::InputTypes", "PT100两线"), 0x00, "pt100-2wire"},
@@ -26,8 +26,8 @@ constexpr std::array<InputType, 10> TypesK{{
     {QT_TRANSLATE_NOOP("tq::InputTypes", "E型热电偶"), 0x15, "e-thermocouple"},
     {QT_TRANSLATE_NOOP("tq::InputTypes", "B型热电偶"), 0x16, "b-thermocouple"},
     {QT_TRANSLATE_NOOP("tq::InputTypes", "N型热电偶"), 0x17, "n-thermocouple"},
-    {QT_TRANSLATE_NOOP("tq::InputTypes", "±75mV"), 0x0B, "75mv"},
-    {"+2V", 0x0C, "2v"},
+    {QT_TRANSLATE_NOOP("tq::InputTypes", "±75mV"), 0x0B, "75mv", true},
+    {"+2V", 0x0C, "2v", true},
 }};
 
 }  // namespace
@@ -68,6 +68,15 @@ int InputTypeListIndexOf(int model, int code) {
         if (types[i].code == code) return static_cast<int>(i);
     }
     return -1;
+}
+
+bool IsMeasuringRange(int model, int code) {
+    for (int m = 0; m < ModelCount; ++m) {
+        if (model >= 0 && m != model) continue;
+        for (const InputType& type : InputTypesOf(m))
+            if (type.code == code && type.range) return true;
+    }
+    return false;
 }
 
 }  // namespace tq

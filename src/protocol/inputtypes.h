@@ -20,7 +20,8 @@ inline constexpr int ModelCount = 3;
 struct InputType {
     const char* entry;  // the list entry, UTF-8
     quint8 code;
-    const char* name;  // its ASCII name for scripts and shells ("pt100-3wire")
+    const char* name;    // its ASCII name for scripts and shells ("pt100-3wire")
+    bool range = false;  // a voltage or current range, not a temperature sensor
 };
 
 // The model list's entries, in order.
@@ -31,5 +32,9 @@ std::span<const InputType> InputTypesOf(int model);
 quint8 InputTypeCodeAt(int model, int listIndex);
 // The list position of a code under a model; -1 when the model lacks it.
 int InputTypeListIndexOf(int model, int code);
+// The code stands for a voltage or current range under the model (without a
+// model, under any model of the family): its channel measures no temperature,
+// so no temperature reference calibrates it.
+bool IsMeasuringRange(int model, int code);
 
 }  // namespace tq

@@ -52,6 +52,28 @@ private slots:
         QCOMPARE(int(InputTypeCodeAt(ModelTQ7420P, 2)), 0);
         QCOMPARE(int(InputTypeCodeAt(ModelTQ7420K, -1)), 0);
     }
+
+    void voltage_and_current_ranges_are_told_from_sensors_data() {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("range");
+        QTest::newRow("R PT100") << ModelTQ7420R << 0x00 << false;
+        QTest::newRow("R +300mV") << ModelTQ7420R << 0x0B << true;
+        QTest::newRow("R 2V (20mA)") << ModelTQ7420R << 0x0C << true;
+        QTest::newRow("P PT1000") << ModelTQ7420P << 0x01 << false;
+        QTest::newRow("K thermocouple") << ModelTQ7420K << 0x10 << false;
+        QTest::newRow("K ±75mV") << ModelTQ7420K << 0x0B << true;
+        QTest::newRow("K +2V") << ModelTQ7420K << 0x0C << true;
+        QTest::newRow("no model, a range code") << -1 << 0x0C << true;
+        QTest::newRow("no model, a sensor code") << -1 << 0x00 << false;
+        QTest::newRow("a code no model has") << -1 << 0x30 << false;
+    }
+    void voltage_and_current_ranges_are_told_from_sensors() {
+        QFETCH(int, model);
+        QFETCH(int, code);
+        QFETCH(bool, range);
+        QCOMPARE(IsMeasuringRange(model, code), range);
+    }
 };
 
 QTEST_MAIN(InputTypesTest)
