@@ -164,6 +164,7 @@ void RelayTester::setRemote() {
     session_.write(parameter("source"), kRemoteControl, true, [this, self](bool ok) {
         if (!self) return;
         if (!ok) return fail();
+        if (tookInterruption()) return;
         switchTo(true, [this] { afterOn(); });
     });
 }
