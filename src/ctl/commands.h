@@ -36,6 +36,8 @@ int RunRestore(ToolContext& ctx);
 int RunScan(ToolContext& ctx);
 int RunLog(ToolContext& ctx);
 int RunProvision(ToolContext& ctx);
+int RunCalibrate(ToolContext& ctx);
+int RunRelayTest(ToolContext& ctx);
 
 // A dump named on the command line (restore, diff, a provisioning template),
 // read within ConfigDump::MaxFileBytes; nothing after a message (exit 1).

@@ -5,7 +5,7 @@ namespace tq::ctl {
 // One table of exit codes for every command.
 enum ExitCode {
     ExitDone = 0,
-    ExitUsage = 1,       // usage or invalid input; nothing was sent
+    ExitUsage = 1,       // usage or invalid input; nothing was sent, or refused before a write
     ExitNoReply = 2,     // no reply, an incomplete or broken one; scan found nothing
     ExitException = 3,   // an exception reply
     ExitDifference = 4,  // a read-back differs, or diff found a difference
@@ -17,7 +17,7 @@ enum ExitCode {
 inline constexpr const char* ExitCodeTable =
     "Exit codes:\n"
     "  0  done\n"
-    "  1  usage or invalid input (nothing sent)\n"
+    "  1  usage or invalid input (nothing sent); a calibration refused before any write\n"
     "  2  no reply (or nothing found by scan)\n"
     "  3  exception reply\n"
     "  4  verify mismatch or difference found; interrupted before all was written\n"

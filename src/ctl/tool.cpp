@@ -17,7 +17,7 @@ QString ToolHelp(int width) {
     QString text = QStringLiteral("Usage: tq7420ctl COMMAND [OPTIONS] [ARGUMENTS]\n");
     text += Wrapped(QStringLiteral("Reads and writes TQ7420 temperature modules over Modbus RTU, "
                                    "as the console window does, and scans, dumps, compares, "
-                                   "restores, provisions and logs them."),
+                                   "restores, provisions, logs and commissions them."),
                     width);
     text += QStringLiteral("\nCommands:\n");
     for (const Command& c : Commands())
@@ -227,6 +227,45 @@ const QList<Command>& Commands() {
           QStringLiteral("port-file"), QStringLiteral("force")},
          true,
          RunProvision},
+        {QStringLiteral("calibrate"),
+         QStringLiteral("--channel N|LIST|all --reference C[,C...]"),
+         QStringLiteral(
+             "Calibrates channel offsets against a reference the technician applies (an ice "
+             "bath, a calibrator): reads the channel --samples times at the line's pace, shows "
+             "the mean and spread, computes the offset that brings the mean to the reference "
+             "(from the offset in the module, in tenths, within -12.8..12.7), writes it to the "
+             "channel offset register of --station with its read-back, reads the channel again "
+             "and says whether it lies within --tolerance. A spread above the tolerance, a "
+             "sensor error, a channel switched off or measuring a voltage or current range, or "
+             "an offset outside -12.8..12.7 stops it before any write, with the reason (exit "
+             "1); with several channels (--channel all --reference C1,...,C8, or one reference "
+             "for all) nothing is written when one is refused. --dry-run computes and writes "
+             "nothing. Each written channel is appended to the calibration record "
+             "(calibrations.csv in --records). Exit 0 within the tolerance, 4 outside it after "
+             "writing."),
+         {QStringLiteral("channel"), QStringLiteral("reference"), QStringLiteral("samples"),
+          QStringLiteral("tolerance"), QStringLiteral("dry-run"), QStringLiteral("records")},
+         true,
+         RunCalibrate},
+        {QStringLiteral("relay-test"),
+         QString(),
+         QStringLiteral(
+             "Proves each relay (or those of --relays) against what it is wired to, since the "
+             "module cannot report its switch: keeps the relay's mode and input source, sets "
+             "remote control, switches it on, asks \"继电器 1 已接通：所接设备是否动作？\", "
+             "switches it off, asks again, and puts mode and source back with their read-back. "
+             "The answers (y, n or skip) are typed at the terminal, or read one a line from "
+             "standard input when it is not one; answers that end early end the test, the "
+             "relay put back, not passed. Ctrl+C or a lost port does the same; the restore is "
+             "tried for up to 30 s, and what was not put back is named (exit 4). The switch is "
+             "left off; its state before the test is unknown. --unwitnessed switches each relay "
+             "on and off without asking and records it as not witnessed, never passed. Every "
+             "relay tested is appended to the relay test record (relay-tests.csv in "
+             "--records). Exit 0 when all passed; 4 when any failed, was skipped, not "
+             "witnessed or not put back; 6 when the record cannot be written."),
+         {QStringLiteral("relays"), QStringLiteral("unwitnessed"), QStringLiteral("records")},
+         true,
+         RunRelayTest},
     };
     return commands;
 }

@@ -123,6 +123,41 @@ const QList<OptionDefinition>& ToolOptions() {
          QStringLiteral("LINE"),
          QStringLiteral("factory line settings to wait at, e.g. \"9600 8N1\" (default)"),
          {}},
+        {QStringLiteral("channel"),
+         QStringLiteral("N|LIST|all"),
+         QStringLiteral("the channel to calibrate, 1..8, a list (1,3-8) or all"),
+         {}},
+        {QStringLiteral("reference"),
+         QStringLiteral("C[,C...]"),
+         QStringLiteral("the reference's temperature in degrees: one for every channel, or one "
+                        "per channel in order"),
+         {}},
+        {QStringLiteral("samples"),
+         QStringLiteral("K"),
+         QStringLiteral("readings of each channel before and after, 1..100, default 10"),
+         {}},
+        {QStringLiteral("tolerance"),
+         QStringLiteral("T"),
+         QStringLiteral("degrees the readings may spread, and the mean after may lie from the "
+                        "reference, default 0.2"),
+         {}},
+        {QStringLiteral("records"),
+         QStringLiteral("FOLDER"),
+         QStringLiteral("the folder of the commissioning records, default tq7420 in the user's "
+                        "data folder (~/.local/share/tq7420), which the window shares"),
+         {},
+         false,
+         QStringLiteral("It holds calibrations.csv and relay-tests.csv, each row appended whole; "
+                        "FILES shows their columns.")},
+        {QStringLiteral("relays"),
+         QStringLiteral("LIST"),
+         QStringLiteral("relays to test, e.g. 1-4 (default) or 1,3"),
+         {}},
+        {QStringLiteral("unwitnessed"),
+         {},
+         QStringLiteral("switch each relay on and off without asking; recorded as not "
+                        "witnessed, never passed"),
+         {}},
     };
     return definitions;
 }

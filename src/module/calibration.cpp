@@ -60,13 +60,18 @@ bool SampleStats::withinOf(qint64 referenceHundredths, qint64 toleranceHundredth
     return (off < 0 ? -off : off) <= toleranceHundredths * count_;
 }
 
+qint64 NeededOffsetTenths(qint16 offsetTenths, const SampleStats& samples,
+                          qint64 referenceHundredths) {
+    if (samples.count() == 0) return offsetTenths;
+    // Hundredths times the count, divided by ten times the count: tenths.
+    return offsetTenths +
+           DivideHalfEven(samples.shortfallTimesCount(referenceHundredths), 10 * samples.count());
+}
+
 std::optional<qint16> OffsetToReference(qint16 offsetTenths, const SampleStats& samples,
                                         qint64 referenceHundredths) {
     if (samples.count() == 0) return std::nullopt;
-    // Hundredths times the count, divided by ten times the count: tenths.
-    const qint64 change =
-        DivideHalfEven(samples.shortfallTimesCount(referenceHundredths), 10 * samples.count());
-    const qint64 offset = offsetTenths + change;
+    const qint64 offset = NeededOffsetTenths(offsetTenths, samples, referenceHundredths);
     if (offset < MinChannelOffsetTenths || offset > MaxChannelOffsetTenths) return std::nullopt;
     return static_cast<qint16>(offset);
 }

@@ -58,8 +58,11 @@ enum class CalibrationRefusal {
 };
 
 // The channel's new offset: the one it has plus what brings the mean to the
-// reference, to the nearest tenth (halves to even); nothing when it lies
-// outside -12.8..12.7.
+// reference, to the nearest tenth (halves to even), whatever its size; the
+// samples have a reading.
+qint64 NeededOffsetTenths(qint16 offsetTenths, const SampleStats& samples,
+                          qint64 referenceHundredths);
+// The same, nothing when it lies outside -12.8..12.7 or there is no reading.
 std::optional<qint16> OffsetToReference(qint16 offsetTenths, const SampleStats& samples,
                                         qint64 referenceHundredths);
 
