@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
-#include "serial/linearbiter.h"
+#include "console/linearbiter.h"
 
 namespace tq {
 

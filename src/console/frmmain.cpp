@@ -10,6 +10,7 @@
 #include "console/channeltemperaturepanel.h"
 #include "console/commandsender.h"
 #include "console/fonts.h"
+#include "console/linearbiter.h"
 #include "console/modulesettingspanel.h"
 #include "console/monitorbox.h"
 #include "console/portpanel.h"
@@ -22,7 +23,6 @@
 #include "platform/language.h"
 #include "platform/messages.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 
 namespace tq {
 

@@ -14,9 +14,11 @@ constexpr int BlockReplyLength = 21;
 
 }  // namespace
 
-TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent)
+TrendPoller::TrendPoller(Transport& link, LineTurns& turns, Clock& clock, qint32 baud, int station,
+                         QObject* parent)
     : QObject(parent),
       link_(link),
+      turns_(turns),
       clock_(clock),
       baud_(baud),
       station_(station),
@@ -27,7 +29,7 @@ TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station
 }
 
 TrendPoller::~TrendPoller() {
-    if (askedTurn_ || holdsTurn_) link_.endTurn();
+    if (askedTurn_ || holdsTurn_) turns_.endTurn();
 }
 
 int TrendPoller::MinimumIntervalMs(qint32 baud, bool highResolution) {
@@ -110,7 +112,7 @@ void TrendPoller::next() {
     }
     if (!limitRelay_ && !due_) return;
     askedTurn_ = true;
-    link_.requestTurn([this] {
+    turns_.requestTurn([this] {
         askedTurn_ = false;
         holdsTurn_ = true;
         onTurn();
@@ -141,7 +143,7 @@ void TrendPoller::onTurn() {
 void TrendPoller::endTurn() {
     const bool held = std::exchange(holdsTurn_, false);
     const bool asked = std::exchange(askedTurn_, false);
-    if (held || asked) link_.endTurn();
+    if (held || asked) turns_.endTurn();
 }
 
 QByteArray TrendPoller::requestFor(Step step) const {

@@ -3,10 +3,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "link/sharedlinetransport.h"
+#include "commands/sharedlinetransport.h"
+#include "console/linearbiter.h"
 #include "link/transactionengine.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 #include "support/fakeseriallibrary.h"
 #include "support/virtualclock.h"
 
