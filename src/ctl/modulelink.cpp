@@ -8,7 +8,6 @@
 #include "platform/appinfo.h"
 #include "platform/qsettingsstore.h"
 #include "platform/terminationsignal.h"
-#include "protocol/hextext.h"
 #include "serial/portreason.h"
 #include "serial/seriallinecheck.h"
 
@@ -89,7 +88,7 @@ TransactionResult Transact(ModuleLink& link, const QByteArray& request,
                            const TransactionOptions& options) {
     TransactionResult result;
     WaitUntilDone([&](const std::function<void()>& done) {
-        link.engine().start(WithCrc(request), options, [&result, done](const TransactionResult& r) {
+        link.engine().start(request, options, [&result, done](const TransactionResult& r) {
             result = r;
             done();
         });

@@ -122,6 +122,10 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     connect(&session_, &ModuleSession::replied, this, [this](const QByteArray& frame) {
         if (writing_) trace(QStringLiteral("< ") + BytesToHexText(frame));
     });
+    // A poll's requests as the link sends them, with their CRC.
+    connect(&link_.engine(), &TransactionEngine::sending, this, [this](const QByteArray& frame) {
+        if (trace_ && !writing_) trace(QStringLiteral("> ") + BytesToHexText(frame));
+    });
 }
 
 LinePoller::~LinePoller() = default;
@@ -285,7 +289,6 @@ void LinePoller::armWake() {
 void LinePoller::send(const PolledPtr& m, const QByteArray& request, const SessionStep& step,
                       std::function<void(const TransactionResult&)> done) {
     busy_ = true;
-    trace(QStringLiteral("> ") + BytesToHexText(WithCrc(request)));
     session_.send(
         request, step, true, [this, m, done = std::move(done)](const TransactionResult& r) {
             ++m->state.transactions[static_cast<int>(OutcomeOf(r.status))];

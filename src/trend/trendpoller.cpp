@@ -1,7 +1,6 @@
 #include "trend/trendpoller.h"
 
 #include "protocol/decoders.h"
-#include "protocol/hextext.h"
 #include "protocol/requests.h"
 
 namespace tq {
@@ -150,15 +149,13 @@ QByteArray TrendPoller::requestFor(Step step) const {
     const auto station = static_cast<quint8>(station_);
     switch (step) {
         case Step::Tenths:
-            return WithCrc(ReadBlockRequestBytes(station, RegisterId::ChannelTemperature));
+            return ReadBlockRequestBytes(station, RegisterId::ChannelTemperature);
         case Step::Hundredths:
-            return WithCrc(ReadBlockRequestBytes(station, RegisterId::HighResTemperature));
+            return ReadBlockRequestBytes(station, RegisterId::HighResTemperature);
         case Step::UpperLimit:
-            return WithCrc(
-                ReadRequestBytes(station, RegisterId::RelayUpperLimit, limitRelay_.value_or(0)));
+            return ReadRequestBytes(station, RegisterId::RelayUpperLimit, limitRelay_.value_or(0));
         case Step::LowerLimit:
-            return WithCrc(
-                ReadRequestBytes(station, RegisterId::RelayLowerLimit, limitRelay_.value_or(0)));
+            return ReadRequestBytes(station, RegisterId::RelayLowerLimit, limitRelay_.value_or(0));
     }
     return {};
 }
