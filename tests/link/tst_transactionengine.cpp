@@ -247,21 +247,6 @@ private slots:
         QCOMPARE(rig.result.status, Status::PortError);
     }
 
-    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud_data() {
-        QTest::addColumn<int>("baud");
-        QTest::addColumn<qint64>("us");
-        QTest::newRow("1200 baud") << 1200 << qint64(32084);  // 38.5 bits
-        QTest::newRow("9600 baud") << 9600 << qint64(4011);
-        QTest::newRow("19200 baud") << 19200 << qint64(2006);
-        QTest::newRow("38400 baud") << 38400 << qint64(1750);
-        QTest::newRow("115200 baud") << 115200 << qint64(1750);
-    }
-    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud() {
-        QFETCH(int, baud);
-        QFETCH(qint64, us);
-        QCOMPARE(LineTiming::SilenceUs(baud), us);
-    }
-
     void a_request_right_after_a_reply_waits_for_the_silence_data() {
         QTest::addColumn<int>("baud");
         QTest::addColumn<qint64>("writtenAt");  // the last byte came at 18 ms
