@@ -1,5 +1,6 @@
 // get, set, raw, restart, reset-comm: a module at a station (get: at each of several).
 #include "ctl/commands.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
 #include "ctl/stationtargets.h"
