@@ -178,10 +178,6 @@ bool frmMain::PortListAvailable() const {
 int frmMain::ChosenModel() const {
     return channelConfig_->ChosenModel();
 }
-void frmMain::SetButtonState() {
-    portPanel_->SetButtonState();
-}
-
 void frmMain::closeEvent(QCloseEvent* event) {
     Unload();
     event->accept();
