@@ -58,6 +58,12 @@ std::optional<qint32> SignedLongAt(const QByteArray& frame, int p) {
     return static_cast<qint32>(value);
 }
 
+QList<quint16> ReplyWords(const QByteArray& reply) {
+    QList<quint16> words;
+    for (int p = 3; p + 1 < reply.size() - 2; p += 2) words << *UnsignedWordAt(reply, p);
+    return words;
+}
+
 std::optional<QString> TenthsTextAt(const QByteArray& frame, int p, bool sensorError) {
     const std::optional<qint16> raw = SignedWordAt(frame, p);
     if (!raw) return std::nullopt;

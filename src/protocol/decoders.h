@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -21,6 +22,9 @@ std::optional<quint16> UnsignedWordAt(const QByteArray& frame, int p);
 std::optional<qint16> SignedWordAt(const QByteArray& frame, int p);
 // Bytes p..p+3 as a signed 32-bit number, most significant first.
 std::optional<qint32> SignedLongAt(const QByteArray& frame, int p);
+// The register words of a read reply: station, function, byte count, the
+// words, CRC.
+QList<quint16> ReplyWords(const QByteArray& reply);
 
 // Signed tenths at p, p+1 in the format "0.0"; with sensorError, -2048 shows
 // SensorErrorText().
