@@ -26,11 +26,19 @@ std::optional<qint32> SignedLongAt(const QByteArray& frame, int p);
 // words, CRC.
 QList<quint16> ReplyWords(const QByteArray& reply);
 
-// Signed tenths at p, p+1 in the format "0.0"; with sensorError, -2048 shows
-// SensorErrorText().
-std::optional<QString> TenthsTextAt(const QByteArray& frame, int p, bool sensorError);
-// Signed hundredths at p..p+3 in the format "0.00"; -20480 shows SensorErrorText().
-std::optional<QString> HundredthsTextAt(const QByteArray& frame, int p);
+// A temperature as a window shows it: its text, and whether the module
+// reported a sensor error (then the text is SensorErrorText()), so that no
+// face has to recognise the error by its text.
+struct TemperatureText {
+    QString text;
+    bool sensorError = false;
+};
+
+// Signed tenths at p, p+1 in the format "0.0"; with sensorError, -2048 is a
+// sensor error.
+std::optional<TemperatureText> TenthsTextAt(const QByteArray& frame, int p, bool sensorError);
+// Signed hundredths at p..p+3 in the format "0.00"; -20480 is a sensor error.
+std::optional<TemperatureText> HundredthsTextAt(const QByteArray& frame, int p);
 // Signed tenths at p, p+1 as the shortest decimal text of raw / 10
 // ("2.5", "-0.5", "2", "0").
 std::optional<QString> ShortestTenthsTextAt(const QByteArray& frame, int p);
