@@ -28,6 +28,7 @@
 #include "sim/module.h"
 #include "sim/slaveengine.h"
 #include "support/consolefixture.h"
+#include "support/fiforelease.h"
 #include "support/smalltmpfs.h"
 
 using namespace tq;
@@ -649,24 +650,39 @@ private slots:
         QVERIFY(f.messages.shown.isEmpty());
     }
 
+    void a_file_that_is_no_log_is_refused_and_leaves_no_viewer_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a configuration file")
+            << "config.json"
+            << "无法打开记录 config.json：第 1 行不是温度记录的表头 "
+               "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note";
+        QTest::newRow("a FIFO without a writer")
+            << "fifo.csv"
+            << "无法打开记录 fifo.csv：无法读取文件：不是普通文件";
+        QTest::newRow("a link to /dev/zero") << "zero.csv"
+                                             << "无法打开记录 zero.csv：无法读取文件：不是普通文件";
+    }
     void a_file_that_is_no_log_is_refused_and_leaves_no_viewer() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
         ConsoleFixture f;
         f.open();
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("config.json"));
-        QFile file(path);
+        QFile file(dir.filePath(QStringLiteral("config.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"format\": \"tq7420-config\"}\n");
         file.close();
-        f.files.openPath = path;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo.csv")).constData(), 0600) == 0);
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.csv")));
+        f.files.openPath = dir.filePath(name);
+        const FifoRelease release(f.files.openPath, 5000);
         f.action("actViewLog")->trigger();
         QPointer<TrendLogWindow> viewer = MenusOf(*f.frame).logView().lastViewer();
         QSignalSpy finished(viewer.data(), &TrendLogWindow::loadFinished);
         QVERIFY(finished.wait(5000));
-        QCOMPARE(
-            f.messages.texts(),
-            QStringList{QStringLiteral("无法打开记录 config.json：第 1 行不是温度记录的表头 "
-                                       "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note")});
+        QVERIFY2(!release.released(), "the read waited for a writer");
+        QCOMPARE(f.messages.texts(), QStringList{message});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!viewer);
     }
