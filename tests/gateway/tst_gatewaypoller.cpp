@@ -23,10 +23,6 @@ constexpr int kReplyAfterMs = 10;
 constexpr int kTimeoutMs = 100;
 constexpr int kRetries = 1;
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
-
 // The modules of one line, answering each request 10 ms after it.
 struct Bus {
     Bus(VirtualClock& clock, const QList<int>& stations, std::array<bool, 8> openSensor = {}) {
@@ -153,11 +149,11 @@ struct Rig {
 };
 
 // The requests of a module's reading, as the module hears them.
-const QByteArray kTemperaturesAt1 = Hex("010300280008c404");
-const QByteArray kTemperaturesAt2 = Hex("020300280008c437");
-const QByteArray kHighResAt1 = Hex("010302a80008c454");
-const QByteArray kDeviceTemperatureAt1 = Hex("01030020000185c0");
-const QByteArray kDeviceTemperatureAt2 = Hex("02030020000185f3");
+const QByteArray kTemperaturesAt1 = QByteArray::fromHex("010300280008c404");
+const QByteArray kTemperaturesAt2 = QByteArray::fromHex("020300280008c437");
+const QByteArray kHighResAt1 = QByteArray::fromHex("010302a80008c454");
+const QByteArray kDeviceTemperatureAt1 = QByteArray::fromHex("01030020000185c0");
+const QByteArray kDeviceTemperatureAt2 = QByteArray::fromHex("02030020000185f3");
 
 }  // namespace
 
@@ -228,7 +224,7 @@ private slots:
             QList<int> reads;
             for (const char* hex :
                  {"01030020000185c0", "02030020000185f3", "0303002000018422", "0403002000018595"})
-                reads << rig.bus("bus1").heardOf(Hex(hex));
+                reads << rig.bus("bus1").heardOf(QByteArray::fromHex(hex));
             return reads;
         };
         rig.clock.advance(900);  // the first round: every identity at once
@@ -453,8 +449,9 @@ private slots:
         QCOMPARE(result->second, answer);
         if (!ok) return;
         const QList<QByteArray> heard = rig.bus("bus1").heard.mid(0, 4);
-        QCOMPARE(heard, (QList<QByteArray>{kTemperaturesAt1, Hex("020603ac015ec9f4"),
-                                           Hex("020303ac0001445c"), kTemperaturesAt2}));
+        QCOMPARE(heard,
+                 (QList<QByteArray>{kTemperaturesAt1, QByteArray::fromHex("020603ac015ec9f4"),
+                                    QByteArray::fromHex("020303ac0001445c"), kTemperaturesAt2}));
     }
 
     void a_restart_takes_its_turn_like_a_write_and_is_sent_once() {
@@ -470,7 +467,7 @@ private slots:
         rig.clock.advance(300);
         QVERIFY(result);
         QCOMPARE(*result, std::make_pair(true, QStringLiteral("done")));
-        const QByteArray restart = Hex("020600255aa562e9");
+        const QByteArray restart = QByteArray::fromHex("020600255aa562e9");
         QCOMPARE(rig.bus("bus1").heard.mid(0, 2), (QList<QByteArray>{kTemperaturesAt1, restart}));
         rig.clock.advance(3000);
         QCOMPARE(rig.bus("bus1").heardOf(restart), 1);

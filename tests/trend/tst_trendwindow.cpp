@@ -26,17 +26,14 @@ using tq::test::VirtualClock;
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 // Station 1: the eight tenths, CH1-CH4 in hundredths, relay 2's limits.
-const QByteArray kReadTenths = Hex("010300280008c404");
-const QByteArray kReadHundredths = Hex("010302a80008c454");
-const QByteArray kReadUpper2 = Hex("010303ad000115af");
-const QByteArray kReadLower2 = Hex("010303c10001d5b2");
-const QByteArray kOtherRequest = Hex("0103001e0001e40c");  // the main window's station read
-const QByteArray kOtherReply = Hex("01030200057847");
+const QByteArray kReadTenths = QByteArray::fromHex("010300280008c404");
+const QByteArray kReadHundredths = QByteArray::fromHex("010302a80008c454");
+const QByteArray kReadUpper2 = QByteArray::fromHex("010303ad000115af");
+const QByteArray kReadLower2 = QByteArray::fromHex("010303c10001d5b2");
+const QByteArray kOtherRequest =
+    QByteArray::fromHex("0103001e0001e40c");  // the main window's station read
+const QByteArray kOtherReply = QByteArray::fromHex("01030200057847");
 
 // A module behind the fake port: answers 20 ms after each request from the
 // values it holds; `silentRounds` leaves replies out.
