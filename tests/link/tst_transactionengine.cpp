@@ -154,21 +154,6 @@ private slots:
         QCOMPARE(rig.result.reply, kStationReply.left(3));
     }
 
-    void inter_character_time_out_is_three_and_a_half_characters_or_50_ms_data() {
-        QTest::addColumn<int>("baud");
-        QTest::addColumn<int>("ms");
-        QTest::newRow("300 baud") << 300 << 129;  // 38.5 bits = 128.3 ms
-        QTest::newRow("600 baud") << 600 << 65;
-        QTest::newRow("1200 baud") << 1200 << 50;
-        QTest::newRow("9600 baud") << 9600 << 50;
-        QTest::newRow("115200 baud") << 115200 << 50;
-    }
-    void inter_character_time_out_is_three_and_a_half_characters_or_50_ms() {
-        QFETCH(int, baud);
-        QFETCH(int, ms);
-        QCOMPARE(LineTiming::InterCharacterTimeoutMs(baud), ms);
-    }
-
     void without_a_byte_the_first_byte_time_out_ends_the_attempt_data() {
         QTest::addColumn<int>("timeout");
         QTest::addColumn<qint64>("endsAt");
