@@ -7,50 +7,38 @@
 #include "gateway/gatewaypoller.h"
 #include "protocol/hextext.h"
 #include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
 
 constexpr int kPort = 1;
-constexpr int kReplyAfterMs = 10;
 constexpr int kTimeoutMs = 100;
 constexpr int kRetries = 1;
 
-// The modules of one line, answering each request 10 ms after it.
-struct Bus {
-    Bus(VirtualClock& clock, const QList<int>& stations, std::array<bool, 8> openSensor = {}) {
-        QList<sim::Module*> list;
-        for (int station : stations) {
-            sim::ModuleSetup setup;
-            setup.settings.serial.station = station;
-            setup.hardwareId = quint16(0x1200 + station);
-            setup.openSensor = openSensor;
-            modules.push_back(std::make_unique<sim::Module>(clock, setup));
-            list << modules.back().get();
-        }
-        engine = std::make_unique<sim::SlaveEngine>(list, clock, [](const QByteArray&) {});
+// The modules at `stations` of one line, hardware ID 0x1200 + station.
+QList<sim::ModuleSetup> Stations(const QList<int>& stations) {
+    QList<sim::ModuleSetup> setups;
+    for (int station : stations) {
+        sim::ModuleSetup setup;
+        setup.settings.serial.station = station;
+        setup.hardwareId = quint16(0x1200 + station);
+        setups << setup;
     }
-    void answer(VirtualClock& clock, FakeSerialLibrary& serial, const QByteArray& frame) {
-        heard << frame;
-        if (!serial.isOpen(kPort) || !CheckFrameCrc(frame, qint16(frame.size()))) return;
-        if (silent.contains(quint8(frame.at(0)))) return;
-        const QByteArray reply = engine->replyTo(frame);
-        if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + kReplyAfterMs, reply, kPort);
-    }
-    int heardOf(const QByteArray& frame) const { return int(heard.count(frame)); }
+    return setups;
+}
 
-    std::vector<std::unique_ptr<sim::Module>> modules;
-    std::unique_ptr<sim::SlaveEngine> engine;
-    QSet<int> silent;
-    QList<QByteArray> heard;
-};
+// Frames to `station` are left unanswered.
+std::function<bool(const QByteArray&)> SilentAt(int station) {
+    return [station](const QByteArray& frame) { return quint8(frame.at(0)) == station; };
+}
 
 ModuleConfig Module(int station, std::optional<int> intervalMs = {}, bool hires = false) {
     ModuleConfig m;
@@ -103,20 +91,17 @@ struct Rig {
             lineChanges << QStringLiteral("%1 %2").arg(line.name, line.up ? "up" : "down");
         });
     }
-    Bus& bus(const QString& line) {
+    // The modules of a line, answering each request 10 ms after it.
+    SimulatedModules& bus(const QString& line) {
         auto& b = buses[line];
-        if (!b) b = std::make_unique<Bus>(clock, QList<int>{1, 2, 3, 4});
+        if (!b) b = std::make_unique<SimulatedModules>(clock, Stations({1, 2, 3, 4}));
         return *b;
     }
     std::unique_ptr<SerialLibrary> open(const LineConfig& line) {
         auto serial = std::make_unique<FakeSerialLibrary>(clock);
         if (!absent.contains(line.name)) serial->addPort(kPort);
-        Bus* b = &bus(line.name);
-        FakeSerialLibrary* raw = serial.get();
-        serial->onWrite = [this, b, raw](const QByteArray& frame) {
-            b->answer(clock, *raw, frame);
-        };
-        libraries[line.name] = raw;
+        bus(line.name).attach(*serial, kPort);
+        libraries[line.name] = serial.get();
         ++opened[line.name];
         return serial;
     }
@@ -136,7 +121,7 @@ struct Rig {
     QStringList logged(const QString& part) const { return log.filter(part); }
 
     VirtualClock clock;
-    std::map<QString, std::unique_ptr<Bus>> buses;
+    std::map<QString, std::unique_ptr<SimulatedModules>> buses;
     QMap<QString, FakeSerialLibrary*> libraries;  // the latest of each line
     QMap<QString, int> opened;
     QSet<QString> absent;  // lines whose device is not there at first
@@ -246,9 +231,9 @@ private slots:
         QFETCH(bool, hires);
         QFETCH(int, channel);
         Rig rig;
-        std::array<bool, 8> open{};
-        open[channel] = true;
-        rig.buses["bus1"] = std::make_unique<Bus>(rig.clock, QList<int>{1}, open);
+        QList<sim::ModuleSetup> one = Stations({1});
+        one[0].openSensor[channel] = true;
+        rig.buses["bus1"] = std::make_unique<SimulatedModules>(rig.clock, one);
         rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, hires)})}));
         rig.clock.advance(300);
         const ModuleState* m = rig.module("bus1", 1);
@@ -265,7 +250,7 @@ private slots:
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2), Module(3)})}));
         rig.clock.advance(2500);
         QVERIFY(rig.module("bus1", 2)->up);
-        rig.bus("bus1").silent.insert(2);
+        rig.bus("bus1").silent = SilentAt(2);
         const int before = rig.readsOf("bus1", 1);
         // Within one interval plus its time-outs (and the line's own times).
         rig.clock.advance(1000 + kTimeoutMs * (kRetries + 1) + 100);
@@ -280,7 +265,7 @@ private slots:
         QCOMPARE(
             rig.logged("station 2").first(),
             QStringLiteral("4 bus1 station 2 (boiler-2): no reply; marked down until it answers"));
-        rig.bus("bus1").silent.clear();
+        rig.bus("bus1").silent = nullptr;
         rig.clock.advance(1100);
         QVERIFY(rig.module("bus1", 2)->up);
         QCOMPARE(rig.logged("station 2").size(), 2);
@@ -404,7 +389,7 @@ private slots:
         rig.poller.stop([&done] { done = true; });
         QVERIFY(!done);
         QVERIFY(serial.isOpen(kPort));
-        rig.clock.advance(kReplyAfterMs + 5);
+        rig.clock.advance(SimulatedModules::ReplyAfterMs + 5);
         QVERIFY(done);
         QVERIFY(!serial.isOpen(kPort));
         rig.clock.advance(5000);

@@ -1,55 +1,20 @@
 // The transaction engine on virtual time over the fake serial library.
 #include <QtTest>
 
-#include "link/serialtransport.h"
-#include "link/transactionengine.h"
-#include "support/fakeseriallibrary.h"
-#include "support/virtualclock.h"
+#include "enginerig.h"
 
 using namespace tq;
-using tq::test::FakeSerialLibrary;
-using tq::test::VirtualClock;
+using tq::test::kReadStation;
+using tq::test::kStationReply;
 using Status = TransactionResult::Status;
 
 Q_DECLARE_METATYPE(tq::TransactionResult::Status)
 
 namespace {
 
-// Station 1, register 0x001E.
-const QByteArray kReadStation = QByteArray::fromHex("0103001e0001e40c");
-const QByteArray kStationReply = QByteArray::fromHex("01030200057847");
 const QByteArray kWriteRestart = QByteArray::fromHex("010600255aa562da");
 
-// A port, its transport and an engine at 9600 baud; `result` holds the
-// outcome once `done` is set.
-struct Rig {
-    Rig() : serial(clock), transport(serial, 1) {
-        serial.addPort(1);
-        transport.open(LineSettings{});
-        engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
-    }
-    void run(const QByteArray& request, TransactionOptions options = {}) {
-        started = clock.now();
-        engine->start(request, options, [this](const TransactionResult& r) {
-            result = r;
-            done = true;
-            finishedAt = clock.now();
-        });
-    }
-    // Queues `bytes` `ms` after the request left.
-    void replyAfter(int ms, const QByteArray& bytes) {
-        serial.arriveAt(static_cast<quint32>(started + ms), bytes);
-    }
-
-    VirtualClock clock;
-    FakeSerialLibrary serial;
-    SerialTransport transport;
-    std::unique_ptr<TransactionEngine> engine;
-    TransactionResult result;
-    bool done = false;
-    qint64 started = 0;
-    qint64 finishedAt = 0;
-};
+using Rig = tq::test::EngineRig;
 
 }  // namespace
 
