@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "ctlrig.h"
+#include "support/childprocess.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
 
@@ -50,33 +51,17 @@ struct ProvisionFiles {
 
 // One run of provision as a process, ended with Ctrl+C once the record holds
 // what the test waits for.
-class ProvisionRun {
+class ProvisionRun : public tq::test::ChildProcess {
 public:
     explicit ProvisionRun(const QStringList& args) {
-        process_.start(QStringLiteral(TQ7420CTL_PATH), QStringList{"provision"} + args);
+        launch(QStringLiteral(TQ7420CTL_PATH), QStringList{"provision"} + args);
     }
-    ~ProvisionRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    bool started() { return process_.waitForStarted(5000); }
+    bool started() const { return isRunning(); }
     // Ctrl+C, then the end; false when it does not end in time.
     bool interrupt() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
-        if (!process_.waitForFinished(10000)) return false;
-        out = QString::fromUtf8(process_.readAllStandardOutput());
-        err = QString::fromUtf8(process_.readAllStandardError());
-        return true;
+        signal(SIGINT);
+        return waitForExit(10000) != -2;
     }
-    int exitCode() const { return process_.exitCode(); }
-
-    QString out;
-    QString err;
-
-private:
-    QProcess process_;
 };
 
 }  // namespace
@@ -213,9 +198,9 @@ private slots:
             QVERIFY(run.interrupt());
             QCOMPARE(run.exitCode(), 0);
             QVERIFY2(
-                run.err.contains(
+                run.err().contains(
                     QStringLiteral("provisioned 1, failed 0, skipped 0; record: %1").arg(record)),
-                qPrintable(run.err));
+                qPrintable(run.err()));
             if (i == 0) first.stop();
             if (module) module->stop();
         }
@@ -250,11 +235,11 @@ private slots:
         // The module stays on the bus: the run waits for the next one until Ctrl+C.
         QVERIFY(run.interrupt());
         QCOMPARE(run.exitCode(), 0);
-        QVERIFY2(run.out.contains(QLatin1String("station 6 answers with hardware ID 201 at 9600 "
-                                                "8N1: taking the next free number\n"
-                                                "hardware ID 200: station 7, 9600 8N1: ok\n")),
-                 qPrintable(run.out));
-        QVERIFY(run.err.contains(QLatin1String("provisioned 1, failed 0, skipped 0")));
+        QVERIFY2(run.out().contains(QLatin1String("station 6 answers with hardware ID 201 at 9600 "
+                                                  "8N1: taking the next free number\n"
+                                                  "hardware ID 200: station 7, 9600 8N1: ok\n")),
+                 qPrintable(run.out()));
+        QVERIFY(run.err().contains(QLatin1String("provisioned 1, failed 0, skipped 0")));
         const CtlRun check = RunCtl(At(bus, {"get", "id", "relay1.upper", "--stations", "6-7"}));
         QCOMPARE(check.out,
                  QStringLiteral("station 6: id = 201\nstation 6: relay1.upper = 30.0\n"
@@ -276,8 +261,8 @@ private slots:
         QVERIFY(run.started());
         QTRY_VERIFY_WITH_TIMEOUT(ReadFile(files.record).contains(",321,3,ok"), 20000);
         QVERIFY(run.interrupt());
-        QVERIFY2(run.out.contains(QLatin1String("hardware ID 321: station 3, 9600 8N1: ok")),
-                 qPrintable(run.out));
+        QVERIFY2(run.out().contains(QLatin1String("hardware ID 321: station 3, 9600 8N1: ok")),
+                 qPrintable(run.out()));
         QCOMPARE(RunCtl(At(sim, {"get", "id", "--station", "3"})).out,
                  QStringLiteral("id = 321\n"));
     }
@@ -297,11 +282,11 @@ private slots:
         const QString why =
             QStringLiteral("write of type3 on %1 at station 1: exception 03 (illegal data value)")
                 .arg(sim.link());
-        QVERIFY2(
-            run.out.contains(QStringLiteral("hardware ID 77: station 4, 9600 8N1: %1\n").arg(why)),
-            qPrintable(run.out));
-        QVERIFY2(run.err.contains(QLatin1String("provisioned 0, failed 1, skipped 0")),
-                 qPrintable(run.err));
+        QVERIFY2(run.out().contains(
+                     QStringLiteral("hardware ID 77: station 4, 9600 8N1: %1\n").arg(why)),
+                 qPrintable(run.out()));
+        QVERIFY2(run.err().contains(QLatin1String("provisioned 0, failed 1, skipped 0")),
+                 qPrintable(run.err()));
         QVERIFY(ReadFile(files.record).contains(QStringLiteral(",77,4,%1\n").arg(why).toUtf8()));
         // Left where it was found, at station 1.
         QCOMPARE(RunCtl(At(sim, {"get", "id"})).out, QStringLiteral("id = 77\n"));
