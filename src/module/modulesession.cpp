@@ -12,13 +12,6 @@ bool ReadsAsBlock(RegisterId id) {
     return Register(id).blockRegisters > 0 && (Register(id).functions & AllowsRead);
 }
 
-QList<quint16> WordsOf(const QByteArray& reply) {
-    QList<quint16> words;
-    for (int p = 3; p + 1 < reply.size() - 2; p += 2)
-        if (const auto w = UnsignedWordAt(reply, p)) words << *w;
-    return words;
-}
-
 // Whether a parameter is read with the rest of its group in one block read.
 bool ReadInBlock(const ModuleParameter& p, const QList<ModuleParameter>& parameters) {
     int sameGroup = 0;
@@ -83,7 +76,7 @@ void ModuleSession::readWords(RegisterId id, int index, bool block, const Sessio
             done(std::nullopt);
             return;
         }
-        done(WordsOf(r.reply));
+        done(ReplyWords(r.reply));
     });
 }
 

@@ -40,6 +40,14 @@ std::function<bool(const QByteArray&)> SilentAt(int station) {
     return [station](const QByteArray& frame) { return quint8(frame.at(0)) == station; };
 }
 
+// The frames of `refused` are answered with exception 02, illegal data address.
+std::function<std::optional<QByteArray>(const QByteArray&)> Refusing(QSet<QByteArray> refused) {
+    return [refused](const QByteArray& frame) -> std::optional<QByteArray> {
+        if (!refused.contains(frame)) return std::nullopt;
+        return WithCrc(frame.left(1) + QByteArray::fromHex("8302"));
+    };
+}
+
 ModuleConfig Module(int station, std::optional<int> intervalMs = {}, bool hires = false) {
     ModuleConfig m;
     m.station = station;
@@ -243,6 +251,45 @@ private slots:
             QCOMPARE(m->sensorError[c], c == channel);
             QCOMPARE(m->temperature[c].has_value(), c != channel);
         }
+    }
+
+    void a_refused_slow_value_is_missing_the_others_are_read_and_it_is_asked_again() {
+        Rig rig;
+        const QByteArray upper2 = QByteArray::fromHex("010303ad000115af");
+        rig.bus("bus1").instead = Refusing({upper2});
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}, 1000, 5000));
+        rig.clock.advance(500);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(m->up);
+        QCOMPARE(m->relayUpper[1], std::nullopt);
+        QCOMPARE(m->relayLower[1], std::optional<double>(20.0));
+        QCOMPARE(m->relayUpper[3], std::optional<double>(30.0));
+        QVERIFY(m->temperature[0].has_value());
+        QCOMPARE(m->transactions[int(TransactionOutcome::Exception)], quint64(1));
+        // The slow values wait for their interval only once they all came.
+        rig.clock.advance(1000);
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 2);
+        rig.bus("bus1").instead = nullptr;
+        rig.clock.advance(1000);
+        QCOMPARE(rig.module("bus1", 1)->relayUpper[1], std::optional<double>(30.0));
+        rig.clock.advance(2000);
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
+    }
+
+    void a_refused_temperature_block_takes_the_module_down_with_the_exception_named() {
+        Rig rig;
+        rig.bus("bus1").instead = Refusing({kHighResAt1});
+        rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, true)})}));
+        rig.clock.advance(500);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(!m->up);
+        QVERIFY(!m->readAtMs);
+        // The tenths that came are kept; CH1 to CH4 never came.
+        QVERIFY(m->temperature[4].has_value());
+        QVERIFY(!m->temperature[0].has_value());
+        QCOMPARE(rig.logged("station 1").value(0),
+                 QStringLiteral("4 bus1 station 1 (boiler-1): exception 02 (illegal data "
+                                "address); marked down until it answers"));
     }
 
     void a_silent_module_is_down_within_an_interval_and_its_time_outs_and_the_others_go_on() {

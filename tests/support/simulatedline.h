@@ -4,6 +4,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
@@ -50,6 +51,9 @@ public:
     std::function<void(const QByteArray& frame)> onFrame;
     // Frames left unanswered while it holds.
     std::function<bool(const QByteArray& frame)> silent;
+    // A reply in the module's place when it gives one (an exception the
+    // module would not send), `replyAfterMs` later.
+    std::function<std::optional<QByteArray>(const QByteArray& frame)> instead;
     int replyAfterMs;
 
 protected:
@@ -69,7 +73,10 @@ private:
         heard << frame;
         if (onFrame) onFrame(frame);
         if (!serial_->isOpen(port_) || (silent && silent(frame))) return;
-        carry(frame);
+        if (const auto reply = instead ? instead(frame) : std::nullopt)
+            send(*reply, replyAfterMs);
+        else
+            carry(frame);
     }
 
     Clock& clock_;

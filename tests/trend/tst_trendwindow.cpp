@@ -361,23 +361,34 @@ private slots:
         QCOMPARE(qint64(window.chart().drawnLines(0).constFirst().at(2).x()), 4035);
     }
 
-    void pausing_withdraws_a_turn_that_waits() {
+    void pausing_or_stopping_withdraws_a_turn_that_waits_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("pausing") << false;
+        QTest::newRow("stopping, which returns the link at once") << true;
+    }
+    void pausing_or_stopping_withdraws_a_turn_that_waits() {
+        QFETCH(bool, stop);
         Rig rig;
         rig.window.reset();  // its idle engine would take the replies meant for this one
         TurnTakingTransport turns(rig.transport);
         TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        QSignalSpy stopped(&window.poller(), &TrendPoller::stopped);
         window.startPolling();
         rig.clock.advance(500);
         turns.othersHold = true;
         rig.clock.advance(2000);
         QVERIFY(turns.waiting);
-        window.poller().pause();
+        if (stop)
+            window.poller().stop();
+        else
+            window.poller().pause();
         QVERIFY(!turns.waiting);
+        QCOMPARE(stopped.count(), stop ? 1 : 0);
         turns.release();
         rig.clock.advance(2000);
         QCOMPARE(rig.reads(), 1);
         window.poller().start();
-        QCOMPARE(rig.reads(), 2);
+        QCOMPARE(rig.reads(), stop ? 1 : 2);
     }
 
     void closing_the_window_stops_polling_and_returns_the_link_after_the_round_in_flight() {
