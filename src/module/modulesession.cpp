@@ -143,9 +143,14 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
     job->done(job->values);
 }
 
-void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
+void ModuleSession::forgetLastWrite() {
+    // A later failure is told as its own, not as an earlier write's read-back.
     mismatch_.reset();
     readBackFailed_ = false;
+}
+
+void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
+    forgetLastWrite();
     if (cancelled_) {
         failedStep_ = SessionStep::Write(p);
         return given(false);
@@ -200,12 +205,14 @@ void ModuleSession::afterWrite(const ModuleParameter& p, RawValue raw, bool veri
 }
 
 void ModuleSession::restart(Done done) {
+    forgetLastWrite();
     send(WriteSingleRequestBytes(stationByte(), RegisterId::Restart, 0, RestartKey),
          SessionStep::Restart(), false,
          [done = std::move(done)](const TransactionResult& r) { done(r.ok()); });
 }
 
 void ModuleSession::resetComm(Done done) {
+    forgetLastWrite();
     send(WriteSingleRequestBytes(stationByte(), RegisterId::CommReset, 0, CommResetKey),
          SessionStep::CommReset(), false,
          [done = std::move(done)](const TransactionResult& r) { done(r.ok()); });
