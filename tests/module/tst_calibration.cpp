@@ -271,7 +271,7 @@ private slots:
     void a_module_that_falls_silent_ends_the_run_without_a_write() {
         CommissioningRig rig;
         int rounds = 0;
-        rig.onFrame = [&](const QByteArray& frame) {
+        rig.line.onFrame = [&](const QByteArray& frame) {
             if (frame.startsWith(QByteArray::fromHex("010302A8")) && ++rounds == 4)
                 rig.silent = true;
         };

@@ -87,7 +87,7 @@ private slots:
         t.answers = {"y", "y"};
         bool onWhenAsked = false;
         t.onAsk = [&](int relay, RelayPhase phase) {
-            if (phase == RelayPhase::On) onWhenAsked = rig.module.relayOn(relay);
+            if (phase == RelayPhase::On) onWhenAsked = rig.module().relayOn(relay);
         };
         QVERIFY(t.run({1}));
         QVERIFY(onWhenAsked);
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(t.result.interruption.isEmpty());
         QCOMPARE(t.result.hardwareId, std::optional<quint16>(0x1234));
         QCOMPARE(t.settings(), kWiredSettings);
-        QVERIFY(!rig.module.relayOn(1));
+        QVERIFY(!rig.module().relayOn(1));
     }
 
     void the_answers_decide_each_relays_outcome_data() {
@@ -154,7 +154,7 @@ private slots:
         t.answers = {"y", "y"};
         if (at.isEmpty()) t.answers = asked == 1 ? QStringList{""} : QStringList{"y", ""};
         const QByteArray atFrame = QByteArray::fromHex(at.toLatin1());
-        rig.onFrame = [&](const QByteArray& frame) {
+        rig.line.onFrame = [&](const QByteArray& frame) {
             if (!atFrame.isEmpty() && frame.startsWith(atFrame) && t.result.relays.isEmpty())
                 t.tester.interrupt(QStringLiteral("interrupted"));
         };
@@ -169,8 +169,8 @@ private slots:
         QCOMPARE(t.result.relays.at(1).outcome, Outcome::NotTested);
         QVERIFY(t.result.allRestored());
         QCOMPARE(t.settings(), kWiredSettings);
-        QVERIFY(!rig.module.relayOn(1));
-        QVERIFY(!rig.module.relayOn(2));
+        QVERIFY(!rig.module().relayOn(1));
+        QVERIFY(!rig.module().relayOn(2));
     }
 
     void without_witnesses_each_relay_is_switched_and_told_not_witnessed() {
@@ -178,7 +178,7 @@ private slots:
         TestRun t(rig);
         QList<qint64> onFor;
         qint64 onAt = 0;
-        rig.onFrame = [&](const QByteArray& frame) {
+        rig.line.onFrame = [&](const QByteArray& frame) {
             if (frame.mid(1, 3) == QByteArray::fromHex("0603D4") ||
                 frame.mid(1, 3) == QByteArray::fromHex("0603D5")) {
                 if (frame.at(5) == 1)
@@ -208,7 +208,7 @@ private slots:
         t.onAsk = [&](int, RelayPhase) { rig.silent = true; };
         t.answers = {"y"};
         qint64 silentSince = -1;
-        rig.onFrame = [&](const QByteArray&) {
+        rig.line.onFrame = [&](const QByteArray&) {
             if (rig.silent && silentSince < 0) silentSince = rig.clock.now();
             if (rig.silent && rig.clock.now() - silentSince > 10000) rig.silent = false;
         };
