@@ -10,6 +10,7 @@
 #   module      what a TQ7420 is: named parameters, session, dumps, restore plans, CSV rows
 #   autodetect  the auto-detect engine
 #   sim         the module simulator
+#   report      the commissioning report: its content, JSON and A4 pages (QtGui), the translation
 #   ctl         tq7420ctl's commands
 #   gateway     the service that polls every module: configuration, metrics, MQTT
 #   console     the main window, its panels and its line arbiter
@@ -26,13 +27,14 @@ set(TQ_LAYERS
   "module:link,serial,protocol,platform"
   "autodetect:serial,protocol,platform"
   "sim:protocol,platform"
-  "ctl:module,link,serial,protocol,platform"
+  "report:module,link,serial,protocol,platform"
+  "ctl:report,module,link,serial,protocol,platform"
   "gateway:module,link,serial,protocol,platform"
   "console:serial,protocol,platform"
   "trend:module,link,serial,protocol,platform"
   "startup:console,platform"
-  "commands:trend,console,autodetect,module,link,serial,protocol,platform"
-  "app:commands,startup,console,trend,autodetect,sim,module,link,serial,protocol,platform"
+  "commands:trend,console,autodetect,report,module,link,serial,protocol,platform"
+  "app:commands,startup,console,trend,autodetect,sim,report,module,link,serial,protocol,platform"
 )
 
 # Reads lines of the form "layer:used,used" into <prefix>_NAMES (the layers

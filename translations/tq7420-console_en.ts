@@ -1340,4 +1340,270 @@ line</translation>
         <translation>TQ7420 temperature transmitter console, Lanyu Measurement &amp; Control Co.</translation>
     </message>
 </context>
+<context>
+    <name>tq::RelayTester</name>
+    <message>
+        <source>继电器 %1 已接通：所接设备是否动作？</source>
+        <translation>Relay %1 is on: did the connected device act?</translation>
+    </message>
+    <message>
+        <source>继电器 %1 已断开：所接设备是否停止？</source>
+        <translation>Relay %1 is off: has the connected device stopped?</translation>
+    </message>
+</context>
+<context>
+    <name>tq::ReportPages</name>
+    <message>
+        <source>已校准</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <source>超出允许偏差</source>
+        <translation>outside the tolerance</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>failed: %1</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>无人确认</source>
+        <translation>not witnessed</translation>
+    </message>
+    <message>
+        <source>未询问</source>
+        <translation>not asked</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>passed</translation>
+    </message>
+    <message>
+        <source>未通过</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>已中断</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>未指定</source>
+        <translation>not given</translation>
+    </message>
+    <message>
+        <source>%1，%2，站 %3</source>
+        <translation>%1, %2, station %3</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>硬件 ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>串口设置（波特率 / 校验 / 停止位）</source>
+        <translation>Serial settings (baud rate / parity / stop bits)</translation>
+    </message>
+    <message>
+        <source>读取时的端口</source>
+        <translation>Read through</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>温度（°C）</source>
+        <translation>Temperatures (°C)</translation>
+    </message>
+    <message>
+        <source>%1 读取</source>
+        <translation>Read at %1</translation>
+    </message>
+    <message>
+        <source>通道校准</source>
+        <translation>Channel calibration</translation>
+    </message>
+    <message>
+        <source>没有通道校准记录。</source>
+        <translation>No channel calibration is recorded.</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Ch.</translation>
+    </message>
+    <message>
+        <source>参考温度</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>校准前平均值</source>
+        <translation>Mean before</translation>
+    </message>
+    <message>
+        <source>离散度</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>原偏移值</source>
+        <translation>Offset before</translation>
+    </message>
+    <message>
+        <source>新偏移值</source>
+        <translation>Offset after</translation>
+    </message>
+    <message>
+        <source>校准后平均值</source>
+        <translation>Mean after</translation>
+    </message>
+    <message>
+        <source>允许偏差</source>
+        <translation>Tolerance</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>读数为校准前后各读取的次数；离散度为最高与最低读数之差。</source>
+        <translation>Readings: how often the channel was read before the calibration, and again after it; the spread is the highest reading minus the lowest.</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>继电器测试</source>
+        <translation>Relay test</translation>
+    </message>
+    <message>
+        <source>没有继电器测试记录。</source>
+        <translation>No relay test is recorded.</translation>
+    </message>
+    <message>
+        <source>继电器</source>
+        <translation>Relay</translation>
+    </message>
+    <message>
+        <source>原模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>原输入源</source>
+        <translation>Input source</translation>
+    </message>
+    <message>
+        <source>接通时</source>
+        <translation>When on</translation>
+    </message>
+    <message>
+        <source>断开时</source>
+        <translation>When off</translation>
+    </message>
+    <message>
+        <source>已恢复</source>
+        <translation>Put back</translation>
+    </message>
+    <message>
+        <source>测试后开关</source>
+        <translation>Switch after</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>继电器开关在测试前的状态未知（模块无法读出）；测试后开关为断开。</source>
+        <translation>The relays&apos; switch states before the test are unknown (the module cannot report them); after the test each switch is off.</translation>
+    </message>
+    <message>
+        <source>TQ7420 调试报告</source>
+        <translation>TQ7420 commissioning report</translation>
+    </message>
+    <message>
+        <source>日期时间</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>技术人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>现场</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>技术人员签字：____________________　　日期：____________________</source>
+        <translation>Technician&apos;s signature: ____________________    Date: ____________________</translation>
+    </message>
+    <message>
+        <source>客户签字：____________________　　日期：____________________</source>
+        <translation>Customer&apos;s signature: ____________________    Date: ____________________</translation>
+    </message>
+    <message>
+        <source>由 tq7420-console %1 生成</source>
+        <translation>Made by tq7420-console %1</translation>
+    </message>
+</context>
 </TS>

@@ -5,15 +5,12 @@
 #include <QTranslator>
 #include <tuple>
 
-#include "platform/settingsstore.h"
+#include "report/translationfile.h"
 
 namespace tq {
 
 namespace {
 
-const QString ConfigSection = QStringLiteral("Config");
-const QString LanguageKey = QStringLiteral("Language");
-const QString EnglishFile = QStringLiteral(":/i18n/tq7420-console_en.qm");
 // Qt's own texts (file dialogs, message boxes) are English at the source;
 // their Chinese comes from Qt's translations on the machine.
 const QString QtChineseFile = QStringLiteral("qtbase_zh_CN");
@@ -45,21 +42,11 @@ Language& Current() {
 
 }  // namespace
 
-Language StartLanguage(const SettingsStore& settings, std::optional<Language> commandLine) {
-    if (commandLine) return *commandLine;
-    if (const auto stored = LanguageFromCode(settings.value(ConfigSection, LanguageKey, {})))
-        return *stored;
-    return LanguageFromEnvironment();
-}
-
-void StoreLanguage(SettingsStore& settings, Language language) {
-    settings.setValue(ConfigSection, LanguageKey, LanguageCode(language));
-}
-
 bool ApplyLanguage(Language language) {
     QTranslator& english = EnglishTranslator();
     QTranslator& qtChinese = QtChineseTranslator();
-    if (language == Language::English && english.isEmpty() && !english.load(EnglishFile))
+    if (language == Language::English && english.isEmpty() &&
+        !english.load(EnglishTranslationFile()))
         return false;
     // Before the translators change: what follows their change asks for it.
     Current() = language;

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "commands/moduleoperation.h"
-#include "commands/parametertexts.h"
 #include "console/frmmain.h"
 #include "module/modulesession.h"
+#include "module/parametertexts.h"
 #include "platform/appinfo.h"
 #include "platform/filedialogs.h"
 #include "platform/filereading.h"

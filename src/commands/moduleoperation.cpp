@@ -2,12 +2,12 @@
 
 #include <QProgressDialog>
 
-#include "commands/parametertexts.h"
 #include "commands/sharedlinetransport.h"
 #include "console/commandsender.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
 #include "module/modulesession.h"
+#include "module/parametertexts.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "serial/ccomm.h"

@@ -38,6 +38,7 @@ int RunLog(ToolContext& ctx);
 int RunProvision(ToolContext& ctx);
 int RunCalibrate(ToolContext& ctx);
 int RunRelayTest(ToolContext& ctx);
+int RunReport(ToolContext& ctx);
 
 // A dump named on the command line (restore, diff, a provisioning template),
 // read within ConfigDump::MaxFileBytes; nothing after a message (exit 1).

@@ -266,6 +266,22 @@ const QList<Command>& Commands() {
          {QStringLiteral("relays"), QStringLiteral("unwitnessed"), QStringLiteral("records")},
          true,
          RunRelayTest},
+        {QStringLiteral("report"),
+         QStringLiteral("-o FILE.pdf"),
+         QStringLiteral(
+             "Writes one module's commissioning report as an A4 PDF and the same content as "
+             "JSON beside it (FILE.json, format tq7420-report): the date and time with its "
+             "offset, the technician, site and notes, the module's identity (model, hardware "
+             "ID, station, line settings), every setting as dump reads it, the eight "
+             "temperatures, the latest calibration of each channel and test of each relay of "
+             "this hardware ID from the records in --records, and a signature line. The page is "
+             "in the console's language, or --lang. A file that cannot be written is said "
+             "before the module is read, and one that fails leaves the old file as it was "
+             "(exit 6)."),
+         {QStringLiteral("output"), QStringLiteral("technician"), QStringLiteral("site"),
+          QStringLiteral("notes"), QStringLiteral("lang"), QStringLiteral("records")},
+         true,
+         RunReport},
     };
     return commands;
 }

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QObject>
 
+#include "platform/settingsstore.h"
+
 namespace tq {
 
 namespace {
@@ -66,6 +68,18 @@ Language LanguageFromEnvironment() {
 void KeepTranslated(QObject* owner, std::function<void()> setTexts) {
     setTexts();
     new LanguageWatcher(owner, std::move(setTexts));
+}
+
+Language StartLanguage(const SettingsStore& settings, std::optional<Language> given) {
+    if (given) return *given;
+    if (const auto stored = LanguageFromCode(
+            settings.value(QStringLiteral("Config"), QStringLiteral("Language"), {})))
+        return *stored;
+    return LanguageFromEnvironment();
+}
+
+void StoreLanguage(SettingsStore& settings, Language language) {
+    settings.setValue(QStringLiteral("Config"), QStringLiteral("Language"), LanguageCode(language));
 }
 
 }  // namespace tq

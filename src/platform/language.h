@@ -8,6 +8,8 @@ class QObject;
 
 namespace tq {
 
+class SettingsStore;
+
 // The console's languages: Chinese is the program's own (its source texts),
 // English comes from the embedded translation.
 enum class Language { Chinese, English };
@@ -23,6 +25,12 @@ std::optional<Language> LanguageFromCode(const QString& code);
 Language LanguageFromLocale(const QString& lcAll, const QString& lcMessages, const QString& lang);
 // The same rule over this process's environment.
 Language LanguageFromEnvironment();
+
+// The language of a start: the one given (the console's --lang), else the
+// console's stored choice ("Config"/"Language"), else the locale's
+// (LanguageFromEnvironment). The tool's report takes the same.
+Language StartLanguage(const SettingsStore& settings, std::optional<Language> given);
+void StoreLanguage(SettingsStore& settings, Language language);
 
 // Runs `setTexts` now, and again each time the application's language
 // changes, for as long as `owner` lives: a widget's texts are written once,

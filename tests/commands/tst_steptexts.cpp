@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "app/translations.h"
-#include "commands/parametertexts.h"
+#include "module/parametertexts.h"
 #include "module/sessionstep.h"
 
 using namespace tq;

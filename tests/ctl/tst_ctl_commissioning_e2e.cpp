@@ -6,11 +6,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "ctlrig.h"
+#include "module/parametertexts.h"
+#include "protocol/inputtypes.h"
+#include "report/translationfile.h"
 #include "support/simprocess.h"
 #include "support/smalltmpfs.h"
 #include "support/teststeps.h"
@@ -44,6 +52,21 @@ const QStringList kRelaySettings{"relay1.mode",   "temperature", "relay1.source"
                                  "relay3.source", "ch1",         "relay4.mode",   "temperature"};
 const QStringList kRelayNames{"relay1.mode", "relay1.source", "relay2.mode", "relay2.source",
                               "relay3.mode", "relay3.source", "relay4.mode", "relay4.source"};
+
+// The text of a PDF as pdftotext lays it out, in the compatibility form: Qt's
+// PDF writer names some ideographs by their radicals (日 as ⽇), which that
+// form gives back, as it gives a full-width comma as a comma.
+QString PdfText(const QString& path) {
+    QProcess read;
+    read.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!read.waitForFinished(20000)) return {};
+    return QString::fromUtf8(read.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC);
+}
+
+QString Compatible(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC);
+}
 
 QString WriteAnswers(const QTemporaryDir& dir, const QByteArray& answers) {
     const QString path = dir.filePath(QStringLiteral("answers.txt"));
@@ -314,6 +337,117 @@ private slots:
                                             "witnessed")),
                  2);
         QVERIFY(!record.contains(QLatin1String("passed")));
+    }
+
+    void the_report_holds_the_module_each_setting_and_the_calibration_in_pdf_and_json_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("calibrated");
+        QTest::newRow("Chinese") << "zh"
+                                 << "TQ7420 调试报告"
+                                 << "已校准";
+        QTest::newRow("English") << "en"
+                                 << "TQ7420 commissioning report"
+                                 << "calibrated";
+    }
+    void the_report_holds_the_module_each_setting_and_the_calibration_in_pdf_and_json() {
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        QFETCH(QString, calibrated);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        SimProcess sim;
+        START_SIM(sim,
+                  {"--steady", "--id", "4660", "--channel-error", "3=+1.3", "--open-sensor", "6"});
+        QTemporaryDir dir;
+        QCOMPARE(RunCtl(At(sim, {"calibrate", "--channel", "3", "--reference", "23", "--records",
+                                 dir.path()}),
+                        kRunMs)
+                     .exitCode,
+                 0);
+        QCOMPARE(
+            tq::test::RunProgram(QStringLiteral(TQ7420CTL_PATH),
+                                 At(sim, {"relay-test", "--relays", "2", "--records", dir.path()}),
+                                 kRunMs, WriteAnswers(dir, "y\ny\n"))
+                .exitCode,
+            0);
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        const CtlRun run =
+            RunCtl(At(sim, {"report", "-o", pdf, "--technician", "Wang Li", "--site", "Hall 3",
+                            "--notes", "CH6 sensor to be replaced", "--model", "R", "--lang", lang,
+                            "--records", dir.path()}),
+                   kRunMs);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.describe()));
+        QVERIFY2(!run.err.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(run.err));
+
+        const QJsonObject json =
+            QJsonDocument::fromJson(ReadText(dir.filePath(QStringLiteral("report.json"))).toUtf8())
+                .object();
+        QCOMPARE(json.value("format").toString(), QStringLiteral("tq7420-report"));
+        QCOMPARE(json.value("language").toString(), lang);
+        QCOMPARE(json.value("module").toObject().value("hardware_id").toInt(), 4660);
+        QCOMPARE(json.value("errors").toObject().value("temp6").toString(),
+                 QStringLiteral("sensor"));
+        const QJsonObject calibration = json.value("calibrations").toArray().first().toObject();
+        QCOMPARE(calibration.value("channel").toInt(), 3);
+        QCOMPARE(calibration.value("offset_after").toDouble(), -1.3);
+        QCOMPARE(json.value("relay_tests").toArray().first().toObject().value("result").toString(),
+                 QStringLiteral("passed"));
+
+        // The page in the language asked for: every setting by the window's
+        // name, beside its value, as the JSON beside the page has it.
+        tq::ShowTextsIn(lang == QLatin1String("en") ? tq::Language::English
+                                                    : tq::Language::Chinese);
+        const QString text = PdfText(pdf);
+        QVERIFY2(text.contains(Compatible(title)), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("4660 (0x1234)")), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("Wang Li")));
+        const QJsonObject parameters = json.value("parameters").toObject();
+        QCOMPARE(parameters.size(), 44);
+        for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+            const tq::ModuleParameter p = *tq::ParameterNamed(it.key());
+            const auto raw = tq::FromJsonNumber(p, it.value().toDouble(), tq::ModelTQ7420R);
+            QVERIFY2(raw, qPrintable(it.key()));
+            const QString row = QRegularExpression::escape(Compatible(tq::WindowParameterName(p))) +
+                                QStringLiteral("\\s+") +
+                                QRegularExpression::escape(
+                                    Compatible(tq::WindowValueText(p, *raw, tq::ModelTQ7420R)));
+            QVERIFY2(QRegularExpression(row).match(text).hasMatch(), qPrintable(row + "\n" + text));
+        }
+        const QString calibrationRow = QStringLiteral(
+                                           "CH3\\s+23\\.00\\s+10\\s+24\\.30\\s+0\\.00\\s+0\\.0\\s+-"
+                                           "1\\.3\\s+23\\.00\\s+0\\.20\\s+") +
+                                       Compatible(calibrated);
+        QVERIFY2(QRegularExpression(calibrationRow).match(text).hasMatch(), qPrintable(text));
+        tq::ShowTextsIn(tq::Language::Chinese);
+    }
+
+    void a_report_that_cannot_be_written_leaves_the_old_one_and_exits_6() {
+        SmallTmpfs disk(256 * 1024);
+        if (!disk.isMounted()) QSKIP("a tmpfs cannot be mounted here");
+        SimProcess sim;
+        START_SIM(sim);
+        QTemporaryDir records;
+        const QString pdf = disk.path(QStringLiteral("report.pdf"));
+        for (const QString& path : {pdf, disk.path(QStringLiteral("report.json"))}) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old report");
+        }
+        disk.fill();
+        const CtlRun run =
+            RunCtl(At(sim, {"report", "-o", pdf, "--records", records.path()}), kRunMs);
+        QVERIFY2(run.exitCode == 6, qPrintable(run.describe()));
+        QVERIFY2(run.err.contains(QLatin1String("the file is as it was")),
+                 qPrintable(run.describe()));
+        QCOMPARE(ReadText(pdf), QStringLiteral("the old report"));
+        QCOMPARE(ReadText(disk.path(QStringLiteral("report.json"))),
+                 QStringLiteral("the old report"));
+
+        const CtlRun nowhere =
+            RunCtl(At(sim, {"report", "-o", records.filePath("missing/report.pdf"), "--records",
+                            records.path()}));
+        QVERIFY2(nowhere.exitCode == 6, qPrintable(nowhere.describe()));
     }
 };
 

@@ -15,6 +15,7 @@ cp "$source_dir/translations/tq7420-console_en.ts" "$copy"
     -target-language en -source-language zh_CN \
     "$source_dir/src/console" "$source_dir/src/startup" "$source_dir/src/app" \
     "$source_dir/src/commands" "$source_dir/src/trend" "$source_dir/src/platform" \
+    "$source_dir/src/module" "$source_dir/src/report" \
     "$source_dir/src/protocol/inputtypes.cpp" "$source_dir/src/protocol/modbusexception.cpp" \
     -ts "$copy"
 if grep -q 'type="unfinished"' "$copy"; then

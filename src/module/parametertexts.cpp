@@ -1,4 +1,4 @@
-#include "commands/parametertexts.h"
+#include "module/parametertexts.h"
 
 #include <QCoreApplication>
 

@@ -7,6 +7,10 @@
 
 namespace tq {
 
+// The window's words for parameters, values and steps, in the window's
+// language (QCoreApplication::translate: the tool's report loads the same
+// translation); below every face that shows them.
+
 // A parameter as the window names it: "波特率", "CH3 输入类型", "继电器1 上限".
 QString WindowParameterName(const ModuleParameter& parameter);
 // A value in the window's texts: a list value by its entry ("19200",
