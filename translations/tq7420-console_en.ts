@@ -1410,8 +1410,8 @@ line</translation>
         <translation>not given</translation>
     </message>
     <message>
-        <source>%1，%2，站 %3</source>
-        <translation>%1, %2, station %3</translation>
+        <source>%1，%2 波特，站 %3</source>
+        <translation>%1, %2 baud, station %3</translation>
     </message>
     <message>
         <source>模块</source>

@@ -94,7 +94,7 @@ int RunReport(ToolContext& ctx) {
     report.site = args.value(QStringLiteral("site"));
     report.notes = args.value(QStringLiteral("notes"));
     report.port = link->label();
-    report.line = ctx.line;
+    report.baud = ctx.line.baud;
     report.station = ctx.station;
     report.dump = *dump;
     report.temperatures = *temperatures;

@@ -36,16 +36,6 @@ QString Member(const QString& key, const QString& json) {
     return JsonString(key) + QStringLiteral(": ") + json;
 }
 
-QString ParityWord(int parity) {
-    switch (parity) {
-        case 1:
-            return QStringLiteral("odd");
-        case 2:
-            return QStringLiteral("even");
-    }
-    return QStringLiteral("none");
-}
-
 // A list value's ASCII name as a JSON value: a number for baud and stop
 // bits, a string for parity; null when the code is not known.
 QString ListJson(const ConfigDump& d, const char* name, RegisterId id, bool number) {
@@ -58,11 +48,8 @@ QString ListJson(const ConfigDump& d, const char* name, RegisterId id, bool numb
 
 QString ModuleObject(const CommissioningReport& r) {
     const ConfigDump& d = r.dump;
-    const QStringList readAt{
-        Member(QStringLiteral("station"), QString::number(r.station)),
-        Member(QStringLiteral("baud"), QString::number(r.line.baud)),
-        Member(QStringLiteral("parity"), JsonString(ParityWord(r.line.parity))),
-        Member(QStringLiteral("stop-bits"), QString::number(r.line.stopBits))};
+    const QStringList readAt{Member(QStringLiteral("station"), QString::number(r.station)),
+                             Member(QStringLiteral("baud"), QString::number(r.baud))};
     return Object(
         {Member(QStringLiteral("model"),
                 d.model < 0 ? QStringLiteral("null") : JsonString(ModelLetter(d.model))),

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include "link/linesettings.h"
 #include "module/commissioningrecords.h"
 #include "module/configdump.h"
 #include "module/modulereading.h"
@@ -24,9 +23,9 @@ struct CommissioningReport {
     QString technician;
     QString site;
     QString notes;
-    QString port;       // as it was named: "COM3", "/dev/ttyUSB0"
-    LineSettings line;  // the PC's line settings it was read at
-    int station = 1;    // the station it was read at
+    QString port;        // as it was named: "COM3", "/dev/ttyUSB0"
+    qint32 baud = 9600;  // the PC's baud rate it was read at
+    int station = 1;     // the station it was read at
     // The module's configuration and identity (model, hardware ID, its own
     // station and line settings among the parameters).
     ConfigDump dump;
@@ -49,7 +48,7 @@ QList<RelayTestRecord> ReportRelayTests(const QList<RelayTestRecord>& recorded,
 //    "technician": ..., "site": ..., "notes": ...,
 //    "module": {"model": "R"|null, "hardware_id": N, "station": N, "baud": N,
 //               "parity": "none"|"odd"|"even", "stop-bits": 1|2,
-//               "port": ..., "read_at": {"station": N, "baud": N, ...}},
+//               "port": ..., "read_at": {"station": N, "baud": N}},
 //    "parameters": {NAME: value} (as a dump), "text": {NAME: the page's text},
 //    "temperatures": {"temp1": 23.5, ..., "temp3": null}, "errors": {"temp3": "sensor"},
 //    "calibrations": [{"time", "channel", "reference", "samples", "tolerance",

@@ -131,9 +131,8 @@ QString IdentitySection(const CommissioningReport& r) {
         QStringLiteral("%1 / %2 / %3")
             .arg(ValueOf(d, QStringLiteral("baud")), ValueOf(d, QStringLiteral("parity")),
                  ValueOf(d, QStringLiteral("stop-bits")));
-    const QString readAt = ReportPages::tr("%1，%2，站 %3")
-                               .arg(Escaped(r.port), LineSettingsText(r.line))
-                               .arg(r.station);
+    const QString readAt =
+        ReportPages::tr("%1，%2 波特，站 %3").arg(Escaped(r.port)).arg(r.baud).arg(r.station);
     return Heading(ReportPages::tr("模块")) +
            Table(
                {Row({ReportPages::tr("型号"), model}),

@@ -60,7 +60,7 @@ CommissioningReport Report() {
     r.site = QStringLiteral("三号厂房, \"东\"");
     r.notes = QStringLiteral("CH6 传感器待更换");
     r.port = QStringLiteral("COM3");
-    r.line = LineSettings{19200, 2, 1};
+    r.baud = 19200;
     r.station = 7;
     r.dump.model = ModelTQ7420R;
     r.dump.hardwareId = 4660;
@@ -202,7 +202,7 @@ private slots:
         for (const QString& expected :
              {QStringLiteral("TQ7420 调试报告"), QStringLiteral("4660 (0x1234)"),
               QStringLiteral("张工"), QStringLiteral("CH6 传感器待更换"),
-              QStringLiteral("COM3，19200 8E1，站 7")})
+              QStringLiteral("COM3，19200 波特，站 7")})
             QVERIFY2(text.contains(expected.normalized(QString::NormalizationForm_KC)),
                      qPrintable(expected + "\n" + text));
         QVERIFY2(QRegularExpression(QStringLiteral("CH3 偏移值\\s+-1\\.3")).match(text).hasMatch(),
