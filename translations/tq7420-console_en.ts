@@ -447,6 +447,26 @@ The file is as it was</translation>
         <translation>Cannot write the file %1: %2<byte value="xd"/>
 The file is as it was</translation>
     </message>
+    <message>
+        <source>生成调试报告…</source>
+        <translation>Commissioning report…</translation>
+    </message>
+    <message>
+        <source>通道校准…</source>
+        <translation>Channel calibration…</translation>
+    </message>
+    <message>
+        <source>按参考温度校准通道偏移值，写入“地址”中的站</source>
+        <translation>Calibrates channel offsets against a reference, at the station in “Address”</translation>
+    </message>
+    <message>
+        <source>继电器测试…</source>
+        <translation>Relay test…</translation>
+    </message>
+    <message>
+        <source>逐个接通、断开继电器并确认所接设备动作，然后恢复其设置</source>
+        <translation>Switches each relay on and off, asks whether its device acted, then puts its settings back</translation>
+    </message>
 </context>
 <context>
     <name>tq::Controls</name>
@@ -1604,6 +1624,406 @@ line</translation>
     <message>
         <source>由 tq7420-console %1 生成</source>
         <translation>Made by tq7420-console %1</translation>
+    </message>
+</context>
+<context>
+    <name>tq::CommissioningTarget</name>
+    <message>
+        <source>请在“地址”中填写模块自己的站地址：站地址 0 会写到总线上的每个模块</source>
+        <translation>Type the module&apos;s own station in “Address”: station 0 would write to every module on the bus</translation>
+    </message>
+</context>
+<context>
+    <name>tq::CommissioningLog</name>
+    <message>
+        <source>无法写入记录 %1：%2<byte value="xd"/>
+本次结果仍会写入本次的调试报告</source>
+        <translation>Cannot write the record %1: %2<byte value="xd"/>
+The results are still in this session&apos;s commissioning report</translation>
+    </message>
+</context>
+<context>
+    <name>tq::CalibrationDialog</name>
+    <message>
+        <source>通道未开启</source>
+        <translation>the channel is switched off</translation>
+    </message>
+    <message>
+        <source>输入类型 %1 为电压或电流量程</source>
+        <translation>its input type %1 is a voltage or current range</translation>
+    </message>
+    <message>
+        <source>读数中有传感器错误</source>
+        <translation>a sensor error among the readings</translation>
+    </message>
+    <message>
+        <source>没有读数</source>
+        <translation>no reading</translation>
+    </message>
+    <message>
+        <source>读数离散度 %1 大于允许偏差 %2</source>
+        <translation>the readings spread %1, more than the tolerance %2</translation>
+    </message>
+    <message>
+        <source>所需偏移值 %1 超出 -12.8~12.7</source>
+        <translation>the offset needed, %1, lies outside -12.8..12.7</translation>
+    </message>
+    <message>
+        <source>已校准</source>
+        <translation>Calibrated</translation>
+    </message>
+    <message>
+        <source>已写入，超出允许偏差</source>
+        <translation>Written, outside the tolerance</translation>
+    </message>
+    <message>
+        <source>仅计算，未写入</source>
+        <translation>Computed only, not written</translation>
+    </message>
+    <message>
+        <source>拒绝：%1</source>
+        <translation>Refused: %1</translation>
+    </message>
+    <message>
+        <source>未写入：其他通道被拒绝</source>
+        <translation>Not written: another channel was refused</translation>
+    </message>
+    <message>
+        <source>已停止，未写入</source>
+        <translation>Stopped, not written</translation>
+    </message>
+    <message>
+        <source>失败（已写入，未确认）：%1</source>
+        <translation>Failed (written, not confirmed): %1</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>通道校准</source>
+        <translation>Channel calibration</translation>
+    </message>
+    <message>
+        <source>参考温度（°C）</source>
+        <translation>Reference (°C)</translation>
+    </message>
+    <message>
+        <source>读数次数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>允许偏差（°C）</source>
+        <translation>Tolerance (°C)</translation>
+    </message>
+    <message>
+        <source>只计算，不写入</source>
+        <translation>Compute only, write nothing</translation>
+    </message>
+    <message>
+        <source>开始校准</source>
+        <translation>Calibrate</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考温度</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>离散度</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>原偏移值</source>
+        <translation>Offset before</translation>
+    </message>
+    <message>
+        <source>新偏移值</source>
+        <translation>Offset after</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>Mean after</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>不校准</source>
+        <translation>not calibrated</translation>
+    </message>
+    <message>
+        <source>CH%1 的参考温度不是正确的数值</source>
+        <translation>CH%1&apos;s reference is not a number</translation>
+    </message>
+    <message>
+        <source>请选择要校准的通道并填写参考温度</source>
+        <translation>Choose the channels to calibrate and type their references</translation>
+    </message>
+    <message>
+        <source>允许偏差须为 0~100 的数值</source>
+        <translation>The tolerance must be a number 0..100</translation>
+    </message>
+    <message>
+        <source>正在读取通道……</source>
+        <translation>Reading the channels…</translation>
+    </message>
+    <message>
+        <source>校准未全部完成，见上表</source>
+        <translation>Not every channel was calibrated: see the table</translation>
+    </message>
+    <message>
+        <source>校准完成</source>
+        <translation>Calibrated</translation>
+    </message>
+</context>
+<context>
+    <name>tq::CalibrationCommand</name>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>通道校准</source>
+        <translation>Channel calibration</translation>
+    </message>
+</context>
+<context>
+    <name>tq::RelayTestCommand</name>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>继电器测试</source>
+        <translation>Relay test</translation>
+    </message>
+    <message>
+        <source>窗口正在关闭</source>
+        <translation>the window is closing</translation>
+    </message>
+</context>
+<context>
+    <name>tq::RelayTestDialog</name>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>无人确认</source>
+        <translation>Not witnessed</translation>
+    </message>
+    <message>
+        <source>未询问</source>
+        <translation>Not asked</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>未通过</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已跳过，未通过</source>
+        <translation>Skipped, not passed</translation>
+    </message>
+    <message>
+        <source>无人确认，未通过</source>
+        <translation>Not witnessed, not passed</translation>
+    </message>
+    <message>
+        <source>已中断：%1</source>
+        <translation>Interrupted: %1</translation>
+    </message>
+    <message>
+        <source>未测试</source>
+        <translation>Not tested</translation>
+    </message>
+    <message>
+        <source>请选择要测试的继电器</source>
+        <translation>Choose the relays to test</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>继电器测试</source>
+        <translation>Relay test</translation>
+    </message>
+    <message>
+        <source>无人确认（只开关，不询问）</source>
+        <translation>Nobody watches (switch only, ask nothing)</translation>
+    </message>
+    <message>
+        <source>开始测试</source>
+        <translation>Start the test</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>继电器</source>
+        <translation>Relay</translation>
+    </message>
+    <message>
+        <source>原模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>原输入源</source>
+        <translation>Input source</translation>
+    </message>
+    <message>
+        <source>接通</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>已恢复</source>
+        <translation>Put back</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>继电器开关在测试前的状态未知（模块无法读出）；测试结束时开关为断开。</source>
+        <translation>The relays&apos; switch states before the test are unknown (the module cannot report them); at the end of the test each switch is off.</translation>
+    </message>
+    <message>
+        <source>正在测试……</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>正在恢复继电器 %1 的模式和输入源（最多 %2 秒）……</source>
+        <translation>Putting relay %1&apos;s mode and input source back (for up to %2 s)…</translation>
+    </message>
+    <message>
+        <source>未改动</source>
+        <translation>Untouched</translation>
+    </message>
+    <message>
+        <source>继电器 %1 未能恢复为 %2、%3，请手动设置</source>
+        <translation>Relay %1 could not be put back to %2, %3: set them by hand</translation>
+    </message>
+    <message>
+        <source>全部继电器通过</source>
+        <translation>Every relay passed</translation>
+    </message>
+    <message>
+        <source>并非全部继电器通过</source>
+        <translation>Not every relay passed</translation>
+    </message>
+    <message>
+        <source>测试已中断：%1</source>
+        <translation>The test was interrupted: %1</translation>
+    </message>
+    <message>
+        <source>对话框已关闭</source>
+        <translation>the dialog was closed</translation>
+    </message>
+</context>
+<context>
+    <name>tq::ReportCommand</name>
+    <message>
+        <source>生成调试报告</source>
+        <translation>Commissioning report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf);;所有文件 (*)</source>
+        <translation>PDF files (*.pdf);;All files (*)</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2<byte value="xd"/>
+未读取模块</source>
+        <translation>Cannot write the file %1: %2<byte value="xd"/>
+The module was not read</translation>
+    </message>
+    <message>
+        <source>未能读取模块，报告未保存：<byte value="xd"/>
+%1</source>
+        <translation>The module could not be read; no report was saved:<byte value="xd"/>
+%1</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2<byte value="xd"/>
+原有文件未改动</source>
+        <translation>Cannot write the file %1: %2<byte value="xd"/>
+The file is as it was</translation>
+    </message>
+    <message>
+        <source>调试报告已保存到 %1 和 %2</source>
+        <translation>The commissioning report was saved as %1 and %2</translation>
+    </message>
+</context>
+<context>
+    <name>tq::ReportDialog</name>
+    <message>
+        <source>生成调试报告</source>
+        <translation>Commissioning report</translation>
+    </message>
+    <message>
+        <source>技术人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>现场</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>保存报告…</source>
+        <translation>Save the report…</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -10,14 +10,20 @@
 #include <QMenuBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <functional>
 #include <tuple>
+#include <utility>
 
 #include "app/aboutdialog.h"
 #include "app/translations.h"
+#include "commands/calibrationcommand.h"
+#include "commands/commissioninglog.h"
 #include "commands/configcommands.h"
 #include "commands/logviewcommand.h"
 #include "commands/moduleoperation.h"
 #include "commands/portlistrefresh.h"
+#include "commands/relaytestcommand.h"
+#include "commands/reportcommand.h"
 #include "commands/trendcommand.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
@@ -44,7 +50,14 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
       config_(new ConfigCommands(window, *operation_, services.files, services.questions, messages,
                                  this)),
       trend_(new TrendCommand(window, clock, messages, services.files, this)),
-      logView_(new LogViewCommand(window, services.files, messages, this)) {
+      logView_(new LogViewCommand(window, services.files, messages, this)),
+      commissioning_(new CommissioningLog(services.recordsFolder, messages, this)),
+      calibration_(new CalibrationCommand(window, *operation_, *commissioning_, messages, this)),
+      relayTest_(new RelayTestCommand(window, *operation_, clock, *commissioning_, messages, this)),
+      report_(new ReportCommand(window, *operation_, *commissioning_,
+                                ReportCommand::Services{services.files, messages, settings,
+                                                        [] { return CurrentLanguage(); }},
+                                this)) {
     setObjectName(QStringLiteral("ConsoleMenus"));
     QMenuBar* bar = frame_.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -54,6 +67,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     saveConfig_ = AddAction(file, "actSaveConfig", QKeySequence(Qt::CTRL | Qt::Key_S));
     compareConfig_ = AddAction(file, "actCompareConfig", QKeySequence(Qt::CTRL | Qt::Key_D));
     restoreConfig_ = AddAction(file, "actRestoreConfig", QKeySequence(Qt::CTRL | Qt::Key_R));
+    reportAction_ = AddAction(file, "actReport", QKeySequence());
     file->addSeparator();
     QAction* saveLog = AddAction(file, "actSaveMonitorLog", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
@@ -67,6 +81,9 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     tools->addSeparator();
     trendAction_ = AddAction(tools, "actTrend", QKeySequence(Qt::CTRL | Qt::Key_T));
     QAction* viewLog = AddAction(tools, "actViewLog", QKeySequence(Qt::CTRL | Qt::Key_O));
+    tools->addSeparator();
+    calibrate_ = AddAction(tools, "actCalibrate", QKeySequence());
+    testRelays_ = AddAction(tools, "actRelayTest", QKeySequence());
 
     // Named in both languages, so that either reader finds it; so are its entries.
     QMenu* language = bar->addMenu(QStringLiteral("语言 / Language"));
@@ -94,6 +111,7 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
         saveConfig_->setText(tr("保存模块配置…"));
         compareConfig_->setText(tr("比较模块配置…"));
         restoreConfig_->setText(tr("恢复模块配置…"));
+        reportAction_->setText(tr("生成调试报告…"));
         saveLog->setText(tr("保存监视记录…"));
         exit->setText(tr("退出"));
         tools->setTitle(tr("工具(&T)"));
@@ -102,6 +120,10 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
         trendAction_->setText(tr("温度曲线…"));
         viewLog->setText(tr("查看记录…"));
         viewLog->setToolTip(tr("在曲线中查看 tq7420ctl log --csv 或记录CSV 写下的温度记录"));
+        calibrate_->setText(tr("通道校准…"));
+        calibrate_->setToolTip(tr("按参考温度校准通道偏移值，写入“地址”中的站"));
+        testRelays_->setText(tr("继电器测试…"));
+        testRelays_->setToolTip(tr("逐个接通、断开继电器并确认所接设备动作，然后恢复其设置"));
         help->setTitle(tr("帮助(&H)"));
         manual->setText(tr("使用说明"));
         about->setText(tr("关于"));
@@ -119,6 +141,14 @@ ConsoleMenus::ConsoleMenus(QMainWindow& frame, frmMain& window, Clock& clock, Me
     connect(trendAction_, &QAction::triggered, this, [this] {
         if (trendAction_->isEnabled()) trend_->open();
     });
+    // The dialogs open with the port open; their runs are operations of their own.
+    for (const auto& [action, open] :
+         {std::pair<QAction*, std::function<void()>>{calibrate_, [this] { calibration_->open(); }},
+          {testRelays_, [this] { relayTest_->open(); }},
+          {reportAction_, [this] { report_->open(); }}})
+        connect(action, &QAction::triggered, this, [action, open] {
+            if (action->isEnabled()) open();
+        });
     // A file viewer: no port, no line, whatever the window is doing.
     connect(viewLog, &QAction::triggered, logView_, &LogViewCommand::open);
     connect(manual, &QAction::triggered, this, &ConsoleMenus::ShowManual);
@@ -147,7 +177,8 @@ void ConsoleMenus::UpdateStates() {
     // The trend holds the link like an operation, but the buttons still work.
     const bool running = operation_->isRunning() || trend_->isHolding();
     const bool portOpen = window_.PortOpenFromPanel();
-    for (QAction* action : {saveConfig_, compareConfig_, restoreConfig_, trendAction_})
+    for (QAction* action : {saveConfig_, compareConfig_, restoreConfig_, trendAction_,
+                            reportAction_, calibrate_, testRelays_})
         action->setEnabled(portOpen && !running);
     autoDetect_->setEnabled(window_.AutoDetectAvailable() && !running);
     autoDetect_->setToolTip(window_.AutoDetectHint());

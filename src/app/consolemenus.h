@@ -14,13 +14,17 @@ class QMainWindow;
 
 namespace tq {
 
+class CalibrationCommand;
 class Clock;
+class CommissioningLog;
 class ConfigCommands;
 class LogViewCommand;
 class FileDialogs;
 class MessageSink;
 class ModuleOperation;
 class QuestionSink;
+class RelayTestCommand;
+class ReportCommand;
 class SettingsStore;
 class TrendCommand;
 class frmMain;
@@ -30,11 +34,14 @@ struct MenuServices {
     FileDialogs& files;
     QuestionSink& questions;
     QString settingsPath;  // shown by 关于
+    // The commissioning records' folder, which the tool shares; empty for
+    // the default (DefaultRecordsFolder()).
+    QString recordsFolder = QString();
 };
 
 // The menu bar of the console's frame: 文件 (module configuration files, the
-// monitor log, 退出), 工具 (自动查找, 刷新串口列表, 温度曲线…, 查看记录…), 语言 / Language
-// (中文, English), 帮助 (使用说明, 关于).
+// commissioning report, the monitor log, 退出), 工具 (自动查找, 刷新串口列表, 温度曲线…,
+// 查看记录…, 通道校准…, 继电器测试…), 语言 / Language (中文, English), 帮助 (使用说明, 关于).
 // Every entry is a QAction named for tests ("actSaveConfig", ...); the
 // entries follow the window's enabled states: nothing that needs an open port
 // while it is closed, nothing that changes the port while it is open or
@@ -50,6 +57,10 @@ public:
     ConfigCommands& configCommands() const { return *config_; }
     TrendCommand& trend() const { return *trend_; }
     LogViewCommand& logView() const { return *logView_; }
+    CommissioningLog& commissioningLog() const { return *commissioning_; }
+    CalibrationCommand& calibration() const { return *calibration_; }
+    RelayTestCommand& relayTest() const { return *relayTest_; }
+    ReportCommand& report() const { return *report_; }
     // Brings every entry's enabled state up to date.
     void UpdateStates();
 
@@ -72,7 +83,14 @@ private:
     ConfigCommands* config_;
     TrendCommand* trend_;
     LogViewCommand* logView_;
+    CommissioningLog* commissioning_;
+    CalibrationCommand* calibration_;
+    RelayTestCommand* relayTest_;
+    ReportCommand* report_;
     QAction* saveConfig_ = nullptr;
+    QAction* reportAction_ = nullptr;
+    QAction* calibrate_ = nullptr;
+    QAction* testRelays_ = nullptr;
     QAction* compareConfig_ = nullptr;
     QAction* restoreConfig_ = nullptr;
     QAction* autoDetect_ = nullptr;

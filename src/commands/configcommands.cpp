@@ -56,27 +56,6 @@ QString FaultText(const ConfigDumpFault& fault, int model) {
     return {};
 }
 
-QString ResultText(const TransactionResult& result) {
-    using S = TransactionResult::Status;
-    switch (result.status) {
-        case S::Ok:
-            return {};
-        case S::Exception:
-            return ConfigCommands::tr("模块回复异常码 %1").arg(result.exceptionCode);
-        case S::NoReply:
-            return ConfigCommands::tr("模块无应答");
-        case S::Incomplete:
-            return ConfigCommands::tr("应答不完整");
-        case S::BadCrc:
-            return ConfigCommands::tr("应答校验错误");
-        case S::WrongReply:
-            return ConfigCommands::tr("应答与请求不符");
-        case S::PortError:
-            return ConfigCommands::tr("串口错误");
-    }
-    return {};
-}
-
 QString ChangeLine(const ParameterChange& c, int model) {
     return ConfigCommands::tr("%1：%2 → %3")
         .arg(WindowParameterName(c.parameter), WindowValueText(c.parameter, c.module, model),
@@ -115,7 +94,7 @@ QString ConfigCommands::FailureText(int model) const {
     Q_UNUSED(model);
     const ModuleSession& s = operation_.session();
     if (s.isCancelled()) return tr("已取消");
-    return tr("%1：%2").arg(WindowStepText(s.failedStep()), ResultText(s.failure()));
+    return tr("%1：%2").arg(WindowStepText(s.failedStep()), WindowResultText(s.failure()));
 }
 
 void ConfigCommands::SaveConfig() {

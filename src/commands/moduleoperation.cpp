@@ -29,8 +29,8 @@ ModuleOperation::~ModuleOperation() {
     delete progress_;
 }
 
-bool ModuleOperation::begin(const QString& title, int expectedRequests,
-                            std::function<void()> start) {
+bool ModuleOperation::begin(const QString& title, int expectedRequests, std::function<void()> start,
+                            bool showProgress) {
     if (isRunning()) {
         messages_.show(OperationRunningText(), ApplicationTitle(), MessageIcon::Information);
         return false;
@@ -52,6 +52,11 @@ bool ModuleOperation::begin(const QString& title, int expectedRequests,
         monitor.LogFrame(MonitorBox::Direction::Received, frame);
     });
     connect(session_, &ModuleSession::requestStarting, this, &ModuleOperation::onRequestStarting);
+    if (!showProgress) {
+        emit runningChanged(true);
+        transport_->requestTurn(std::move(start));
+        return true;
+    }
 
     progress_ = new QProgressDialog(title, tr("取消"), 0, qMax(1, expectedRequests), &window_);
     progress_->setObjectName(QStringLiteral("OperationProgress"));

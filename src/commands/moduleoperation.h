@@ -34,8 +34,10 @@ public:
     // line; `start` runs when the line is the operation's (at once when it is
     // free, else when the window's request in flight has ended). False after
     // a message when the port is closed, the station box holds no station or
-    // an operation runs.
-    bool begin(const QString& title, int expectedRequests, std::function<void()> start);
+    // an operation runs. Without `showProgress` the caller's own dialog shows
+    // the progress and stops the operation.
+    bool begin(const QString& title, int expectedRequests, std::function<void()> start,
+               bool showProgress = true);
     // The session of the running operation.
     ModuleSession& session() const { return *session_; }
     // Gives the line back and closes the progress dialog; the session goes

@@ -85,6 +85,8 @@ public:
     // The rows lost in all.
     qint64 close() { return file_.close(); }
     const QString& path() const { return file_.path(); }
+    // Why the rows held are held, while they are.
+    const std::optional<FileProblem>& failure() const { return file_.failure(); }
     void setFailureSink(LineAppender::FailureSink sink) { file_.setFailureSink(std::move(sink)); }
 
 private:

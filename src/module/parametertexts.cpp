@@ -114,4 +114,26 @@ QString WindowStepText(const SessionStep& step) {
     return {};
 }
 
+QString WindowResultText(const TransactionResult& result) {
+    using S = TransactionResult::Status;
+    switch (result.status) {
+        case S::Ok:
+            return {};
+        case S::Exception:
+            return QCoreApplication::translate("tq::ConfigCommands", "模块回复异常码 %1")
+                .arg(result.exceptionCode);
+        case S::NoReply:
+            return QCoreApplication::translate("tq::ConfigCommands", "模块无应答");
+        case S::Incomplete:
+            return QCoreApplication::translate("tq::ConfigCommands", "应答不完整");
+        case S::BadCrc:
+            return QCoreApplication::translate("tq::ConfigCommands", "应答校验错误");
+        case S::WrongReply:
+            return QCoreApplication::translate("tq::ConfigCommands", "应答与请求不符");
+        case S::PortError:
+            return QCoreApplication::translate("tq::ConfigCommands", "串口错误");
+    }
+    return {};
+}
+
 }  // namespace tq

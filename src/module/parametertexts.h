@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "link/transactionengine.h"
 #include "module/moduleparameters.h"
 #include "module/sessionstep.h"
 
@@ -19,5 +20,9 @@ QString WindowValueText(const ModuleParameter& parameter, RawValue raw, int mode
 // A step of a module session in the window's words: "读取 波特率",
 // "读取 输入类型" (the group), "写入 CH3 输入类型", "重启模块".
 QString WindowStepText(const SessionStep& step);
+
+// How a request ended, in the window's words: "模块无应答", "模块回复异常码 2";
+// empty when it went well.
+QString WindowResultText(const TransactionResult& result);
 
 }  // namespace tq
