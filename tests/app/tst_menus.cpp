@@ -131,6 +131,9 @@ private slots:
         QTest::newRow("manual") << "actManual" << true << true;
         QTest::newRow("about") << "actAbout" << true << true;
         QTest::newRow("view log") << "actViewLog" << true << true;
+        QTest::newRow("commissioning report") << "actReport" << false << true;
+        QTest::newRow("channel calibration") << "actCalibrate" << false << true;
+        QTest::newRow("relay test") << "actRelayTest" << false << true;
     }
     void entries_follow_the_port_state() {
         QFETCH(QString, entry);
