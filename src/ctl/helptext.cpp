@@ -1,10 +1,9 @@
 #include "ctl/helptext.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QStringList>
 #include <algorithm>
+
+#include "platform/terminal.h"
 
 namespace tq::ctl {
 
@@ -36,11 +35,8 @@ QList<QStringList> Paragraphs(const QString& text) {
 }  // namespace
 
 int HelpWidth() {
-    winsize size{};
-    if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
-        size.ws_col > 0)
-        return std::max<int>(size.ws_col, MinimumHelpWidth);
-    return DefaultHelpWidth;
+    const int columns = Terminal::OutputColumns();
+    return columns > 0 ? std::max(columns, MinimumHelpWidth) : DefaultHelpWidth;
 }
 
 int DisplayWidth(const QString& text) {
