@@ -4,7 +4,8 @@
 ; Licence page, the install folder, Start-menu entries for the console and its
 ; manual, an uninstaller that removes every file it installed. /S installs
 ; and uninstalls silently.
-Unicode true
+; 64-bit, as the programs are (NSIS's amd64 stubs; Unicode)
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
