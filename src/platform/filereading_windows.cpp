@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <QFile>
+#include <cerrno>
+
 #include "platform/filereading.h"
 #include "platform/windowsfiles.h"
 
@@ -75,6 +78,20 @@ std::optional<QByteArray> ReadBoundedFile(const QString& path, qint64 limit, Fil
     if (!why) why = CheckSize(bytes.size(), path, limit);
     if (why) return fail(*why);
     return bytes;
+}
+
+std::optional<FileProblem> OpenBoundedFile(const QString& path, qint64 limit, QFile& file) {
+    if (auto why = ReadableFileProblem(path, limit)) return why;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileProblem::Of(FileProblem::Kind::System, path,
+                               file.error() == QFileDevice::PermissionsError ? EACCES : EIO);
+    // Against a swap since the check: what is open must still be within the limit.
+    if (auto why = CheckSize(file.size(), path, limit)) {
+        file.close();
+        return why;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tq

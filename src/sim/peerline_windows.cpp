@@ -1,4 +1,4 @@
-#include "sim/linesettings.h"
+#include "sim/peerline.h"
 
 namespace tq::sim {
 
