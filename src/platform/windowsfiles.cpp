@@ -1,6 +1,5 @@
 #include "platform/windowsfiles.h"
 
-#include <QDir>
 #include <cerrno>
 
 namespace tq {
@@ -40,7 +39,10 @@ int ErrnoOfWindowsError(unsigned long code) {
 }
 
 std::wstring WindowsPath(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdWString();
+    // By hand: QDir::toNativeSeparators changes nothing on other systems.
+    QString native = path;
+    native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return native.toStdWString();
 }
 
 }  // namespace tq
