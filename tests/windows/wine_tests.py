@@ -393,6 +393,44 @@ def console_case(wine, stage, linux_bin, work, shots):
           sent["windows"] and sent["windows"] == sent["linux"], f"linux {sent['linux'].hex()} windows {sent['windows'].hex()}")
 
 
+def demo_case(wine, stage, shot):
+    """tq7420-console.exe --demo: its module on a TCP port of 127.0.0.1 (no
+    pseudo-terminals on Windows) is the window's COM1, which opens and reads."""
+    xvfb = Xvfb()
+    try:
+        env = xvfb.env()
+        proc = subprocess.Popen([WINE, os.path.join(stage, "tq7420-console.exe"), "--demo", "--lang", "zh"],
+                                env=dict(wine.env, **env), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        window = find_window(env, "TQ7420", CLIENT_WIDTH)
+        if window:
+            time.sleep(3)
+            click_console(env, window)
+            g = window_geometry(env, window)
+            subprocess.run(["import", "-window", "root", "-crop",
+                            f"{g['WIDTH']}x{g['HEIGHT']}+{g['X']}+{g['Y']}", shot],
+                           env=dict(os.environ, **env))
+        running = proc.poll() is None
+        # A GUI program's standard error does not reach a Linux pipe under
+        # Wine: the module's own listening port tells that it is there (Wine's
+        # sockets belong to the prefix's wineserver).
+        listening = subprocess.run(["ss", "-ltnpH", "src", "127.0.0.1"], capture_output=True,
+                                   text=True).stdout
+        ours = False
+        for pid in re.findall(r'"wineserver[0-9]*",pid=(\d+)', listening):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    ours = ours or ("WINEPREFIX=" + wine.path).encode() in f.read().split(b"\0")
+            except OSError:
+                pass
+        wine.stop()
+        proc.wait(10)
+        check("console --demo: the window runs its module on a TCP port of 127.0.0.1",
+              window is not None and running and ours, f"running {running}: {listening!r}")
+    finally:
+        xvfb.close()
+
+
 def installer_case(root, setup, version):
     """Silent install into a fresh prefix, the installed tool runs, silent
     uninstall leaves the install folder empty (gone)."""
@@ -452,6 +490,7 @@ def main():
             console_case(wine, stage, args.linux, work,
                          {"windows": os.path.join(docs, "console-wine.png"),
                           "linux": os.path.join(args.out, "console-linux-xvfb.png")})
+            demo_case(wine, stage, os.path.join(args.out, "console-wine-demo.png"))
         wine.stop()
         if wanted("installer"):
             installer_case(root, os.path.join(args.out, f"tq7420-console-{args.version}-setup.exe"),
