@@ -260,6 +260,48 @@ def tool_cases(wine, stage, linux_bin, work):
           f"rcs {(rc1, rc2, rc3, rc4, rc5)} linux diff {lrc}: {err1!r} {err4!r} {out4!r} {err5!r} {lerr!r}")
 
 
+def interrupt_cases(wine, stage, linux_bin, work):
+    """Ctrl+C (SIGINT to wine64, which Wine hands to the console control
+    handler as CTRL_C_EVENT): log ends with its summary, and a restore
+    interrupted while it reads the module reports as on Linux."""
+    ctl = os.path.join(stage, "tq7420ctl.exe")
+    dump = os.path.join(work, "interrupt-dump.json")
+    sim = Simulator(linux_bin, "--listen", "127.0.0.1:0")
+    try:
+        run_linux(linux_bin, "tq7420ctl", ["dump", "-o", dump, "--port", "COM5"],
+                  {"TQ7420_PORTS": "COM5=" + sim.tcp()})
+    finally:
+        sim.close()
+
+    def interrupted(side, args, after_s, *sim_args):
+        sim = Simulator(linux_bin, "--listen", "127.0.0.1:0", *sim_args)
+        env = {"TQ7420_PORTS": "COM5=" + sim.tcp()}
+        try:
+            if side == "linux":
+                command, merged = [os.path.join(linux_bin, "tq7420ctl")] + args, dict(os.environ, **env)
+            else:
+                command, merged = [WINE, ctl] + args, dict(wine.env, **env)
+            proc = subprocess.Popen(command, env=merged, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(after_s)
+            os.kill(proc.pid, signal.SIGINT)
+            out, err = proc.communicate(timeout=RUN_TIMEOUT_S)
+            return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+        finally:
+            sim.close()
+
+    rc, out, err = interrupted("windows", ["log", "--port", "COM5"], 3)
+    check("tool: Ctrl+C ends log with its summary, exit 0, as on Linux",
+          rc == 0 and re.search(r"log: \d+ rounds; \d+ answered", err) and out.count("\n") >= 1,
+          f"rc {rc} {err!r}")
+    # Each reply 300 ms late: the restore is still reading the module when
+    # it is interrupted after 2 s, on either system.
+    lrc, _, lerr = interrupted("linux", ["restore", dump, "--port", "COM5"], 2, "--delay", "300")
+    wrc, _, werr = interrupted("windows", ["restore", dump, "--port", "COM5"], 2, "--delay", "300")
+    last = lambda text: text.strip().splitlines()[-1] if text.strip() else ""
+    check("tool: an interrupted restore reports as on Linux",
+          lrc == wrc == 4 and last(lerr) == last(werr) != "", f"linux {lrc} {lerr!r} windows {wrc} {werr!r}")
+
+
 def pty_mapping_case(wine, stage, linux_bin):
     """COM5 mapped to the simulator's pseudo-terminal through Wine's
     registry: the open succeeds, the modem-line calls and the event wait do
@@ -485,6 +527,7 @@ def main():
         if wanted("tool"):
             pty_mapping_case(wine, stage, args.linux)
             tool_cases(wine, stage, args.linux, work)
+            interrupt_cases(wine, stage, args.linux, work)
         if wanted("console"):
             docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
             console_case(wine, stage, args.linux, work,
