@@ -194,14 +194,14 @@ def tool_cases(wine, stage, linux_bin, work):
             env = {"TQ7420_PORTS": "COM5=" + proxy.url()}
             try:
                 if side == "linux":
-                    runs[side] = run_linux(linux_bin, "tq7420ctl", args, env) + (None,)
+                    result = run_linux(linux_bin, "tq7420ctl", args, env)
                 else:
-                    runs[side] = wine.run([ctl] + args, env) + (None,)
-                time.sleep(0.2)
+                    result = wine.run([ctl] + args, env)
+                time.sleep(0.2)  # the last bytes through the recording port
             finally:
                 proxy.close()
                 sim.close()
-            runs[side] = runs[side][:3] + (bytes(proxy.sent),)
+            runs[side] = result + (bytes(proxy.sent),)
         (lrc, lout, lerr, lsent), (wrc, wout, werr, wsent) = runs["linux"], runs["windows"]
         ok = lrc == wrc and normalise(lerr) == normalise(werr)
         if compare_output:
