@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ctl/tool.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("tq7420ctl"));
+    tq::Terminal::UseUtf8Output();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return tq::ctl::RunTool(QCoreApplication::arguments().mid(1), out, err);
