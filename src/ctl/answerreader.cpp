@@ -1,75 +1,58 @@
 #include "ctl/answerreader.h"
 
-#include <unistd.h>
-
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cerrno>
+
+#include "platform/consoleinput.h"
+#include "platform/terminal.h"
 
 namespace tq::ctl {
 
 AnswerReader::AnswerReader(QObject* parent) : QObject(parent) {
-    notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-    notifier_->setEnabled(false);
-    connect(notifier_, &QSocketNotifier::activated, this, &AnswerReader::readAvailable);
+    ConsoleInput& input = ConsoleInput::instance();
+    connect(&input, &ConsoleInput::received, this, [this](const QByteArray& chunk) {
+        buffer_.append(chunk);
+        if (requested_ && !handOut()) ConsoleInput::instance().readMore();
+    });
+    connect(&input, &ConsoleInput::ended, this, [this] {
+        atEnd_ = true;
+        if (requested_) handOut();
+    });
 }
 
-AnswerReader::~AnswerReader() = default;
-
 bool AnswerReader::InputIsTerminal() {
-    return ::isatty(STDIN_FILENO) == 1;
+    return Terminal::InputIsTerminal();
 }
 
 void AnswerReader::requestLine() {
     requested_ = true;
-    // Handed out on the event loop, never inside the caller's own call.
     QTimer::singleShot(0, this, [this] {
-        if (!requested_) return;
-        if (!handOut()) notifier_->setEnabled(!atEnd_);
+        if (requested_ && !handOut()) ConsoleInput::instance().readMore();
     });
 }
 
 bool AnswerReader::handOut() {
     const qsizetype end = buffer_.indexOf('\n');
-    if (end < 0 && buffer_.size() >= MaxLineBytes) {
-        requested_ = false;
-        const QByteArray cut = buffer_.left(MaxLineBytes);
+    QByteArray text;
+    if (end >= 0 && end <= MaxLineBytes) {
+        text = buffer_.left(end);
+        buffer_.remove(0, end + 1);
+    } else if (end > MaxLineBytes || buffer_.size() > MaxLineBytes) {
+        // No answer is this long: the line goes cut short, its rest is dropped.
+        text = buffer_.left(MaxLineBytes);
+        buffer_ = end >= 0 ? buffer_.mid(end + 1) : QByteArray();
+    } else if (atEnd_ && !buffer_.isEmpty()) {
+        text = buffer_;
         buffer_.clear();
-        emit line(QString::fromUtf8(cut));
-        return true;
-    }
-    if (end >= 0 || (atEnd_ && !buffer_.isEmpty())) {
-        requested_ = false;
-        const QByteArray text = end >= 0 ? buffer_.left(end) : buffer_;
-        buffer_.remove(0, end >= 0 ? end + 1 : buffer_.size());
-        emit line(QString::fromUtf8(text).trimmed());
-        return true;
-    }
-    if (atEnd_) {
+    } else if (atEnd_) {
         requested_ = false;
         emit ended();
         return true;
-    }
-    return false;
-}
-
-void AnswerReader::readAvailable() {
-    char chunk[256];
-    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
-        atEnd_ = true;
     } else {
-        // Beyond a line's bound the rest of the line is dropped, never kept.
-        buffer_.append(chunk, n);
-        if (buffer_.size() > 2 * MaxLineBytes && buffer_.indexOf('\n') < 0)
-            buffer_.truncate(MaxLineBytes);
+        return false;
     }
-    if (!requested_) {
-        notifier_->setEnabled(false);
-        return;
-    }
-    if (handOut() || atEnd_) notifier_->setEnabled(false);
+    requested_ = false;
+    emit line(QString::fromUtf8(text).trimmed());
+    return true;
 }
 
 }  // namespace tq::ctl

@@ -4,14 +4,13 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
-
 namespace tq::ctl {
 
 // Answers from standard input, a line each: typed at a terminal, or one a
-// line from a script when standard input is not one. Read on the event loop,
-// so that Ctrl+C is taken while a question waits; a line is handed out only
-// when one is asked for, so lines that come early wait their question.
+// line from a script when standard input is not one. Read on the event loop
+// (platform/consoleinput.h), so that Ctrl+C is taken while a question waits;
+// a line is handed out only when one is asked for, and the input is read no
+// further ahead than the chunk that holds it.
 class AnswerReader : public QObject {
     Q_OBJECT
 public:
@@ -19,11 +18,10 @@ public:
     static constexpr qsizetype MaxLineBytes = 1024;
 
     explicit AnswerReader(QObject* parent = nullptr);
-    ~AnswerReader() override;
 
     static bool InputIsTerminal();
     // Hands out the next line through line(), or ended() once the input has
-    // ended; the one it hands out goes on the event loop.
+    // ended; always on the event loop, never inside this call.
     void requestLine();
 
 signals:
@@ -31,10 +29,9 @@ signals:
     void ended();
 
 private:
-    void readAvailable();
+    // Hands out a line when the buffer holds one (or the input has ended).
     bool handOut();
 
-    QSocketNotifier* notifier_ = nullptr;
     QByteArray buffer_;
     bool requested_ = false;
     bool atEnd_ = false;

@@ -1,6 +1,4 @@
 // calibrate: a channel's offset against a reference the technician applies.
-#include <unistd.h>
-
 #include <QDateTime>
 
 #include "ctl/commands.h"
@@ -11,6 +9,7 @@
 #include "ctl/writeplan.h"
 #include "module/channelcalibrator.h"
 #include "module/commissioningrecords.h"
+#include "platform/terminal.h"
 #include "protocol/decoders.h"
 #include "protocol/inputtypes.h"
 #include "protocol/listtexts.h"
@@ -138,7 +137,8 @@ QString CalibrationLine(const ChannelCalibration& c, int model) {
 // "sample 3 of 20" over itself on a terminal's standard error.
 class CalibrationProgress {
 public:
-    explicit CalibrationProgress(QTextStream& err) : err_(err), shown_(::isatty(2) == 1) {}
+    explicit CalibrationProgress(QTextStream& err)
+        : err_(err), shown_(Terminal::ErrorIsTerminal()) {}
     ~CalibrationProgress() { clear(); }
     void show(int done, int total) {
         if (!shown_) return;

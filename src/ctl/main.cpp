@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ctl/tool.h"
+#include "platform/systemfonts.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -26,10 +27,10 @@ int main(int argc, char* argv[]) {
     QStringList words;
     for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
     // The report's pages need fonts, and so a QGuiApplication; the tool never
-    // shows a window, so the offscreen platform serves, with or without a display.
+    // shows a window, so it draws on a platform that needs no display.
     std::unique_ptr<QCoreApplication> app;
     if (tq::ctl::DrawsPages(words)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", tq::PagePlatform());
         g_previous = qInstallMessageHandler(WithoutRuntimeFolderNotice);
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {

@@ -10,4 +10,14 @@ namespace tq {
 // neither, and the CJK fonts of its distributions stand in.
 QStringList SongTiStandIns();
 
+// The families of a printed page (the commissioning report), best first: a
+// Latin face whose digits a PDF reader reads back, then the Chinese ones.
+QStringList PageFamilies();
+
+// The Qt platform a program without windows draws its pages on (the tool's
+// report): Linux's offscreen one, which needs no display and finds the
+// fonts through fontconfig; Windows' own, whose fonts the offscreen one
+// does not see there.
+const char* PagePlatform();
+
 }  // namespace tq

@@ -16,4 +16,13 @@ QStringList SongTiStandIns() {
             QStringLiteral("AR PL UMing CN")};
 }
 
+QStringList PageFamilies() {
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
+            QStringLiteral("WenQuanYi Zen Hei")};
+}
+
+const char* PagePlatform() {
+    return "offscreen";
+}
+
 }  // namespace tq

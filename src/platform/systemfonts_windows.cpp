@@ -7,4 +7,12 @@ QStringList SongTiStandIns() {
     return {QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei")};
 }
 
+QStringList PageFamilies() {
+    return {QStringLiteral("Arial"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")};
+}
+
+const char* PagePlatform() {
+    return "windows";
+}
+
 }  // namespace tq

@@ -12,6 +12,9 @@ int OutputColumns();
 // Whether standard error is a terminal (a progress bar goes there).
 bool ErrorIsTerminal();
 
+// Whether standard input is a terminal (a person types the answers there).
+bool InputIsTerminal();
+
 // Prepares standard output and standard error for the UTF-8 that the
 // programs write: on Windows the console's code page becomes UTF-8 (so that
 // the Chinese texts read right) and the streams binary (the same bytes as on

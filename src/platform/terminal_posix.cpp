@@ -15,6 +15,10 @@ bool ErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+bool InputIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 void UseUtf8Output() {}
 
 }  // namespace tq::Terminal

@@ -11,6 +11,7 @@
 
 #include "module/parametertexts.h"
 #include "platform/appinfo.h"
+#include "platform/systemfonts.h"
 #include "protocol/decoders.h"
 #include "protocol/inputtypes.h"
 
@@ -260,9 +261,8 @@ QByteArray ReportPdf(const CommissioningReport& report) {
         writer.setTitle(ReportPages::tr("TQ7420 调试报告"));
         writer.setCreator(QStringLiteral("tq7420-console %1").arg(ProgramVersion()));
         QTextDocument document;
-        // A face with Chinese and Latin letters alike, in either language.
         QFont font;
-        font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+        font.setFamilies(PageFamilies());
         font.setPointSizeF(9);
         document.setDefaultFont(font);
         document.setHtml(ReportHtml(report));
