@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.example.com/tq7420)
 # the window need a CJK font that no library names, and the gateway's MQTT
 # queue Qt SQL's SQLite driver, a plugin that no binary links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-dejavu-core, libqt6sql6-sqlite")
 # Qt's own texts (file dialogs, message boxes) in Chinese; without them they
 # stay English and the program still works.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)

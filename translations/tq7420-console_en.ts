@@ -457,7 +457,7 @@ The file is as it was</translation>
     </message>
     <message>
         <source>按参考温度校准通道偏移值，写入“地址”中的站</source>
-        <translation>Calibrates channel offsets against a reference, at the station in “Address”</translation>
+        <translation>Calibrates channel offsets against a reference, at the station typed in “Station”</translation>
     </message>
     <message>
         <source>继电器测试…</source>
@@ -1630,7 +1630,7 @@ line</translation>
     <name>tq::CommissioningTarget</name>
     <message>
         <source>请在“地址”中填写模块自己的站地址：站地址 0 会写到总线上的每个模块</source>
-        <translation>Type the module&apos;s own station in “Address”: station 0 would write to every module on the bus</translation>
+        <translation>Type the module&apos;s own station in “Station”: station 0 would write to every module on the bus</translation>
     </message>
 </context>
 <context>

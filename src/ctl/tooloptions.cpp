@@ -149,7 +149,7 @@ const QList<OptionDefinition>& ToolOptions() {
          {},
          false,
          QStringLiteral("It holds calibrations.csv and relay-tests.csv, each row appended whole; "
-                        "FILES shows their columns.")},
+                        "COMMISSIONING RECORDS shows their columns.")},
         {QStringLiteral("relays"),
          QStringLiteral("LIST"),
          QStringLiteral("relays to test, e.g. 1-4 (default) or 1,3"),

@@ -56,7 +56,7 @@ bins="$(grep -c '^/usr/bin/.' "$work/contents" || true)"
 [ "$bins" -eq "${#programs[@]}" ] || fail "/usr/bin holds $bins files, expected ${#programs[@]}"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in fonts-noto-cjk libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite \
+for needed in fonts-noto-cjk fonts-dejavu-core libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite \
   libqt6httpserver6 libmosquitto1 libtomlplusplus3 libsystemd0; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
