@@ -17,7 +17,7 @@ enum ExitCode {
 inline constexpr const char* ExitCodeTable =
     "Exit codes:\n"
     "  0  done\n"
-    "  1  usage or invalid input (nothing sent); a calibration refused before any write\n"
+    "  1  usage or invalid input (nothing sent); calibrate refused before writing\n"
     "  2  no reply (or nothing found by scan)\n"
     "  3  exception reply\n"
     "  4  verify mismatch or difference found; interrupted before all was written\n"

@@ -281,8 +281,9 @@ private slots:
         const CtlRun top = RunCtl({"--help"});
         QCOMPARE(top.exitCode, 0);
         QStringList pages{top.out};
-        for (const char* command : {"get", "set", "restart", "reset-comm", "raw", "dump", "diff",
-                                    "restore", "scan", "log", "provision"})
+        for (const char* command :
+             {"get", "set", "restart", "reset-comm", "raw", "dump", "diff", "restore", "scan",
+              "log", "provision", "calibrate", "relay-test", "report"})
             pages << RunCtl({command, "--help"}).out;
         const QString file = QDir::temp().filePath(
             QStringLiteral("tq7420ctl-help-%1.txt").arg(QCoreApplication::applicationPid()));
@@ -307,7 +308,7 @@ private slots:
                "    assert text.startswith(summary[n]), (n, summary[n])\n",
                file);
         QFile::remove(file);
-        QCOMPARE(facts, QStringLiteral("too wide: []\ncut: [] 11\n"));
+        QCOMPARE(facts, QStringLiteral("too wide: []\ncut: [] 14\n"));
     }
 };
 
