@@ -1998,6 +1998,12 @@ The file is as it was</translation>
         <source>调试报告已保存到 %1 和 %2</source>
         <translation>The commissioning report was saved as %1 and %2</translation>
     </message>
+    <message>
+        <source>无法读取记录 %1：%2<byte value="xd"/>
+报告中只有本次的结果</source>
+        <translation>Cannot read the record %1: %2<byte value="xd"/>
+The report holds this session&apos;s results only</translation>
+    </message>
 </context>
 <context>
     <name>tq::ReportDialog</name>

@@ -16,6 +16,7 @@ tcp:// port (TQ7420_PORTS) to the simulator's --listen.
 """
 
 import argparse
+import json
 import os
 import re
 import select
@@ -64,9 +65,10 @@ class WinePrefix:
     def stop(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
 
-    def run(self, args, env=None, timeout=RUN_TIMEOUT_S):
+    def run(self, args, env=None, timeout=RUN_TIMEOUT_S, stdin=None):
         merged = dict(self.env, **(env or {}))
-        p = subprocess.run([WINE] + args, env=merged, capture_output=True, timeout=timeout)
+        p = subprocess.run([WINE] + args, env=merged, capture_output=True, timeout=timeout,
+                           input=stdin)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
     def replace_font(self, family, installed):
@@ -258,6 +260,66 @@ def tool_cases(wine, stage, linux_bin, work):
     check("tool: dump, restore and diff round trip under Windows' paths",
           (rc1, rc2, rc3, rc4, rc5) == (0, 0, 4, 0, 0) and lrc == 0,
           f"rcs {(rc1, rc2, rc3, rc4, rc5)} linux diff {lrc}: {err1!r} {err4!r} {out4!r} {err5!r} {lerr!r}")
+
+    # Commissioning: the same calibration and relay test as on Linux, each
+    # side with records of its own, then a report drawn on Windows' platform.
+    records = {"linux": os.path.join(work, "records-linux"),
+               "windows": os.path.join(work, "records-windows")}
+    for folder in records.values():
+        os.makedirs(folder, exist_ok=True)
+
+    steady = ("--steady", "--channel-error", "3=+1.3")
+    runs = {}
+    for side in ("linux", "windows"):
+        folder = records[side] if side == "linux" else wine.windows_path(records[side])
+        calibrate = ["calibrate", "--channel", "3", "--reference", "23", "--port", "COM5",
+                     "--records", folder]
+        sim = Simulator(linux_bin, "--listen", "127.0.0.1:0", *steady)
+        env = {"TQ7420_PORTS": "COM5=" + sim.tcp()}
+        try:
+            if side == "linux":
+                runs[side] = run_linux(linux_bin, "tq7420ctl", calibrate, env)
+            else:
+                runs[side] = wine.run([ctl] + calibrate, env)
+        finally:
+            sim.close()
+    check("tool: calibrate writes CH3's offset and says it as on Linux",
+          runs["linux"][0] == runs["windows"][0] == 0 and
+          normalise(runs["linux"][1]) == normalise(runs["windows"][1]) and
+          "offset 0.0 -> -1.3" in runs["windows"][1], repr(runs))
+
+    sim = Simulator(linux_bin, "--listen", "127.0.0.1:0", *steady)
+    env = {"TQ7420_PORTS": "COM5=" + sim.tcp()}
+    folder = wine.windows_path(records["windows"])
+    pdf = os.path.join(work, "report.pdf")
+    try:
+        rc1, out1, err1 = wine.run([ctl, "relay-test", "--unwitnessed", "--relays", "1",
+                                    "--port", "COM5", "--records", folder], env)
+        rc2, _, err2 = wine.run([ctl, "report", "-o", wine.windows_path(pdf), "--lang", "en",
+                                 "--technician", "Wang Li", "--port", "COM5", "--records",
+                                 folder], env)
+    finally:
+        sim.close()
+    check("tool: an unwitnessed relay test switches and puts back, never passed (exit 4)",
+          rc1 == 4 and "switched on and off: not witnessed; put back" in out1, f"{rc1} {out1!r} {err1!r}")
+    sim = Simulator(linux_bin, "--listen", "127.0.0.1:0")
+    try:
+        rc3, out3, err3 = wine.run([ctl, "relay-test", "--relays", "2,3", "--port", "COM5",
+                                    "--records", folder], {"TQ7420_PORTS": "COM5=" + sim.tcp()},
+                                   stdin=b"y\ny\ny\n")
+    finally:
+        sim.close()
+    check("tool: a relay test answered on standard input, ended early by it, puts relay 3 back",
+          rc3 == 4 and "on: yes, off: yes: passed; put back" in out3 and
+          "interrupted (the answers ended), not passed; put back" in out3, f"{rc3} {out3!r} {err3!r}")
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True).stdout.decode()
+    with open(os.path.join(work, "report.json"), encoding="utf-8") as f:
+        report = json.load(f)
+    check("tool: report writes a PDF and its JSON under Windows, the calibration in both",
+          rc2 == 0 and "4660 (0x1234)" in text and "Wang Li" in text and "calibrated" in text and
+          report["calibrations"][0]["offset_after"] == -1.3 and
+          report["relay_tests"][0]["result"] == "not witnessed",
+          f"{rc2} {err2!r} {text[:300]!r}")
 
 
 def interrupt_cases(wine, stage, linux_bin, work):
