@@ -69,7 +69,11 @@ int RunGet(ToolContext& ctx) {
         const QString key = QStringLiteral("  \"%1\": ").arg(target.station);
         if (!values) {
             byStation << key + QStringLiteral("null");
-            return ctx.fail(client.exitCode(), client.failureText(ctx.model));
+            const QString why = client.failureText(ctx.model);
+            // A script reads one object whatever happened: the reason under "error".
+            if (json && !stations->many)
+                ctx.out() << "{\"error\": " << JsonString(why) << "}\n" << Qt::flush;
+            return ctx.fail(client.exitCode(), why);
         }
         if (json) {
             const QString object = ParameterValuesJson(*params, *values, ctx.model);
@@ -81,7 +85,7 @@ int RunGet(ToolContext& ctx) {
         }
         for (const ModuleParameter& p : *params)
             ctx.out() << StationPrefix(*stations, target) << p.name << " = "
-                      << DisplayText(p, values->value(p.name), ctx.model) << "\n";
+                      << ctx.valueText(p, values->value(p.name), ctx.model) << "\n";
         return static_cast<int>(ExitDone);
     });
     if (json && stations->many)
