@@ -108,6 +108,12 @@ int RunSet(ToolContext& ctx) {
         QString error;
         const std::optional<RawValue> raw = ParseValue(*p, words[i + 1], ctx.model, &error);
         if (!raw) return ctx.fail(ExitUsage, error);
+        // Never rounded silently: the module holds tenths of a degree.
+        if (const auto rounded = RoundedTo(*p, words[i + 1], *raw)) {
+            ctx.err() << "tq7420ctl: " << p->name << ": " << words[i + 1].trimmed()
+                      << " rounded to " << *rounded << "\n";
+            ctx.err().flush();
+        }
         writes.append({*p, 0, *raw});
     }
     // From here an interrupt ends the command at a clean point.

@@ -310,6 +310,18 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
     return *value;
 }
 
+std::optional<QString> RoundedTo(const ModuleParameter& p, const QString& text, RawValue raw) {
+    if (HasListTexts(p.id) || p.id == RegisterId::RelaySwitch) return std::nullopt;
+    const int scale = EncodingOf(p) == Encoding::SignedTenths ? 1 : 0;
+    // The typed digits at six places more than the module keeps, against the value kept.
+    constexpr int kFiner = 6;
+    constexpr qint64 kFinerFactor = 1000000;
+    constexpr qint64 kBound = qint64(1) << 50;
+    const auto exact = ScaledRoundHalfEven(text.trimmed(), scale + kFiner, -kBound, kBound);
+    if (!exact || *exact == raw * kFinerFactor) return std::nullopt;
+    return NumberText(p, raw);
+}
+
 quint16 RegisterWord(const ModuleParameter& p, RawValue raw) {
     if (EncodingOf(p) == Encoding::SignedTenths) return TenthsWord(static_cast<qint16>(raw));
     return static_cast<quint16>(raw);

@@ -65,6 +65,11 @@ std::optional<RawValue> FromJsonNumber(const ModuleParameter& parameter, double 
 // to even. Nothing with `error` naming the parameter and the accepted range when it does not fit.
 std::optional<RawValue> ParseValue(const ModuleParameter& parameter, const QString& text, int model,
                                    QString* error);
+// When a typed number holds more than the module keeps (offset1 0.15: the
+// module holds tenths), the value it became ("0.2"), so that the rounding is
+// said; nothing when the value is kept as typed, and for list values.
+std::optional<QString> RoundedTo(const ModuleParameter& parameter, const QString& text,
+                                 RawValue raw);
 // The accepted values, for messages and help ("1..254", "-12.8..12.7",
 // "300, 600, ... (or #0..#11)").
 // With `codes` a list's codes are named too ("(or #N for a raw code: #0..#2)",

@@ -4,7 +4,7 @@
 
 namespace tq {
 
-// Ctrl+C (SIGINT) and SIGTERM as a request to stop at the next clean point:
+// Ctrl+C (SIGINT), SIGTERM and a hang-up (SIGHUP) as a request to stop at the next clean point:
 // the flag is set and requested() emitted on the event loop (through a
 // self-pipe: a signal handler may do no more than write a byte), so that a
 // program finishes its current step, closes its files and exits.
