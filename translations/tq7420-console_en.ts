@@ -1258,6 +1258,10 @@ line</translation>
         <translation>Log CSV…</translation>
     </message>
     <message>
+        <source>停止记录</source>
+        <translation>Stop logging</translation>
+    </message>
+    <message>
         <source>保存图片…</source>
         <translation>Save image…</translation>
     </message>

@@ -164,7 +164,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
         limitsBox_->setItemText(0, tr("限值线：无"));
         for (int r = 1; r <= RelayCount; ++r)
             limitsBox_->setItemText(r, tr("继电器%1 限值").arg(r));
-        csvButton_->setText(tr("记录CSV…"));
+        updateCsvButton();
         pictureButton_->setText(tr("保存图片…"));
         latestLabel->setText(tr("最新值"));
         if (limitsRelay_ >= 0) chart_.renameLimits(tr("继电器%1").arg(limitsRelay_ + 1));
@@ -297,8 +297,14 @@ bool TrendWindow::startLog(const QString& path) {
         chart_.setOrigin(origin_);
     }
     csvButton_->setChecked(true);
+    updateCsvButton();
     updateStatus();
     return true;
+}
+
+void TrendWindow::updateCsvButton() {
+    // While it logs, the button says what a click does now.
+    csvButton_->setText(csv_.isOpen() ? tr("停止记录") : tr("记录CSV…"));
 }
 
 void TrendWindow::stopLog() {
@@ -308,6 +314,7 @@ void TrendWindow::stopLog() {
             csvTrouble_ = tr("%1 行未能写入 %2").arg(lost).arg(name);
     }
     csvButton_->setChecked(false);
+    updateCsvButton();
     updateStatus();
 }
 

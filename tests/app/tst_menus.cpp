@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "app/aboutdialog.h"
@@ -572,6 +573,18 @@ private slots:
         outside.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
         const QRegularExpression han(QStringLiteral("\\p{Han}"));
         QVERIFY2(!outside.contains(han), qPrintable(outside.mid(outside.indexOf(han) - 20, 40)));
+    }
+
+    void the_chinese_manual_shows_no_space_between_its_sentences() {
+        QFile file(QStringLiteral(":/manual/manual.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(file.readAll()));
+        // A line break in the source shows as a space, which Chinese text never has.
+        const QString text = document.toPlainText();
+        const QRegularExpression spaced(QStringLiteral("[。！？；：，、）”] \\S"));
+        const QRegularExpressionMatch m = spaced.match(text);
+        QVERIFY2(!m.hasMatch(), qPrintable(text.mid(m.capturedStart() - 12, 24)));
     }
 
     void qts_own_dialogs_speak_the_windows_language() {
