@@ -178,6 +178,13 @@ void TrendLogSeries::findGap() {
     gapMs = std::max(ShortestGapMs, usual * GapFactor);
 }
 
+bool TrendLogSeries::answered() const {
+    for (const std::vector<float>& channel : values)
+        for (float v : channel)
+            if (v == v) return true;  // not NaN: a reading or a sensor error
+    return false;
+}
+
 qint64 TrendLog::rows() const {
     qint64 n = 0;
     for (const TrendLogSeries& s : series) n += s.rows();

@@ -33,6 +33,9 @@ struct TrendLogSeries {
     qint64 gapMs = 0;
 
     qsizetype rows() const { return static_cast<qsizetype>(timesMs.size()); }
+    // Some row holds a value or a sensor error: the station answered at
+    // least once (a bus log lists a station that never did, row after row).
+    bool answered() const;
     std::pair<qint64, qint64> timeSpan() const;
     // The row at or just before a time (the first row before them all).
     qsizetype rowAt(qint64 timeMs) const;

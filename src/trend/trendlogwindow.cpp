@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "module/temperaturecsv.h"
@@ -180,6 +181,11 @@ void TrendLogWindow::onLoaded(const std::shared_ptr<TrendLogReader::Result>& res
 }
 
 void TrendLogWindow::showLog(TrendLog log) {
+    // Stations that never answered have nothing to show: left out of the
+    // list, unless no station of the file ever answered.
+    auto& series = log.series;
+    if (std::any_of(series.begin(), series.end(), [](const auto& s) { return s.answered(); }))
+        std::erase_if(series, [](const TrendLogSeries& s) { return !s.answered(); });
     log_ = std::move(log);
     seriesBox_->clear();
     for (size_t i = 0; i < log_->series.size(); ++i) seriesBox_->addItem(QString());

@@ -59,6 +59,28 @@ private slots:
         QVERIFY(rig.window.plot().lines(1).isEmpty());
     }
 
+    void a_station_that_never_answered_is_left_out_of_the_list() {
+        test::RecordingMessageSink messages;
+        TrendLogWindow window(messages);
+        window.showLog(std::get<TrendLog>(
+            TrendLogReader::Parse("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+                                  "2026-12-31T06:00:00.000Z,COM3,1,21.5,,,,,,,,\n"
+                                  "2026-12-31T06:00:00.100Z,COM3,5,,,,,,,,,no reply\n"
+                                  "2026-12-31T06:00:01.000Z,COM3,1,21.6,,,,,,,,\n"
+                                  "2026-12-31T06:00:01.100Z,COM3,5,,,,,,,,,no reply\n"
+                                  "2026-12-31T06:00:02.000Z,COM3,6,,,,,,,,,ch1 sensor error\n")));
+        auto* series = window.findChild<QComboBox*>(QStringLiteral("seriesBox"));
+        QCOMPARE(series->count(), 2);
+        QCOMPARE(series->itemText(0), QStringLiteral("COM3 地址 1（2 行）"));
+        // A sensor error is an answer: its station stays.
+        QCOMPARE(series->itemText(1), QStringLiteral("COM3 地址 6（1 行）"));
+        // A file where no station ever answered still shows what it has.
+        window.showLog(std::get<TrendLog>(
+            TrendLogReader::Parse("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+                                  "2026-12-31T06:00:00.100Z,COM3,5,,,,,,,,,no reply\n")));
+        QCOMPARE(series->count(), 1);
+    }
+
     void the_whole_file_is_in_view_and_a_zoom_stays_within_it() {
         Rig rig;
         const auto [from, to] = rig.window.view();
