@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -28,6 +29,19 @@ struct TrendLogSeries {
     std::array<std::vector<float>, ChannelCount> values;
     // A channel read in hundredths somewhere in the file ("23.45").
     std::array<bool, ChannelCount> hundredths{};
+    // The notes of a log that tell of the line, each where a run of rows
+    // with it begins (a silent station's every row says "no reply": one
+    // mark for the run), in time order.
+    enum class NoteKind { PortLost, Reconnected, NoReply };
+    struct Note {
+        qint64 timeMs = 0;
+        NoteKind kind = NoteKind::NoReply;
+    };
+    std::vector<Note> notes;
+    // The kinds a row's note holds ("port lost: …", "reconnected", "no
+    // reply", joined with "; "), as bits of 1 << NoteKind.
+    static int NoteKindsOf(QByteArrayView note);
+
     // Rows further apart than this are not joined by a line: the log was
     // stopped in between.
     qint64 gapMs = 0;

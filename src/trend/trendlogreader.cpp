@@ -289,6 +289,13 @@ private:
         }
         MarkSensorErrors(fields_[NoteField].text, cells);
         TrendLogSeries& s = seriesFor(fields_[1], *station);
+        // A note's mark where a run of rows with it begins.
+        const int kinds = TrendLogSeries::NoteKindsOf(fields_[NoteField].text);
+        int& before = noteKinds_[static_cast<size_t>(last_)];
+        for (int k = 0; k < 3; ++k)
+            if ((kinds & (1 << k)) && !(before & (1 << k)))
+                s.notes.push_back({*time, static_cast<TrendLogSeries::NoteKind>(k)});
+        before = kinds;
         // Grown by an eighth, not doubled: a vector that doubles holds up to
         // twice its rows, and three times while it is copied.
         if (s.timesMs.size() == s.timesMs.capacity())
@@ -327,6 +334,7 @@ private:
                 Reserve(s,
                         std::min<qint64>(totalBytes_ / lineBytes_ + 16, TrendLogReader::MaxRows));
             log_.series.push_back(std::move(s));
+            noteKinds_.push_back(0);
             last_ = static_cast<int>(log_.series.size() - 1);
         }
         lastPort_ = port.text.toByteArray();
@@ -346,6 +354,7 @@ private:
     std::array<Field, FieldCount + 1> fields_;
     LocalOffsets offsets_;
     TrendLog log_;
+    std::vector<int> noteKinds_;  // each series' last row's note kinds
     int last_ = -1;
     QByteArray lastPort_;
     int lastStation_ = -1;

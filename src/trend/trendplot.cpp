@@ -402,11 +402,29 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     for (const Line& line : lines_)
         if (line.visible) drawRuns(painter, line, line.tail);
     drawLimits(painter);
+    drawTimeMarks(painter);
     if (marker_ && *marker_ >= fromMs_ && *marker_ <= toMs_) {
         const qreal x = map(QPointF(static_cast<qreal>(*marker_), low_)).x();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
+}
+
+void TrendPlot::setTimeMarks(QList<TimeMark> marks) {
+    timeMarks_ = std::move(marks);
+    update();
+}
+
+void TrendPlot::drawTimeMarks(QPainter& painter) const {
+    const QRect area = plotArea();
+    const qreal height = std::max<qreal>(6, area.height() / 24.0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const TimeMark& mark : timeMarks_) {
+        if (mark.timeMs < fromMs_ || mark.timeMs > toMs_) continue;
+        const qreal x = map(QPointF(static_cast<qreal>(mark.timeMs), low_)).x();
+        painter.setPen(QPen(mark.color, 2));
+        painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() - height));
     }
 }
 
