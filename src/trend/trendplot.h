@@ -134,7 +134,10 @@ private:
     void drawLayer();
     void drawRuns(QPainter& painter, const Line& line, const Runs& runs) const;
     void drawSettled(QPainter& painter, const Line& line) const;
-    void drawAxes(QPainter& painter) const;
+    // The grid, and with `labels` the ticks, their labels and the titles.
+    void drawAxes(QPainter& painter, bool labels) const;
+    // Where runs are drawn, with their ink, within the plot area.
+    QRect runsRect(const Runs& runs) const;
     void drawLimits(QPainter& painter) const;
     void drawTimeMarks(QPainter& painter) const;
     QPointF map(const QPointF& point) const;

@@ -95,8 +95,12 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
             QStringLiteral("QCheckBox { color: %1; font-weight: bold; }").arg(color.name()));
         auto* value = new QLabel(QStringLiteral("—"));
         value->setObjectName(QStringLiteral("valueLabel%1").arg(c + 1));
-        value->setMinimumWidth(90);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Of a fixed size, room for the widest value: a new value each round
+        // then repaints the label alone, and lays out nothing.
+        value->setFixedSize(
+            std::max(90, value->fontMetrics().horizontalAdvance(QStringLiteral("-3276.80 ℃")) + 8),
+            value->sizeHint().height());
         side->addWidget(box, c + 1, 0);
         side->addWidget(value, c + 1, 1);
         channelBoxes_[c] = box;
