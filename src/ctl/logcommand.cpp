@@ -1,6 +1,4 @@
 // log: temperatures with timestamps, one line per round and port.
-#include <unistd.h>
-
 #include <QDateTime>
 
 #include "ctl/commands.h"
@@ -11,6 +9,7 @@
 #include "ctl/toolcontext.h"
 #include "module/modulesession.h"
 #include "module/temperaturecsv.h"
+#include "platform/terminal.h"
 #include "platform/terminationsignal.h"
 #include "platform/timestamptext.h"
 #include "protocol/decoders.h"
@@ -122,7 +121,7 @@ int RunLog(ToolContext& ctx) {
     // A port that does not open, or is lost, is tried again while the others
     // go on (LogRounds, ReconnectingLine).
     QTextStream* text = &ctx.out();
-    if (csvOut || json) text = ::isatty(STDERR_FILENO) == 1 ? &ctx.err() : nullptr;
+    if (csvOut || json) text = Terminal::ErrorIsTerminal() ? &ctx.err() : nullptr;
     if (csvOut) ctx.out() << TemperatureCsvHeader() << "\n" << Qt::flush;
     const auto sink = [&ctx, &csv, text, csvOut, json, channels](const TemperatureRow& row) {
         if (text) *text << LogTextLine(row, channels, ctx.language) << "\n" << Qt::flush;

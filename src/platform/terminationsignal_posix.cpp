@@ -1,10 +1,10 @@
-#include "platform/terminationsignal.h"
-
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <csignal>
+
+#include "platform/terminationsignal.h"
 
 namespace tq {
 
@@ -32,8 +32,7 @@ void TerminationSignal::install() {
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_fds[1], &byte, 1);
-        requested_ = true;
-        emit requested();
+        markRequested();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -42,6 +41,11 @@ void TerminationSignal::install() {
     // A hang-up (the terminal closed, the ssh session dropped) would
     // otherwise end the program wherever it is, a write half made.
     for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+}
+
+void TerminationSignal::markRequested() {
+    requested_ = true;
+    emit requested();
 }
 
 }  // namespace tq
