@@ -22,14 +22,13 @@ fi
 # translations for the file dialogs and message boxes of the Chinese window),
 # a CJK font for the Chinese captions, and Xvfb for a virtual X server when no
 # display is present. The gateway service reads TOML with toml++ (found with
-# pkg-config), serves its metrics with Qt's HTTP server, tells systemd it is
-# ready through libsystemd, and publishes with libmosquitto from a queue in
-# SQLite (Qt SQL's driver). Qt's HTTP server needs Qt WebSockets' CMake
-# package to be found.
+# pkg-config), tells systemd it is ready through libsystemd, and publishes
+# with libmosquitto from a queue in SQLite (Qt SQL's driver); its HTTP and
+# Modbus TCP faces are its own, on Qt Network.
 TQ_RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  qt6-httpserver-dev qt6-websockets-dev libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
+  libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
   fonts-noto-cjk xvfb xauth)
 # package (./package.sh): CPack computes the package's dependencies with
 # dpkg-shlibdeps and file; the desktop entry and the AppStream metadata are

@@ -56,8 +56,10 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts()); },
+        clock_, [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts()); },
         [this] { return HealthOf(poller_->state()); });
+    connect(metrics_.get(), &MetricsServer::logLine, this,
+            [this](int priority, const QString& text) { log_.write(priority, text); });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
     log_.info(
@@ -167,6 +169,7 @@ void GatewayService::stopMqtt(std::function<void()> done) {
 ServiceFacts GatewayService::facts() const {
     ServiceFacts facts = facts_;
     if (mqtt_) facts.mqtt = mqtt_->facts();
+    if (metrics_) facts.faces.push_back(metrics_->facts());
     return facts;
 }
 

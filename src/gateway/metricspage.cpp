@@ -240,6 +240,40 @@ void MqttFamilies(Exposition& page, const GatewayState& state, const ServiceFact
     page.sample("tq7420_mqtt_dropped_total", GatewayLabels(state), Count(mqtt.droppedTotal));
 }
 
+void FaceFamilies(Exposition& page, const GatewayState& state,
+                  const std::vector<FaceFacts>& faces) {
+    const auto labels = [&state](const FaceFacts& face) {
+        return GatewayLabels(state).with("listener", face.name);
+    };
+    page.family("tq7420_listener_connections", "gauge", "Connections the listener holds open now.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_connections", labels(face), Count(quint64(face.connections)));
+    page.family("tq7420_listener_connections_limit", "gauge",
+                "The most connections the listener holds at once.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_connections_limit", labels(face), Count(quint64(face.limit)));
+    page.family("tq7420_listener_accepted_total", "counter", "Connections taken.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_accepted_total", labels(face), Count(face.accepted));
+    page.family("tq7420_listener_refused_total", "counter",
+                "Connections refused at the limit or to keep descriptors for the lines.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_refused_total", labels(face), Count(face.refused));
+    page.family("tq7420_listener_closed_total", "counter",
+                "Connections the listener closed, by why: idle, a request not complete in time, "
+                "evicted to make room.");
+    for (const FaceFacts& face : faces) {
+        page.sample("tq7420_listener_closed_total",
+                    labels(face).with("reason", QStringLiteral("idle")), Count(face.closedIdle));
+        page.sample("tq7420_listener_closed_total",
+                    labels(face).with("reason", QStringLiteral("timeout")),
+                    Count(face.closedTimeout));
+        page.sample("tq7420_listener_closed_total",
+                    labels(face).with("reason", QStringLiteral("evicted")),
+                    Count(face.closedEvicted));
+    }
+}
+
 }  // namespace
 
 QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts) {
@@ -248,6 +282,7 @@ QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const Service
     LineFamilies(page, state);
     ModuleFamilies(page, state, nowTick);
     if (facts.mqtt) MqttFamilies(page, state, *facts.mqtt);
+    FaceFamilies(page, state, facts.faces);
     return page.take();
 }
 

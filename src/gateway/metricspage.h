@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gateway/gatewaystate.h"
+#include "gateway/listeningface.h"
 
 namespace tq::gateway {
 
@@ -20,7 +21,8 @@ struct ServiceFacts {
         qint64 queueRows = 0;
         quint64 droppedTotal = 0;
     };
-    std::optional<Mqtt> mqtt;  // set when [mqtt] is configured
+    std::optional<Mqtt> mqtt;      // set when [mqtt] is configured
+    std::vector<FaceFacts> faces;  // the listening faces: HTTP, Modbus TCP
 };
 
 // The Prometheus text exposition (version 0.0.4) of the whole gateway:

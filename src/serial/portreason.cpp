@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/descriptorlimit.h"
+
 namespace tq::PortReason {
 
 QString permissionDenied(const QString& device) {
@@ -41,6 +43,13 @@ QString deviceWentAway() {
 
 QString serverClosed() {
     return QStringLiteral("the server closed the connection");
+}
+
+QString tooManyOpenFiles() {
+    const auto limit = Descriptors::limit();
+    return limit ? QStringLiteral("too many open files (the limit of %1 descriptors is reached)")
+                       .arg(*limit)
+                 : QStringLiteral("too many open files");
 }
 
 namespace {

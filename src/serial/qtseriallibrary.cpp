@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include "platform/descriptorlimit.h"
 #include "serial/global.h"
 #include "serial/portreason.h"
 #include "serial/seriallinecheck.h"
@@ -167,6 +168,13 @@ int QtSerialLibrary::open(int port) {
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
     if (!serial->open(QIODevice::ReadWrite)) {
+        // With every descriptor taken, QSerialPort cannot make its lock
+        // file and says "permission": the bound is the reason to give.
+        if (Descriptors::exhausted()) {
+            reasons_[port] = PortReason::tooManyOpenFiles();
+            failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, reasons_[port]);
+            return failed(port, Error::Other, OpenFailed);
+        }
         failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
         switch (error) {

@@ -79,6 +79,16 @@ ServiceFacts Facts() {
     facts.version = QStringLiteral("1.0");
     facts.lastReloadOk = false;
     facts.lastReloadAtMs = 1767160900005;
+    FaceFacts http;
+    http.name = QStringLiteral("http");
+    http.limit = 32;
+    http.connections = 3;
+    http.accepted = 1200;
+    http.refused = 17;
+    http.closedIdle = 900;
+    http.closedTimeout = 4;
+    http.closedEvicted = 11;
+    facts.faces.push_back(http);
     return facts;
 }
 
@@ -187,6 +197,17 @@ private slots:
         row("a refused reload", in("tq7420_config_last_reload_successful", gateway), "0");
         row("the reload's time", in("tq7420_config_last_reload_timestamp_seconds", gateway),
             "1767160900.005");
+        const QString http = gateway + QStringLiteral(",listener=\"http\"");
+        row("a listener's open connections", in("tq7420_listener_connections", http), "3");
+        row("a listener's limit", in("tq7420_listener_connections_limit", http), "32");
+        row("connections taken", in("tq7420_listener_accepted_total", http), "1200");
+        row("connections refused", in("tq7420_listener_refused_total", http), "17");
+        row("connections closed idle",
+            in("tq7420_listener_closed_total", http + ",reason=\"idle\""), "900");
+        row("requests not complete in time",
+            in("tq7420_listener_closed_total", http + ",reason=\"timeout\""), "4");
+        row("connections that made room",
+            in("tq7420_listener_closed_total", http + ",reason=\"evicted\""), "11");
         row("no broker without MQTT", in("tq7420_mqtt_connected", gateway), absent);
         row("no queue without MQTT", in("tq7420_mqtt_queue_rows", gateway), absent);
     }

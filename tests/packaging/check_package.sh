@@ -56,8 +56,8 @@ bins="$(grep -c '^/usr/bin/.' "$work/contents" || true)"
 [ "$bins" -eq "${#programs[@]}" ] || fail "/usr/bin holds $bins files, expected ${#programs[@]}"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in fonts-noto-cjk libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite \
-  libqt6httpserver6 libmosquitto1 libtomlplusplus3 libsystemd0; do
+for needed in fonts-noto-cjk libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 \
+  libqt6sql6-sqlite libmosquitto1 libtomlplusplus3 libsystemd0; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 recommends="$(dpkg-deb -f "$deb" Recommends)"

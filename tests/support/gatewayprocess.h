@@ -1,9 +1,11 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,6 +45,16 @@ public:
                                        QIODevice::Append);
         process_.setStandardErrorFile(dir_.filePath(QStringLiteral("gateway.err")),
                                       QIODevice::Append);
+        process_.setProcessEnvironment(environment_);
+        const rlim_t files = fileLimit_;
+        process_.setChildProcessModifier([files] {
+            // In the child between fork and exec: setrlimit only.
+            if (files == 0) return;
+            struct rlimit limit {
+                files, files
+            };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
         process_.start();
         if (!process_.waitForStarted(5000)) {
             *why = QStringLiteral("the gateway did not start: ") + process_.errorString();
@@ -71,6 +83,13 @@ public:
         return isRunning() && ::kill(pid_t(process_.processId()), SIGHUP) == 0;
     }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    qint64 pid() const { return process_.processId(); }
+    // The open files it may hold, as systemd's LimitNOFILE= would set them;
+    // 0 leaves this process's own.
+    void setFileLimit(rlim_t files) { fileLimit_ = files; }
+    void setEnvironmentValue(const QString& name, const QString& value) {
+        environment_.insert(name, value);
+    }
     // Whether its last run ended by itself with exit code 0.
     bool endedCleanly() const {
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
@@ -86,6 +105,8 @@ private:
 
     QTemporaryDir dir_;
     QProcess process_;
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+    rlim_t fileLimit_ = 0;
 };
 
 }  // namespace tq::test

@@ -89,6 +89,7 @@ public:
     // A path in the process's temporary folder.
     QString path(const QString& name) const { return dir_.filePath(name); }
     int exitCode() const { return process_.exitCode(); }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     QString read(const QString& name) const {
