@@ -41,6 +41,10 @@ expect /usr/share/doc/tq7420-console/changelog.gz
 if [[ " ${programs[*]} " == *" tq7420-gateway "* ]]; then
   expect /lib/systemd/system/tq7420-gateway.service
   expect /etc/tq7420/gateway.toml
+  for example in tq7420-gateway.rules.yml tq7420-gateway.rules.test.yml \
+    tq7420-gateway-dashboard.json; do
+    expect "/usr/share/doc/tq7420-gateway/examples/$example"
+  done
   conffiles="$(dpkg-deb -I "$deb" conffiles 2>/dev/null)" || fail "the package has no conffiles"
   grep -qxF /etc/tq7420/gateway.toml <<<"$conffiles" ||
     fail "/etc/tq7420/gateway.toml is not a conffile: $conffiles"
