@@ -40,9 +40,12 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # package test, Python's json and csv modules reading the tool's output as a
 # script would; a real Prometheus server and promtool, a real Mosquitto broker
 # and its clients, openssl for a test CA, systemd-analyze for the unit, and
-# curl for the benchmarks' scrapes.
+# curl for the benchmarks' scrapes and the status page as a script reads it;
+# Chromium driven by Selenium shows the status page as a browser does, and
+# pymodbus is a third Modbus TCP client of the gateway.
 TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
-  ser2net lintian python3 curl prometheus mosquitto mosquitto-clients openssl systemd)
+  ser2net lintian python3 curl prometheus mosquitto mosquitto-clients openssl systemd
+  chromium chromium-driver python3-selenium python3-pymodbus)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages

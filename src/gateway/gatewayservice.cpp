@@ -5,6 +5,7 @@
 #include "gateway/metricsserver.h"
 #include "gateway/mqttoutput.h"
 #include "gateway/servicelog.h"
+#include "gateway/statuspage.h"
 #include "gateway/systemdnotifier.h"
 #include "platform/appinfo.h"
 
@@ -20,6 +21,13 @@ QString Address(const MetricsConfig& where, quint16 port = 0) {
                ? QStringLiteral("[%1]:%2").arg(where.host).arg(shown)
                : QStringLiteral("%1:%2").arg(where.host).arg(shown);
 }
+
+// The status page may run no script but its own, load nothing from
+// elsewhere and be framed by nobody.
+constexpr char PageSecurity[] =
+    "Content-Security-Policy: default-src 'none'; script-src 'unsafe-inline'; "
+    "style-src 'unsafe-inline'; img-src data:; connect-src 'self'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
 
 int ModuleCount(const GatewayConfig& config) {
     int count = 0;
@@ -46,6 +54,7 @@ GatewayService::~GatewayService() = default;
 
 std::optional<int> GatewayService::start(const QString& configPath, bool trace) {
     configPath_ = configPath;
+    facts_.startedAtMs = QDateTime::currentMSecsSinceEpoch();
     const ConfigResult result = ReadGatewayConfig(configPath);
     facts_.lastReloadAtMs = QDateTime::currentMSecsSinceEpoch();
     logProblems(result);
@@ -60,6 +69,12 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
         [this] { return HealthOf(poller_->state()); });
     connect(metrics_.get(), &MetricsServer::logLine, this,
             [this](int priority, const QString& text) { log_.write(priority, text); });
+    metrics_->route("/", [this] {
+        return HttpAnswer{200, "text/html; charset=utf-8", StatusPage(status()), {PageSecurity}};
+    });
+    metrics_->route("/api/state", [this] {
+        return HttpAnswer{200, "application/json", StatusJson(status()), {}};
+    });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
     log_.info(
@@ -168,7 +183,10 @@ void GatewayService::stopMqtt(std::function<void()> done) {
 
 ServiceFacts GatewayService::facts() const {
     ServiceFacts facts = facts_;
-    if (mqtt_) facts.mqtt = mqtt_->facts();
+    if (mqtt_) {
+        facts.mqtt = mqtt_->facts();
+        if (config_.mqtt) facts.mqtt->broker = config_.mqtt->url;
+    }
     if (metrics_) facts.faces.push_back(metrics_->facts());
     return facts;
 }
@@ -185,9 +203,21 @@ void GatewayService::logProblems(const ConfigResult& result) {
     }
 }
 
+QJsonObject GatewayService::status() const {
+    return StatusDocument(poller_->state(), clock_.tickCount(), QDateTime::currentMSecsSinceEpoch(),
+                          facts(), config_.metrics.isLoopback());
+}
+
 bool GatewayService::listen(const MetricsConfig& where) {
     QString why;
-    if (metrics_->listen(where, &why)) return true;
+    if (metrics_->listen(where, &why)) {
+        if (!where.isLoopback())
+            log_.warning(QStringLiteral("the metrics and the status page at %1 carry no "
+                                        "authentication: anyone who reaches the address reads "
+                                        "them")
+                             .arg(Address(where, metricsPort())));
+        return true;
+    }
     log_.error(QStringLiteral("cannot listen for metrics at %1: %2").arg(Address(where), why));
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     // What the metrics page shows of the service, the MQTT output's facts
     // included while it runs.
     ServiceFacts facts() const;
+    // The status page's document, made now.
+    QJsonObject status() const;
     quint16 metricsPort() const;
 
 signals:

@@ -67,6 +67,27 @@ const QList<ModuleParameter>& SlowParameters() {
     return list;
 }
 
+// A channel enable's list code for "on".
+constexpr quint16 EnabledCode = 1;
+
+// Shows a value written and read back in the module's state, where the
+// state holds it; false when it holds no such value.
+bool ShowWritten(ModuleState& state, const ModuleParameter& p, RawValue raw) {
+    switch (p.id) {
+        case RegisterId::RelayUpperLimit:
+            state.relayUpper[size_t(p.index)] = Celsius(p, raw);
+            return true;
+        case RegisterId::RelayLowerLimit:
+            state.relayLower[size_t(p.index)] = Celsius(p, raw);
+            return true;
+        case RegisterId::ChannelEnable:
+            state.channelEnabled[size_t(p.index)] = raw == EnabledCode;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Due when `at` is not in the future, across a wrap of the tick counter.
 bool IsDue(quint32 at, quint32 now) {
     return qint32(now - at) >= 0;
@@ -107,6 +128,7 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     state_.name = config_.name;
     state_.port = config_.port;
     state_.reason = QStringLiteral("not opened yet");
+    state_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     modules_ = modulesFor(config_, intervals_);
     connect(wakeTimer_.get(), &Timer::tick, this, [this] {
         wakeTimer_->stop();
@@ -163,6 +185,7 @@ void LinePoller::start() {
     if (!reconnecting_->isUp()) return;
     state_.up = true;
     state_.reason.clear();
+    state_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     emit logLine(6, QStringLiteral("%1: port %2 open at %3")
                         .arg(config_.name, config_.port, LineSettingsText(config_.settings)));
     emit lineChanged(state());
@@ -267,7 +290,9 @@ void LinePoller::next() {
 }
 
 void LinePoller::endRound() {
-    state_.rounds.observe(elapsedTicks(roundStart_, clock_.tickCount()) / 1000.0);
+    const double seconds = elapsedTicks(roundStart_, clock_.tickCount()) / 1000.0;
+    state_.rounds.observe(seconds);
+    state_.lastRoundS = seconds;
     inRound_ = false;
     round_.clear();
     next();
@@ -289,6 +314,7 @@ void LinePoller::send(const PolledPtr& m, const QByteArray& request, const Sessi
     session_.send(
         request, step, true, [this, m, done = std::move(done)](const TransactionResult& r) {
             ++m->state.transactions[static_cast<int>(OutcomeOf(r.status))];
+            if (!r.ok()) state_.failures.add(clock_.tickCount());
             if (trace_)
                 trace(r.reply.isEmpty()
                           ? QStringLiteral("< (%1)").arg(DescribeResult(r))
@@ -385,11 +411,7 @@ void LinePoller::finishTemperatures(const PolledPtr& m, bool answered,
 
 void LinePoller::readSlow(const PolledPtr& m, int index) {
     const QList<ModuleParameter>& list = SlowParameters();
-    if (index >= list.size()) {
-        m->slowDue = false;
-        m->slowDueAt = roundStart_ + quint32(intervals_.slowMs);
-        return readTemperatures(m);
-    }
+    if (index >= list.size()) return readEnables(m);
     const ModuleParameter& p = list.at(index);
     send(m, ReadRequestBytes(quint8(m->state.station), p.id, p.index), SessionStep::Read(p),
          [this, m, p, index](const TransactionResult& r) {
@@ -426,6 +448,23 @@ void LinePoller::readSlow(const PolledPtr& m, int index) {
                      break;
              }
              readSlow(m, index + 1);
+         });
+}
+
+void LinePoller::readEnables(const PolledPtr& m) {
+    send(m, ReadBlockRequestBytes(quint8(m->state.station), RegisterId::ChannelEnable),
+         SessionStep::ReadGroup(RegisterId::ChannelEnable), [this, m](const TransactionResult& r) {
+             if (!carryOn(r)) return;
+             // As a slow value: asked for again at the next reading when it
+             // does not come, passed over when the module refuses it.
+             if (!r.ok() && r.status != TransactionResult::Status::Exception)
+                 return finishTemperatures(m, false, r);
+             const QList<quint16> words = r.ok() ? WordsOf(r.reply) : QList<quint16>();
+             for (int c = 0; c < ChannelCount && c < words.size(); ++c)
+                 m->state.channelEnabled[c] = words.at(c) == EnabledCode;
+             m->slowDue = false;
+             m->slowDueAt = roundStart_ + quint32(intervals_.slowMs);
+             readTemperatures(m);
          });
 }
 
@@ -481,10 +520,13 @@ void LinePoller::takeWrite() {
         const TransactionResult failure = session_.failure();
         if (ok) {
             ++m->state.transactions[static_cast<int>(TransactionOutcome::Ok)];
+            // What is published shows the value at once, read back as it is.
+            if (ShowWritten(m->state, p, raw) && !m->removed) emit moduleRead(m->state);
             done(true, JsonText(p, raw));
         } else {
             if (!session_.mismatch())
                 ++m->state.transactions[static_cast<int>(OutcomeOf(failure.status))];
+            state_.failures.add(clock_.tickCount());
             done(false, session_.failureText(m->state.model.value_or(-1), config_.name));
         }
         TransactionResult end = failure;
@@ -501,6 +543,7 @@ void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone
         const TransactionResult failure = session_.failure();
         ++m->state.transactions[static_cast<int>(ok ? TransactionOutcome::Ok
                                                     : OutcomeOf(failure.status))];
+        if (!ok) state_.failures.add(clock_.tickCount());
         done(ok, ok ? QStringLiteral("done")
                     : session_.failureText(m->state.model.value_or(-1), config_.name));
         TransactionResult end = failure;
@@ -518,6 +561,7 @@ void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone
 void LinePoller::onLost(const QString& reason) {
     state_.up = false;
     state_.reason = reason;
+    state_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     inRound_ = false;
     round_.clear();
     wakeTimer_->stop();
@@ -544,6 +588,7 @@ void LinePoller::onLost(const QString& reason) {
 void LinePoller::onReconnected(qint64 afterMs) {
     state_.up = true;
     state_.reason.clear();
+    state_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     emit logLine(6, QStringLiteral("%1: port back after %2 s")
                         .arg(config_.name)
                         .arg(afterMs / 1000.0, 0, 'f', 1));

@@ -92,6 +92,8 @@ private:
     void readHighRes(const PolledPtr& m, bool answered);
     void finishTemperatures(const PolledPtr& m, bool answered, const TransactionResult& failure);
     void readSlow(const PolledPtr& m, int index);
+    // The channels' enables in one block read: the last of the slow values.
+    void readEnables(const PolledPtr& m);
     void finishModule(const PolledPtr& m);
     void takeWrite();
     void queueWrite(Write w);

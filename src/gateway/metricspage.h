@@ -16,10 +16,12 @@ struct ServiceFacts {
     QString version;            // of the build, for tq7420_gateway_build_info
     bool lastReloadOk = true;   // tq7420_config_last_reload_successful
     qint64 lastReloadAtMs = 0;  // wall time of the last (re)load attempt
+    qint64 startedAtMs = 0;     // wall time the service started
     struct Mqtt {
         bool connected = false;
         qint64 queueRows = 0;
         quint64 droppedTotal = 0;
+        QString broker;  // the configured URL, for the status page
     };
     std::optional<Mqtt> mqtt;      // set when [mqtt] is configured
     std::vector<FaceFacts> faces;  // the listening faces: HTTP, Modbus TCP

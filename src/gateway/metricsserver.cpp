@@ -42,6 +42,7 @@ QByteArray Response(const HttpAnswer& answer, bool keepAlive, bool withBody) {
     out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     // Every page is made at its request: nothing of it is kept.
     out += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+    for (const QByteArray& header : answer.headers) out += header + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
     if (withBody) out += answer.body;
@@ -52,13 +53,13 @@ HttpAnswer Refusal(HttpRequestReader::Status status) {
     using S = HttpRequestReader::Status;
     switch (status) {
         case S::HeadTooLarge:
-            return {431, TextContentType, "The request's head is larger than 8 KiB.\n"};
+            return {431, TextContentType, "The request's head is larger than 8 KiB.\n", {}};
         case S::BodyRefused:
-            return {413, TextContentType, "This server takes no request body.\n"};
+            return {413, TextContentType, "This server takes no request body.\n", {}};
         case S::VersionUnsupported:
-            return {505, TextContentType, "HTTP/1.0 and HTTP/1.1 only.\n"};
+            return {505, TextContentType, "HTTP/1.0 and HTTP/1.1 only.\n", {}};
         default:
-            return {400, TextContentType, "Not an HTTP/1.1 request.\n"};
+            return {400, TextContentType, "Not an HTTP/1.1 request.\n", {}};
     }
 }
 
@@ -92,7 +93,7 @@ public:
             const bool get = head || request.method == "GET";
             const HttpAnswer answer =
                 get ? server_.answer(request.path)
-                    : HttpAnswer{404, TextContentType, QByteArrayLiteral("Not Found\n")};
+                    : HttpAnswer{404, TextContentType, QByteArrayLiteral("Not Found\n"), {}};
             socket.write(Response(answer, request.keepAlive, !head));
             if (!request.keepAlive) {
                 connection_.close();
@@ -128,11 +129,11 @@ MetricsServer::MetricsServer(Clock& clock, PageFunction page, HealthFunction hea
           [this](FaceConnection& c) { return std::make_unique<Session>(*this, c); })) {
     connect(face_.get(), &ListeningFace::logLine, this, &MetricsServer::logLine);
     route("/metrics", [page = std::move(page)] {
-        return HttpAnswer{200, MetricsContentType, page()};
+        return HttpAnswer{200, MetricsContentType, page(), {}};
     });
     route("/healthz", [health = std::move(health)] {
         const Health h = health();
-        return HttpAnswer{h.healthy ? 200 : 503, HealthContentType, h.body()};
+        return HttpAnswer{h.healthy ? 200 : 503, HealthContentType, h.body(), {}};
     });
 }
 
@@ -145,7 +146,7 @@ void MetricsServer::route(const QByteArray& path, AnswerFunction answer) {
 HttpAnswer MetricsServer::answer(const QByteArray& path) const {
     for (const auto& [routed, answer] : routes_)
         if (routed == path) return answer();
-    return {404, TextContentType, QByteArrayLiteral("Not Found\n")};
+    return {404, TextContentType, QByteArrayLiteral("Not Found\n"), {}};
 }
 
 bool MetricsServer::listen(const MetricsConfig& where, QString* error) {

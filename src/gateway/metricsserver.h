@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -18,6 +19,7 @@ struct HttpAnswer {
     int status = 200;
     QByteArray contentType;
     QByteArray body;
+    QByteArrayList headers;  // further "Name: value" lines
 };
 
 // Serves /metrics and /healthz (and what else is routed to it: the status

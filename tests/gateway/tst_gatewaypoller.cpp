@@ -203,12 +203,15 @@ private slots:
         QCOMPARE(m->relayUpper[3], std::optional<double>(30.0));
         QCOMPARE(m->relayLower[0], std::optional<double>(20.0));
         QCOMPARE(m->temperature[7].has_value(), true);
+        QCOMPARE(m->channelEnabled[0], std::optional<bool>(true));
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
         // The slow values go before the temperatures, so that the reading is
-        // told as soon as its reply is in: ten values, then the reading.
+        // told as soon as its reply is in: ten values and the channels'
+        // enables in one block, then the reading.
         const QList<QByteArray>& heard = rig.bus("bus1").heard;
         QCOMPARE(heard.first(), kDeviceTemperatureAt1);
-        QCOMPARE(heard.indexOf(kTemperaturesAt1), 10);
+        QCOMPARE(heard.at(10), Hex("010302580008c467"));
+        QCOMPARE(heard.indexOf(kTemperaturesAt1), 11);
         rig.clock.advance(11000);  // to 11.5 s: slow readings at 0, 5 and 10 s
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt2), 3);
@@ -216,7 +219,7 @@ private slots:
         // The same hardware ID again is no news.
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
         const quint64 ok = rig.module("bus1", 1)->transactions[int(TransactionOutcome::Ok)];
-        QCOMPARE(ok, quint64(12 + 3 * 10));
+        QCOMPARE(ok, quint64(12 + 3 * 11));
         QCOMPARE(rig.line("bus1")->rounds.count, quint64(12));
     }
 
@@ -455,6 +458,42 @@ private slots:
         const QList<QByteArray> heard = rig.bus("bus1").heard.mid(0, 4);
         QCOMPARE(heard, (QList<QByteArray>{kTemperaturesAt1, Hex("020603ac015ec9f4"),
                                            Hex("020303ac0001445c"), kTemperaturesAt2}));
+    }
+
+    void a_value_written_and_read_back_shows_in_the_state_at_once() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(500);
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(30.0));
+        const int reads = rig.readsOf("bus1", 2);
+        bool written = false;
+        rig.poller.write("bus1", 2, *ParameterNamed(QStringLiteral("relay1.upper")), 355,
+                         [&written](bool ok, const QString&) { written = ok; });
+        rig.poller.write("bus1", 2, *ParameterNamed(QStringLiteral("enable3")), 0,
+                         [](bool, const QString&) {});
+        rig.clock.advance(200);
+        QVERIFY(written);
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(35.5));
+        QCOMPARE(rig.module("bus1", 2)->channelEnabled[2], std::optional<bool>(false));
+        // Told as a reading, so that the outputs show it too.
+        QCOMPARE(rig.readsOf("bus1", 2), reads + 2);
+    }
+
+    void a_lines_failed_transactions_count_for_an_hour() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(1500);
+        QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), quint64(0));
+        QVERIFY(rig.line("bus1")->lastRoundS.has_value());
+        rig.bus("bus1").silent.insert(2);
+        rig.clock.advance(10 * 1000);  // ten rounds, each with station 2's reading failed
+        const quint64 failed = rig.line("bus1")->failures.total(rig.clock.tickCount());
+        QVERIFY2(failed >= 10, qPrintable(QString::number(failed)));
+        rig.bus("bus1").silent.clear();
+        rig.clock.advance(30 * 60 * 1000);
+        QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), failed);
+        rig.clock.advance(31 * 60 * 1000);  // the failures are more than an hour old
+        QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), quint64(0));
     }
 
     void a_restart_takes_its_turn_like_a_write_and_is_sent_once() {

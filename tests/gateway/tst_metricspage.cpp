@@ -256,7 +256,7 @@ private slots:
 
     void the_broker_families_appear_with_mqtt() {
         ServiceFacts facts = Facts();
-        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7};
+        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7, {}};
         const auto samples = Samples(MetricsPage(Fixture(), Now, facts));
         QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_connected{gateway=\"cabinet-1\"}")),
                  QStringLiteral("1"));
@@ -312,7 +312,7 @@ private slots:
         if (!QFileInfo(promtool).isExecutable())
             QSKIP("promtool is not installed (scripts/setup.sh installs prometheus)");
         ServiceFacts facts = Facts();
-        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0};
+        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0, {}};
         QProcess check;
         check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
         QVERIFY(check.waitForStarted());
