@@ -43,10 +43,11 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # and its clients, openssl for a test CA, systemd-analyze for the unit, and
 # curl for the benchmarks' scrapes and the status page as a script reads it;
 # Chromium driven by Selenium shows the status page as a browser does, and
-# pymodbus is a third Modbus TCP client of the gateway.
+# pymodbus (whose client imports serial_asyncio, which it only recommends) is
+# a third Modbus TCP client of the gateway.
 TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
   ser2net lintian man-db python3 curl prometheus mosquitto mosquitto-clients openssl systemd
-  chromium chromium-driver python3-selenium python3-pymodbus)
+  chromium chromium-driver python3-selenium python3-pymodbus python3-serial-asyncio)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages

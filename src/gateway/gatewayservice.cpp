@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "gateway/metricsserver.h"
+#include "gateway/modbustcpserver.h"
 #include "gateway/mqttoutput.h"
 #include "gateway/servicelog.h"
 #include "gateway/statuspage.h"
@@ -83,6 +84,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
             .arg(config_.lines.size())
             .arg(ModuleCount(config_))
             .arg(Address(config_.metrics, metricsPort())));
+    if (!applyModbus(config_)) return int(ExitNoModbusPort);
     poller_->setTrace(trace);
     // The output listens before the first reading is taken.
     startMqtt();
@@ -120,6 +122,14 @@ void GatewayService::reload() {
                 next.metrics = config_.metrics;
                 ok = false;
             }
+        }
+        if (!applyModbus(next)) {
+            // The address that worked stays; the next reload tries again.
+            if (next.modbusTcp && config_.modbusTcp) {
+                next.modbusTcp->host = config_.modbusTcp->host;
+                next.modbusTcp->port = config_.modbusTcp->port;
+            }
+            ok = false;
         }
         const bool mqttChanged = mqtt_ ? mqtt_->needsRestartFor(next) : next.mqtt.has_value();
         if (mqtt_ && !mqttChanged) mqtt_->setLines(next);
@@ -188,6 +198,13 @@ ServiceFacts GatewayService::facts() const {
         if (config_.mqtt) facts.mqtt->broker = config_.mqtt->url;
     }
     if (metrics_) facts.faces.push_back(metrics_->facts());
+    if (modbus_) {
+        const FaceFacts face = modbus_->faceFacts();
+        facts.faces.push_back(face);
+        facts.modbusTcp =
+            ServiceFacts::ModbusTcp{face.address, face.connections, face.limit,
+                                    modbus_->answerer().writes(), modbus_->answerer().counts()};
+    }
     return facts;
 }
 
@@ -201,6 +218,48 @@ void GatewayService::logProblems(const ConfigResult& result) {
         warning.message = QStringLiteral("warning: ") + warning.message;
         log_.warning(warning.text());
     }
+}
+
+bool GatewayService::applyModbus(const GatewayConfig& config) {
+    if (!config.modbusTcp) {
+        if (modbus_) log_.info(QStringLiteral("Modbus TCP: closed"));
+        modbus_.reset();
+        return true;
+    }
+    const ModbusTcpConfig& modbus = *config.modbusTcp;
+    const bool fresh = !modbus_;
+    if (fresh) {
+        modbus_ = std::make_unique<ModbusTcpServer>(clock_, *poller_);
+        connect(modbus_.get(), &ModbusTcpServer::logLine, this,
+                [this](int priority, const QString& text) { log_.write(priority, text); });
+    }
+    const quint16 before = modbus_->port();
+    QString why;
+    const MetricsConfig where{modbus.host, modbus.port};
+    if (!modbus_->apply(config, &why)) {
+        log_.error(
+            QStringLiteral("cannot listen for Modbus TCP at %1: %2").arg(Address(where), why));
+        if (fresh) modbus_.reset();
+        return false;
+    }
+    int units = 0;
+    for (const LineConfig& line : config.lines)
+        for (const ModuleConfig& module : line.modules) units += module.unit ? 1 : 0;
+    if (fresh || modbus_->port() != before)
+        log_.info(QStringLiteral("Modbus TCP at %1: %2 units; %3")
+                      .arg(Address(where, modbus_->port()))
+                      .arg(units)
+                      .arg(modbus.writes.isEmpty() ? QStringLiteral("read-only")
+                                                   : QStringLiteral("writes of ") +
+                                                         modbus.writes.join(QStringLiteral(", "))));
+    if ((fresh || modbus_->port() != before) && !modbus.isLoopback())
+        log_.warning(QStringLiteral("Modbus TCP at %1 carries no authentication: anyone who "
+                                    "reaches the address reads the modules%2")
+                         .arg(Address(where, modbus_->port()),
+                              modbus.writes.isEmpty() ? QString()
+                                                      : QStringLiteral(" and writes what "
+                                                                       "'writes' allows")));
+    return true;
 }
 
 QJsonObject GatewayService::status() const {

@@ -73,6 +73,12 @@ quint64 HourCount::total(quint32 nowTick) const {
     return sum;
 }
 
+quint64 ModbusTcpCounts::total() const {
+    quint64 sum = 0;
+    for (const auto& [labels, count] : requests) sum += count;
+    return sum;
+}
+
 void RoundHistogram::observe(double seconds) {
     for (size_t i = 0; i < Bounds.size(); ++i)
         if (seconds <= Bounds[i]) ++buckets[i];

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -95,6 +96,18 @@ struct LineState {
     std::optional<double> lastRoundS;  // how long its last round took
     HourCount failures;                // transactions that did not end Ok
     std::vector<ModuleState> modules;  // in the configuration's order
+};
+
+// What the Modbus TCP face has answered, for the metrics and the page.
+struct ModbusTcpCounts {
+    // Requests by function ("03", "04", "06", "16", "other") and how they
+    // were answered: "cached" (from the readings, no transaction), "line"
+    // (the module's own answer, in the line's turn), "module_exception" (the
+    // module refused), or "exception_0B" and the like (the gateway refused).
+    std::map<std::pair<QString, QString>, quint64> requests;
+    quint64 cacheHits = 0;
+    RoundHistogram lineSeconds;  // from a request's arrival to the module's answer
+    quint64 total() const;
 };
 
 // The whole gateway as the metrics page and /healthz see it.

@@ -240,6 +240,35 @@ void MqttFamilies(Exposition& page, const GatewayState& state, const ServiceFact
     page.sample("tq7420_mqtt_dropped_total", GatewayLabels(state), Count(mqtt.droppedTotal));
 }
 
+void ModbusTcpFamilies(Exposition& page, const GatewayState& state,
+                       const ServiceFacts::ModbusTcp& modbus) {
+    page.family("tq7420_modbus_tcp_requests_total", "counter",
+                "Modbus TCP requests by function and how they were answered: from the readings "
+                "(cached), by the module in the line's turn (line), refused by the module "
+                "(module_exception) or by the gateway (exception_NN).");
+    for (const auto& [labels, count] : modbus.counts.requests)
+        page.sample(
+            "tq7420_modbus_tcp_requests_total",
+            GatewayLabels(state).with("function", labels.first).with("outcome", labels.second),
+            Count(count));
+    page.family("tq7420_modbus_tcp_cache_hits_total", "counter",
+                "Modbus TCP reads answered from the readings, with no transaction on the line.");
+    page.sample("tq7420_modbus_tcp_cache_hits_total", GatewayLabels(state),
+                Count(modbus.counts.cacheHits));
+    page.family("tq7420_modbus_tcp_line_seconds", "histogram",
+                "How long a Modbus TCP request that went to the module waited for its answer.");
+    const Labels labels = GatewayLabels(state);
+    const RoundHistogram& line = modbus.counts.lineSeconds;
+    for (size_t i = 0; i < RoundHistogram::Bounds.size(); ++i)
+        page.sample("tq7420_modbus_tcp_line_seconds_bucket",
+                    labels.with("le", QString::fromLatin1(Number(RoundHistogram::Bounds[i]))),
+                    Count(line.buckets[i]));
+    page.sample("tq7420_modbus_tcp_line_seconds_bucket", labels.with("le", QStringLiteral("+Inf")),
+                Count(line.count));
+    page.sample("tq7420_modbus_tcp_line_seconds_sum", labels, Number(line.sum));
+    page.sample("tq7420_modbus_tcp_line_seconds_count", labels, Count(line.count));
+}
+
 void FaceFamilies(Exposition& page, const GatewayState& state,
                   const std::vector<FaceFacts>& faces) {
     const auto labels = [&state](const FaceFacts& face) {
@@ -282,6 +311,7 @@ QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const Service
     LineFamilies(page, state);
     ModuleFamilies(page, state, nowTick);
     if (facts.mqtt) MqttFamilies(page, state, *facts.mqtt);
+    if (facts.modbusTcp) ModbusTcpFamilies(page, state, *facts.modbusTcp);
     FaceFamilies(page, state, facts.faces);
     return page.take();
 }

@@ -23,8 +23,16 @@ struct ServiceFacts {
         quint64 droppedTotal = 0;
         QString broker;  // the configured URL, for the status page
     };
-    std::optional<Mqtt> mqtt;      // set when [mqtt] is configured
-    std::vector<FaceFacts> faces;  // the listening faces: HTTP, Modbus TCP
+    std::optional<Mqtt> mqtt;  // set when [mqtt] is configured
+    struct ModbusTcp {
+        QString address;  // as bound
+        int connections = 0;
+        int limit = 0;
+        QStringList writes;
+        ModbusTcpCounts counts;
+    };
+    std::optional<ModbusTcp> modbusTcp;  // set when [modbus_tcp] is configured
+    std::vector<FaceFacts> faces;        // the listening faces: HTTP, Modbus TCP
 };
 
 // The Prometheus text exposition (version 0.0.4) of the whole gateway:

@@ -9,23 +9,23 @@ namespace tq::gateway {
 
 namespace {
 
-QJsonValue Time(qint64 ms) {
+QJsonValue JsonTime(qint64 ms) {
     if (ms <= 0) return QJsonValue::Null;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
-QJsonValue Number(const std::optional<double>& value) {
+QJsonValue JsonNumber(const std::optional<double>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 // Seconds to the millisecond, as a number.
-double Seconds(qint64 ms) {
+double JsonSeconds(qint64 ms) {
     return double(ms) / 1000.0;
 }
 
 // Seconds to the tenth: what the page shows of an age, so that the page's
 // script, which rounds halves otherwise, writes the same text.
-double Tenths(qint64 ms) {
+double JsonTenths(qint64 ms) {
     return double((ms + 50) / 100) / 10.0;
 }
 
@@ -43,7 +43,7 @@ QJsonArray Channels(const ModuleState& module) {
             {QStringLiteral("channel"), int(c) + 1},
             {QStringLiteral("state"), state},
             {QStringLiteral("celsius"), state == QLatin1String("ok")
-                                            ? Number(module.temperature[c])
+                                            ? JsonNumber(module.temperature[c])
                                             : QJsonValue(QJsonValue::Null)},
         });
     }
@@ -55,13 +55,13 @@ QJsonArray Relays(const ModuleState& module) {
     for (size_t r = 0; r < module.relayUpper.size(); ++r)
         relays.append(QJsonObject{
             {QStringLiteral("relay"), int(r) + 1},
-            {QStringLiteral("upper"), Number(module.relayUpper[r])},
-            {QStringLiteral("lower"), Number(module.relayLower[r])},
+            {QStringLiteral("upper"), JsonNumber(module.relayUpper[r])},
+            {QStringLiteral("lower"), JsonNumber(module.relayLower[r])},
         });
     return relays;
 }
 
-QJsonObject Module(const ModuleState& module, quint32 nowTick) {
+QJsonObject ModuleObject(const ModuleState& module, quint32 nowTick) {
     return QJsonObject{
         {QStringLiteral("line"), module.line},
         {QStringLiteral("name"), module.name},
@@ -71,30 +71,30 @@ QJsonObject Module(const ModuleState& module, quint32 nowTick) {
          module.hardwareId ? QJsonValue(int(*module.hardwareId)) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("up"), module.up},
         {QStringLiteral("reading_age_s"),
-         module.readAtMs ? QJsonValue(Tenths(elapsedTicks(module.readAtTick, nowTick)))
+         module.readAtMs ? QJsonValue(JsonTenths(elapsedTicks(module.readAtTick, nowTick)))
                          : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("channels"), Channels(module)},
-        {QStringLiteral("device_celsius"), Number(module.deviceTemperature)},
+        {QStringLiteral("device_celsius"), JsonNumber(module.deviceTemperature)},
         {QStringLiteral("relays"), Relays(module)},
     };
 }
 
-QJsonObject Line(const LineState& line, quint32 nowTick) {
+QJsonObject LineObject(const LineState& line, quint32 nowTick) {
     return QJsonObject{
         {QStringLiteral("name"), line.name},
         {QStringLiteral("port"), line.port},
         {QStringLiteral("up"), line.up},
-        {QStringLiteral("since"), Time(line.sinceMs)},
+        {QStringLiteral("since"), JsonTime(line.sinceMs)},
         {QStringLiteral("reason"),
          line.up ? QJsonValue(QJsonValue::Null) : QJsonValue(line.reason)},
         {QStringLiteral("round_s"), line.lastRoundS
-                                        ? QJsonValue(Seconds(qRound64(*line.lastRoundS * 1000)))
+                                        ? QJsonValue(JsonSeconds(qRound64(*line.lastRoundS * 1000)))
                                         : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("errors_last_hour"), qint64(line.failures.total(nowTick))},
     };
 }
 
-QJsonObject Listener(const FaceFacts& face) {
+QJsonObject ListenerObject(const FaceFacts& face) {
     return QJsonObject{
         {QStringLiteral("name"), face.name},
         {QStringLiteral("address"), face.address},
@@ -433,8 +433,9 @@ QJsonObject StatusDocument(const GatewayState& state, quint32 nowTick, qint64 no
     QJsonArray lines;
     QJsonArray modules;
     for (const LineState& line : state.lines) {
-        lines.append(Line(line, nowTick));
-        for (const ModuleState& module : line.modules) modules.append(Module(module, nowTick));
+        lines.append(LineObject(line, nowTick));
+        for (const ModuleState& module : line.modules)
+            modules.append(ModuleObject(module, nowTick));
     }
     QJsonValue mqtt = QJsonValue::Null;
     if (facts.mqtt)
@@ -444,26 +445,35 @@ QJsonObject StatusDocument(const GatewayState& state, quint32 nowTick, qint64 no
             {QStringLiteral("queue_rows"), facts.mqtt->queueRows},
             {QStringLiteral("dropped_total"), qint64(facts.mqtt->droppedTotal)},
         };
+    QJsonValue modbus = QJsonValue::Null;
+    if (facts.modbusTcp)
+        modbus = QJsonObject{
+            {QStringLiteral("address"), facts.modbusTcp->address},
+            {QStringLiteral("connections"), facts.modbusTcp->connections},
+            {QStringLiteral("limit"), facts.modbusTcp->limit},
+            {QStringLiteral("requests_total"), qint64(facts.modbusTcp->counts.total())},
+            {QStringLiteral("writes"), QJsonArray::fromStringList(facts.modbusTcp->writes)},
+        };
     QJsonArray listeners;
-    for (const FaceFacts& face : facts.faces) listeners.append(Listener(face));
+    for (const FaceFacts& face : facts.faces) listeners.append(ListenerObject(face));
     return QJsonObject{
         {QStringLiteral("version"), StatusDocumentVersion},
-        {QStringLiteral("generated"), Time(nowMs)},
+        {QStringLiteral("generated"), JsonTime(nowMs)},
         {QStringLiteral("loopback"), loopback},
         {QStringLiteral("gateway"),
          QJsonObject{
              {QStringLiteral("id"), state.id},
              {QStringLiteral("version"), facts.version},
-             {QStringLiteral("started"), Time(facts.startedAtMs)},
-             {QStringLiteral("uptime_s"), Seconds(qMax<qint64>(0, nowMs - facts.startedAtMs))},
+             {QStringLiteral("started"), JsonTime(facts.startedAtMs)},
+             {QStringLiteral("uptime_s"), JsonSeconds(qMax<qint64>(0, nowMs - facts.startedAtMs))},
              {QStringLiteral("last_reload"),
-              QJsonObject{{QStringLiteral("at"), Time(facts.lastReloadAtMs)},
+              QJsonObject{{QStringLiteral("at"), JsonTime(facts.lastReloadAtMs)},
                           {QStringLiteral("ok"), facts.lastReloadOk}}},
          }},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("modules"), modules},
         {QStringLiteral("mqtt"), mqtt},
-        {QStringLiteral("modbus_tcp"), QJsonValue::Null},
+        {QStringLiteral("modbus_tcp"), modbus},
         {QStringLiteral("listeners"), listeners},
     };
 }

@@ -18,15 +18,15 @@ import sys
 import time
 
 from selenium import webdriver
-from selenium.webdriver.common.by import By
 
 
 def rows(driver):
-    """Each module row's id and whether its class says up."""
-    found = {}
-    for row in driver.find_elements(By.CSS_SELECTOR, "#modules tbody tr.module"):
-        found[row.get_attribute("id")] = "up" in row.get_attribute("class").split()
-    return found
+    """Each module row's id and whether its class says up, read in one go:
+    the page's script replaces the rows at each refresh."""
+    pairs = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#modules tbody tr.module'))"
+        ".map(function (r) { return [r.id, r.classList.contains('up')]; });")
+    return {name: up for name, up in pairs}
 
 
 def wait_for(predicate, seconds):
@@ -83,7 +83,9 @@ def main():
         others_up = all(up for name, up in after.items() if not name.startswith(prefix))
         # The page refreshed itself: it was never loaded again.
         same_page = driver.execute_script("return performance.timeOrigin") == loaded_at
-        line_cell = driver.find_element(By.CSS_SELECTOR, "#line-%s td.state" % args.line).text
+        line_cell = driver.execute_script(
+            "var c = document.querySelector('#line-' + arguments[0] + ' td.state');"
+            "return c ? c.textContent : '';", args.line)
         severe = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
         print(json.dumps({
             "title": title,

@@ -73,6 +73,7 @@ public:
         HeaderWithoutEnd,       // "X-Long: bbbb..."
         HugeBody,               // a 512 MiB POST
         Slow,                   // a header line a second, never the end
+        SlowFrame,              // a Modbus TCP frame of 254 bytes, a byte a second
         Idle,                   // connected, silent
     };
     static constexpr qint64 HugeBodyBytes = 512LL * 1024 * 1024;
@@ -93,14 +94,16 @@ public:
             });
         }
         connect(&drip_, &QTimer::timeout, this, [this] {
+            const QByteArray drop =
+                kind_ == Kind::Slow ? QByteArray("X-a: b\r\n") : QByteArray(1, 'x');
             for (QTcpSocket* socket : sockets_)
-                if (socket->state() == QAbstractSocket::ConnectedState) socket->write("X-a: b\r\n");
+                if (socket->state() == QAbstractSocket::ConnectedState) socket->write(drop);
         });
     }
     void start() {
         stopped_ = false;
         for (QTcpSocket* socket : sockets_) socket->connectToHost(QHostAddress::LocalHost, port_);
-        if (kind_ == Kind::Slow) drip_.start(1000);
+        if (kind_ == Kind::Slow || kind_ == Kind::SlowFrame) drip_.start(1000);
     }
     void stop() {
         stopped_ = true;
@@ -130,6 +133,9 @@ private:
                 return more(socket);
             case Kind::Slow:
                 send(socket, "GET /metrics HTTP/1.1\r\n");
+                return;
+            case Kind::SlowFrame:
+                send(socket, QByteArray::fromHex("0001000000fe"));
                 return;
             case Kind::Idle:
                 return;
@@ -183,6 +189,7 @@ public:
         link_ = dir_.filePath(QStringLiteral("line"));
         if (!startSim()) return false;
         metricsPort_ = FreeTcpPort();
+        modbusPort_ = FreeTcpPort();
         // A quarantine of freed memory as small as its checks allow, so that
         // the sanitizer's own holdings do not pass for the gateway's.
         gateway_.setEnvironmentValue(
@@ -191,11 +198,14 @@ public:
         gateway_.setFileLimit(fileLimit);
         QString config = QStringLiteral(
                              "id = \"abused\"\ninterval = \"%1ms\"\nstate_directory = \"%2\"\n"
-                             "[metrics]\nlisten = \"127.0.0.1:%3\"\n[[line]]\nname = \"bus1\"\n"
-                             "port = \"%4\"\nbaud = 9600\ntimeout = \"200ms\"\nretries = 1\n")
+                             "[metrics]\nlisten = \"127.0.0.1:%3\"\n"
+                             "[modbus_tcp]\nlisten = \"127.0.0.1:%4\"\nidle_timeout = \"5s\"\n"
+                             "[[line]]\nname = \"bus1\"\n"
+                             "port = \"%5\"\nbaud = 9600\ntimeout = \"200ms\"\nretries = 1\n")
                              .arg(kIntervalMs)
                              .arg(gateway_.path(QStringLiteral("state")))
                              .arg(metricsPort_)
+                             .arg(modbusPort_)
                              .arg(link_);
         for (int s = 1; s <= kStations; ++s)
             config += QStringLiteral("[[line.module]]\nstation = %1\nname = \"m%1\"\n").arg(s);
@@ -263,6 +273,21 @@ public:
 
     GatewayProcess& gateway() { return gateway_; }
     quint16 metricsPort() const { return metricsPort_; }
+    quint16 modbusPort() const { return modbusPort_; }
+    // Whether the Modbus TCP face answers unit 1's temperatures.
+    bool modbusAnswers() const {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, modbusPort_);
+        if (!socket.waitForConnected(2000)) return false;
+        socket.write(QByteArray::fromHex("000100000006010300280008"));
+        QByteArray got;
+        QDeadlineTimer deadline(2000);
+        while (got.size() < 7 + 18 && !deadline.hasExpired()) {
+            socket.waitForReadyRead(20);
+            got += socket.readAll();
+        }
+        return got.mid(7, 2) == QByteArray::fromHex("0310");
+    }
     QString logs() const { return gateway_.log(); }
 
 private:
@@ -271,6 +296,7 @@ private:
     std::vector<std::unique_ptr<SimProcess>> sims_;
     GatewayProcess gateway_;
     quint16 metricsPort_ = 0;
+    quint16 modbusPort_ = 0;
 };
 
 // Whether the memory peak is within the bound: absolute, or under the
@@ -338,13 +364,21 @@ private slots:
                      qPrintable(QString::number(attack.bytesSent() / qint64(attack.made()))));
     }
 
+    void two_thousand_slow_connections_leave_the_page_answering_and_the_rounds_on_pace_data() {
+        QTest::addColumn<QString>("face");
+        QTest::newRow("the page, a header line a second") << "http";
+        QTest::newRow("Modbus TCP, a frame's byte a second") << "modbus_tcp";
+    }
     void two_thousand_slow_connections_leave_the_page_answering_and_the_rounds_on_pace() {
+        QFETCH(QString, face);
+        const bool http = face == QLatin1String("http");
         Rig rig;
         QVERIFY2(rig.start(), qPrintable(rig.logs()));
         const double paced = rig.roundRate(2000);
         MemoryWatch memory(rig.gateway().pid());
         const qint64 baselineKb = memory.now();
-        Attack attack(Attack::Kind::Slow, rig.metricsPort(), 2000);
+        Attack attack(http ? Attack::Kind::Slow : Attack::Kind::SlowFrame,
+                      http ? rig.metricsPort() : rig.modbusPort(), 2000);
         attack.start();
         int answered = 0;
         int asked = 0;
@@ -356,26 +390,37 @@ private slots:
         const QByteArray page = rig.metrics();
         attack.stop();
         qInfo(
-            "%.2f rounds/s before, %.2f during; memory %lld kB before, peak %lld kB; page "
+            "%s: %.2f rounds/s before, %.2f during; memory %lld kB before, peak %lld kB; page "
             "answered %d of %d",
-            paced, abused, baselineKb, memory.peakKb(), answered, asked);
+            qPrintable(face), paced, abused, baselineKb, memory.peakKb(), answered, asked);
         QVERIFY2(MemoryWithinBound(memory.peakKb(), baselineKb),
                  qPrintable(QString::number(memory.peakKb())));
         QVERIFY2(abused >= 0.9 * paced, qPrintable(QStringLiteral("%1 %2").arg(abused).arg(paced)));
         QCOMPARE(answered, asked);
-        QVERIFY2(page.contains("tq7420_listener_connections{gateway=\"abused\",listener=\"http\"}"),
-                 page.constData());
-        static const QRegularExpression held(
-            QStringLiteral("tq7420_listener_connections\\{[^}]*\\} (\\d+)"));
-        QVERIFY(held.match(QString::fromUtf8(page)).captured(1).toInt() <= 32);
+        const QRegularExpression held(
+            QStringLiteral("tq7420_listener_connections\\{[^}]*listener=\"%1\"\\} (\\d+)")
+                .arg(face));
+        const QRegularExpressionMatch count = held.match(QString::fromUtf8(page));
+        QVERIFY2(count.hasMatch(), page.constData());
+        QVERIFY(count.captured(1).toInt() <= (http ? 32 : 16));
+        // The face is itself again once the abuse ends.
+        if (!http) QTRY_VERIFY_WITH_TIMEOUT(rig.modbusAnswers(), 15000);
     }
 
+    void
+    eleven_hundred_idle_connections_under_1024_files_leave_a_lost_line_reopening_as_fast_data() {
+        QTest::addColumn<QString>("face");
+        QTest::newRow("the page") << "http";
+        QTest::newRow("Modbus TCP") << "modbus_tcp";
+    }
     void eleven_hundred_idle_connections_under_1024_files_leave_a_lost_line_reopening_as_fast() {
+        QFETCH(QString, face);
         Rig rig;
         QVERIFY2(rig.start(1024), qPrintable(rig.logs()));
         const qint64 unabused = rig.reopenMs();
         QVERIFY2(unabused > 0, qPrintable(rig.logs()));
-        Attack attack(Attack::Kind::Idle, rig.metricsPort(), 1100);
+        Attack attack(Attack::Kind::Idle,
+                      face == QLatin1String("http") ? rig.metricsPort() : rig.modbusPort(), 1100);
         attack.start();
         QTest::qWait(2000);
         // The page answers each of ten asks in a second at most.
@@ -390,9 +435,9 @@ private slots:
         const qint64 abused = rig.reopenMs();
         attack.stop();
         qInfo(
-            "a lost line reopened after %lld ms, %lld ms under 1100 idle connections; the "
+            "%s: a lost line reopened after %lld ms, %lld ms under 1100 idle connections; the "
             "page answered %d of 10, the slowest in %lld ms",
-            unabused, abused, answered, slowestMs);
+            qPrintable(face), unabused, abused, answered, slowestMs);
         QVERIFY2(abused > 0, qPrintable(rig.logs()));
         QVERIFY2(abused <= unabused + 500, qPrintable(rig.logs()));
         QCOMPARE(answered, 10);

@@ -5,11 +5,8 @@
 #include <map>
 
 #include "gateway/gatewaypoller.h"
-#include "protocol/hextext.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
-#include "support/fakeseriallibrary.h"
-#include "support/virtualclock.h"
+#include "gateway/linepoller.h"
+#include "simulatedbus.h"
 
 using namespace tq;
 using namespace tq::gateway;
@@ -19,7 +16,6 @@ using tq::test::VirtualClock;
 namespace {
 
 constexpr int kPort = 1;
-constexpr int kReplyAfterMs = 10;
 constexpr int kTimeoutMs = 100;
 constexpr int kRetries = 1;
 
@@ -27,37 +23,8 @@ QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-// The modules of one line, answering each request 10 ms after it.
-struct Bus {
-    Bus(VirtualClock& clock, const QList<int>& stations, std::array<bool, 8> openSensor = {}) {
-        QList<sim::Module*> list;
-        for (int station : stations) {
-            sim::ModuleSetup setup;
-            setup.settings.serial.station = station;
-            setup.hardwareId = quint16(0x1200 + station);
-            setup.openSensor = openSensor;
-            modules.push_back(std::make_unique<sim::Module>(clock, setup));
-            list << modules.back().get();
-        }
-        engine = std::make_unique<sim::SlaveEngine>(list, clock, [](const QByteArray&) {});
-    }
-    void answer(VirtualClock& clock, FakeSerialLibrary& serial, const QByteArray& frame) {
-        heard << frame;
-        if (!serial.isOpen(kPort) || !CheckFrameCrc(frame, qint16(frame.size()))) return;
-        if (silent.contains(quint8(frame.at(0)))) return;
-        // Exception 02, illegal data address, for a request the test refuses.
-        const QByteArray reply =
-            refused.contains(frame) ? WithCrc(frame.left(1) + Hex("8302")) : engine->replyTo(frame);
-        if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + kReplyAfterMs, reply, kPort);
-    }
-    int heardOf(const QByteArray& frame) const { return int(heard.count(frame)); }
-
-    std::vector<std::unique_ptr<sim::Module>> modules;
-    std::unique_ptr<sim::SlaveEngine> engine;
-    QSet<int> silent;
-    QSet<QByteArray> refused;
-    QList<QByteArray> heard;
-};
+using Bus = tq::test::SimulatedBus;
+constexpr int kReplyAfterMs = Bus::ReplyAfterMs;
 
 ModuleConfig Module(int station, std::optional<int> intervalMs = {}, bool hires = false) {
     ModuleConfig m;
@@ -121,7 +88,7 @@ struct Rig {
         Bus* b = &bus(line.name);
         FakeSerialLibrary* raw = serial.get();
         serial->onWrite = [this, b, raw](const QByteArray& frame) {
-            b->answer(clock, *raw, frame);
+            b->answer(clock, *raw, kPort, frame);
         };
         libraries[line.name] = raw;
         ++opened[line.name];
@@ -519,6 +486,28 @@ private slots:
         QCOMPARE(rig.module("bus1", 2)->channelEnabled[2], std::optional<bool>(false));
         // Told as a reading, so that the outputs show it too.
         QCOMPARE(rig.readsOf("bus1", 2), reads + 2);
+    }
+
+    void a_polled_word_is_fresh_until_its_interval_and_time_outs_have_passed() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
+        rig.clock.advance(500);
+        const LinePoller& line = *rig.poller.line(QStringLiteral("bus1"));
+        const auto words = [&line](bool fresh) { return line.polledWords(1, 0x28, 8, fresh); };
+        QVERIFY(words(true));
+        QCOMPARE(words(true)->size(), 8);
+        QVERIFY(!line.polledWords(1, 0x27, 2, false));  // 0x0027 is not polled
+        QVERIFY(line.polls(1, 0x3AC, 4) && !line.polls(1, 0x2A8, 1));
+        // Silent from now: the last words stay, fresh for an interval and the
+        // reading's two tries of its time-out and reply gap.
+        rig.bus("bus1").silent.insert(1);
+        const quint32 readAt = rig.module("bus1", 1)->readAtTick;
+        const int fresh = 1000 + (kRetries + 1) * (kTimeoutMs + 50);
+        rig.clock.advance(readAt + fresh - rig.clock.tickCount());
+        QVERIFY(words(true));
+        rig.clock.advance(1);
+        QVERIFY(!words(true));
+        QVERIFY(words(false));
     }
 
     void a_lines_failed_transactions_count_for_an_hour() {

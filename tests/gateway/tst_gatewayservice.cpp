@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -171,6 +172,41 @@ private slots:
                      .toObject()
                      .value(QLatin1String("name")),
                  QJsonValue(QStringLiteral("http")));
+    }
+
+    void a_modbus_tcp_face_that_cannot_listen_stops_the_start_with_3() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost));
+        Rig rig;
+        rig.write(
+            Config({QStringLiteral("bus1")}) +
+            QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(holder.serverPort()));
+        QCOMPARE(rig.service.start(rig.path(), false), std::optional<int>(ExitNoModbusPort));
+        QVERIFY2(rig.logText().contains("<3>cannot listen for Modbus TCP at 127.0.0.1:"),
+                 rig.logText());
+    }
+
+    void a_reload_starts_moves_and_ends_the_modbus_tcp_face() {
+        Rig rig;
+        const QString plain = Config({QStringLiteral("bus1")}, FreeTcpPort());
+        rig.write(plain);
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QVERIFY(!rig.service.facts().modbusTcp);
+        const quint16 first = FreeTcpPort();
+        rig.write(plain + QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(first));
+        rig.service.reload();
+        QVERIFY2(rig.service.facts().modbusTcp, rig.logText());
+        QCOMPARE(rig.service.facts().modbusTcp->address, QStringLiteral("127.0.0.1:%1").arg(first));
+        QVERIFY(rig.logText().contains("<6>Modbus TCP at 127.0.0.1:"));
+        const quint16 second = FreeTcpPort();
+        rig.write(plain + QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(second));
+        rig.service.reload();
+        QCOMPARE(rig.service.facts().modbusTcp->address,
+                 QStringLiteral("127.0.0.1:%1").arg(second));
+        rig.write(plain);
+        rig.service.reload();
+        QVERIFY(!rig.service.facts().modbusTcp);
+        QVERIFY(rig.logText().contains("<6>Modbus TCP: closed"));
     }
 
     void a_stop_says_stopping_and_finishes_with_0() {

@@ -266,6 +266,40 @@ private slots:
                  QStringLiteral("7"));
     }
 
+    void the_modbus_tcp_families_appear_with_its_face() {
+        ServiceFacts facts = Facts();
+        ServiceFacts::ModbusTcp modbus;
+        modbus.counts.requests[{QStringLiteral("03"), QStringLiteral("cached")}] = 812;
+        modbus.counts.requests[{QStringLiteral("06"), QStringLiteral("exception_01")}] = 2;
+        modbus.counts.cacheHits = 812;
+        modbus.counts.lineSeconds.observe(0.04);
+        modbus.counts.lineSeconds.observe(0.3);
+        facts.modbusTcp = modbus;
+        const auto samples = Samples(MetricsPage(Fixture(), Now, facts));
+        const QString gateway = QStringLiteral("gateway=\"cabinet-1\"");
+        QCOMPARE(samples.value(QStringLiteral("tq7420_modbus_tcp_requests_total{%1,function=\"03\","
+                                              "outcome=\"cached\"}")
+                                   .arg(gateway)),
+                 QStringLiteral("812"));
+        QCOMPARE(samples.value(QStringLiteral("tq7420_modbus_tcp_requests_total{%1,function=\"06\","
+                                              "outcome=\"exception_01\"}")
+                                   .arg(gateway)),
+                 QStringLiteral("2"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_modbus_tcp_cache_hits_total{%1}").arg(gateway)),
+            QStringLiteral("812"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_modbus_tcp_line_seconds_bucket{%1,le=\"0.05\"}")
+                              .arg(gateway)),
+            QStringLiteral("1"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_modbus_tcp_line_seconds_count{%1}").arg(gateway)),
+            QStringLiteral("2"));
+        QVERIFY(
+            !Samples(MetricsPage(Fixture(), Now, Facts()))
+                 .contains(QStringLiteral("tq7420_modbus_tcp_cache_hits_total{%1}").arg(gateway)));
+    }
+
     void a_label_value_escapes_backslash_quote_and_line_feed_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("written");
@@ -313,6 +347,8 @@ private slots:
             QSKIP("promtool is not installed (scripts/setup.sh installs prometheus)");
         ServiceFacts facts = Facts();
         facts.mqtt = ServiceFacts::Mqtt{false, 3, 0, {}};
+        facts.modbusTcp = ServiceFacts::ModbusTcp{};
+        facts.modbusTcp->counts.requests[{QStringLiteral("03"), QStringLiteral("line")}] = 5;
         QProcess check;
         check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
         QVERIFY(check.waitForStarted());

@@ -214,6 +214,28 @@ private slots:
             "<td>Modbus TCP</td><td>\u2013</td><td class=\"state\">not configured</td>")));
     }
 
+    void the_modbus_tcp_face_shows_in_the_document_and_the_page() {
+        ServiceFacts facts = Facts();
+        ServiceFacts::ModbusTcp modbus;
+        modbus.address = QStringLiteral("0.0.0.0:1502");
+        modbus.connections = 3;
+        modbus.limit = 16;
+        modbus.writes = QStringList{QStringLiteral("relay1.upper"), QStringLiteral("offset2")};
+        modbus.counts.requests[{QStringLiteral("03"), QStringLiteral("cached")}] = 40;
+        modbus.counts.requests[{QStringLiteral("06"), QStringLiteral("line")}] = 2;
+        facts.modbusTcp = modbus;
+        const QJsonObject d = StatusDocument(Fixture(), Now, NowMs, facts, true);
+        const QJsonObject m = d.value("modbus_tcp").toObject();
+        QCOMPARE(m.value("address").toString(), QStringLiteral("0.0.0.0:1502"));
+        QCOMPARE(m.value("requests_total").toInt(), 42);
+        QCOMPARE(m.value("writes").toArray().size(), 2);
+        QVERIFY(QString::fromUtf8(StatusPage(d))
+                    .contains(QStringLiteral(
+                        "<td>Modbus TCP</td><td>0.0.0.0:1502</td><td "
+                        "class=\"state\">listening</td><td>3 of "
+                        "16 connections, 42 requests, writes: relay1.upper, offset2</td>")));
+    }
+
     void the_page_refreshes_itself_with_or_without_its_script() {
         const QString page = QString::fromUtf8(StatusPage(Document()));
         QVERIFY(page.contains(
