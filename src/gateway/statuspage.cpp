@@ -184,7 +184,7 @@ constexpr char Style[] = R"(
 body{font-family:sans-serif;margin:1em;color:#222}
 h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.2em}
 table{border-collapse:collapse}th,td{border:1px solid #bbb;padding:.2em .5em;text-align:left}
-td{white-space:nowrap}
+td{white-space:nowrap}td.relays{white-space:normal;min-width:12em}
 th{background:#eee}td.num{text-align:right}
 tr.down td.state{color:#fff;background:#b00;font-weight:bold}
 tr.up td.state{color:#060;font-weight:bold}
@@ -265,7 +265,7 @@ constexpr char Script[] = R"(
         cell(row, channel(c), c.state === 'ok' ? 'num' : c.state === 'unread' ? '' : c.state);
       });
       cell(row, m.device_celsius === null ? DASH : num(m.device_celsius), 'num');
-      cell(row, relays(m.relays));
+      cell(row, relays(m.relays), 'relays');
       return row;
     }));
     fill('outputs', outputs(doc));
@@ -375,7 +375,8 @@ void ModulesTable(Html& page, const QJsonArray& modules) {
                          cls.isEmpty() ? QString() : Attribute("class", cls));
         }
         page.element(QStringLiteral("td"), inside.isNull() ? Dash() : NumberText(inside), num)
-            .element(QStringLiteral("td"), RelaysText(m.value(QLatin1String("relays")).toArray()))
+            .element(QStringLiteral("td"), RelaysText(m.value(QLatin1String("relays")).toArray()),
+                     Attribute("class", QStringLiteral("relays")))
             .raw(QStringLiteral("</tr>"));
     }
     page.raw(QStringLiteral("</tbody></table>\n"));
