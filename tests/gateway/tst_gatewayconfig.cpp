@@ -738,16 +738,23 @@ name = "m1"
         static const QRegularExpression block(QStringLiteral("```toml\n(.*?)```"),
                                               QRegularExpression::DotMatchesEverythingOption);
         for (const QRegularExpressionMatch& m : block.globalMatch(text)) examples << m.captured(1);
-        QCOMPARE(examples.size(), 2);
+        QCOMPARE(examples.size(), 3);
         QVERIFY(examples[0].startsWith(QLatin1String("id = ")));
-        QVERIFY(examples[1].startsWith(QLatin1String("[mqtt]")));
+        QVERIFY(examples[1].startsWith(QLatin1String("[modbus_tcp]")));
+        QVERIFY(examples[2].startsWith(QLatin1String("[mqtt]")));
         const ConfigResult buses =
             ParseGatewayConfig(examples[0].toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(buses.config, qPrintable(Joined(buses.problems)));
         QCOMPARE(buses.config->lines.size(), 2);
         QCOMPARE(buses.config->lines[1].modules.first().name, QStringLiteral("kiln-1"));
-        const ConfigResult mqtt =
+        const ConfigResult modbus =
             ParseGatewayConfig((examples[0] + examples[1]).toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(modbus.config && modbus.config->modbusTcp, qPrintable(Joined(modbus.problems)));
+        QVERIFY2(modbus.warnings.isEmpty(), qPrintable(Joined(modbus.warnings)));
+        QCOMPARE(modbus.config->lines[0].modules[0].unit, std::optional<int>(1));
+        QCOMPARE(modbus.config->lines[1].modules[0].unit, std::optional<int>(11));
+        const ConfigResult mqtt =
+            ParseGatewayConfig((examples[0] + examples[2]).toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(mqtt.config && mqtt.config->mqtt, qPrintable(Joined(mqtt.problems)));
         QCOMPARE(mqtt.config->mqtt->host, QStringLiteral("broker.plant"));
         QCOMPARE(mqtt.config->mqtt->commands, QStringList({"relay1.switch", "relay1.upper"}));
