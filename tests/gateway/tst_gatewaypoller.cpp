@@ -6,11 +6,16 @@
 
 #include "gateway/gatewaypoller.h"
 #include "gateway/linepoller.h"
-#include "simulatedbus.h"
+#include "protocol/hextext.h"
+#include "sim/module.h"
+#include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
+#include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
@@ -19,12 +24,30 @@ constexpr int kPort = 1;
 constexpr int kTimeoutMs = 100;
 constexpr int kRetries = 1;
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
+// The modules at `stations` of one line, hardware ID 0x1200 + station.
+QList<sim::ModuleSetup> Stations(const QList<int>& stations) {
+    QList<sim::ModuleSetup> setups;
+    for (int station : stations) {
+        sim::ModuleSetup setup;
+        setup.settings.serial.station = station;
+        setup.hardwareId = quint16(0x1200 + station);
+        setups << setup;
+    }
+    return setups;
 }
 
-using Bus = tq::test::SimulatedBus;
-constexpr int kReplyAfterMs = Bus::ReplyAfterMs;
+// Frames to `station` are left unanswered.
+std::function<bool(const QByteArray&)> SilentAt(int station) {
+    return [station](const QByteArray& frame) { return quint8(frame.at(0)) == station; };
+}
+
+// The frames of `refused` are answered with exception 02, illegal data address.
+std::function<std::optional<QByteArray>(const QByteArray&)> Refusing(QSet<QByteArray> refused) {
+    return [refused](const QByteArray& frame) -> std::optional<QByteArray> {
+        if (!refused.contains(frame)) return std::nullopt;
+        return WithCrc(frame.left(1) + QByteArray::fromHex("8302"));
+    };
+}
 
 ModuleConfig Module(int station, std::optional<int> intervalMs = {}, bool hires = false) {
     ModuleConfig m;
@@ -77,20 +100,17 @@ struct Rig {
             lineChanges << QStringLiteral("%1 %2").arg(line.name, line.up ? "up" : "down");
         });
     }
-    Bus& bus(const QString& line) {
+    // The modules of a line, answering each request 10 ms after it.
+    SimulatedModules& bus(const QString& line) {
         auto& b = buses[line];
-        if (!b) b = std::make_unique<Bus>(clock, QList<int>{1, 2, 3, 4});
+        if (!b) b = std::make_unique<SimulatedModules>(clock, Stations({1, 2, 3, 4}));
         return *b;
     }
     std::unique_ptr<SerialLibrary> open(const LineConfig& line) {
         auto serial = std::make_unique<FakeSerialLibrary>(clock);
         if (!absent.contains(line.name)) serial->addPort(kPort);
-        Bus* b = &bus(line.name);
-        FakeSerialLibrary* raw = serial.get();
-        serial->onWrite = [this, b, raw](const QByteArray& frame) {
-            b->answer(clock, *raw, kPort, frame);
-        };
-        libraries[line.name] = raw;
+        bus(line.name).attach(*serial, kPort);
+        libraries[line.name] = serial.get();
         ++opened[line.name];
         return serial;
     }
@@ -110,7 +130,7 @@ struct Rig {
     QStringList logged(const QString& part) const { return log.filter(part); }
 
     VirtualClock clock;
-    std::map<QString, std::unique_ptr<Bus>> buses;
+    std::map<QString, std::unique_ptr<SimulatedModules>> buses;
     QMap<QString, FakeSerialLibrary*> libraries;  // the latest of each line
     QMap<QString, int> opened;
     QSet<QString> absent;  // lines whose device is not there at first
@@ -123,11 +143,11 @@ struct Rig {
 };
 
 // The requests of a module's reading, as the module hears them.
-const QByteArray kTemperaturesAt1 = Hex("010300280008c404");
-const QByteArray kTemperaturesAt2 = Hex("020300280008c437");
-const QByteArray kHighResAt1 = Hex("010302a80008c454");
-const QByteArray kDeviceTemperatureAt1 = Hex("01030020000185c0");
-const QByteArray kDeviceTemperatureAt2 = Hex("02030020000185f3");
+const QByteArray kTemperaturesAt1 = QByteArray::fromHex("010300280008c404");
+const QByteArray kTemperaturesAt2 = QByteArray::fromHex("020300280008c437");
+const QByteArray kHighResAt1 = QByteArray::fromHex("010302a80008c454");
+const QByteArray kDeviceTemperatureAt1 = QByteArray::fromHex("01030020000185c0");
+const QByteArray kDeviceTemperatureAt2 = QByteArray::fromHex("02030020000185f3");
 
 }  // namespace
 
@@ -180,7 +200,7 @@ private slots:
         // enables in one block, then the reading.
         const QList<QByteArray>& heard = rig.bus("bus1").heard;
         QCOMPARE(heard.first(), kDeviceTemperatureAt1);
-        QCOMPARE(heard.at(10), Hex("010302580008c467"));
+        QCOMPARE(heard.at(10), QByteArray::fromHex("010302580008c467"));
         QCOMPARE(heard.indexOf(kTemperaturesAt1), 11);
         rig.clock.advance(11000);  // to 11.5 s: slow readings at 0, 5 and 10 s
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
@@ -201,7 +221,7 @@ private slots:
             QList<int> reads;
             for (const char* hex :
                  {"01030020000185c0", "02030020000185f3", "0303002000018422", "0403002000018595"})
-                reads << rig.bus("bus1").heardOf(Hex(hex));
+                reads << rig.bus("bus1").heardOf(QByteArray::fromHex(hex));
             return reads;
         };
         rig.clock.advance(900);  // the first round: every identity at once
@@ -223,9 +243,9 @@ private slots:
         QFETCH(bool, hires);
         QFETCH(int, channel);
         Rig rig;
-        std::array<bool, 8> open{};
-        open[channel] = true;
-        rig.buses["bus1"] = std::make_unique<Bus>(rig.clock, QList<int>{1}, open);
+        QList<sim::ModuleSetup> one = Stations({1});
+        one[0].openSensor[channel] = true;
+        rig.buses["bus1"] = std::make_unique<SimulatedModules>(rig.clock, one);
         rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, hires)})}));
         rig.clock.advance(300);
         const ModuleState* m = rig.module("bus1", 1);
@@ -239,8 +259,8 @@ private slots:
 
     void a_refused_slow_value_is_missing_the_others_are_read_and_it_is_asked_again() {
         Rig rig;
-        const QByteArray upper2 = Hex("010303ad000115af");
-        rig.bus("bus1").refused.insert(upper2);
+        const QByteArray upper2 = QByteArray::fromHex("010303ad000115af");
+        rig.bus("bus1").instead = Refusing({upper2});
         rig.poller.apply(Gateway({Line("bus1", {Module(1)})}, 1000, 5000));
         rig.clock.advance(500);
         const ModuleState* m = rig.module("bus1", 1);
@@ -253,7 +273,7 @@ private slots:
         // The slow values wait for their interval only once they all came.
         rig.clock.advance(1000);
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 2);
-        rig.bus("bus1").refused.clear();
+        rig.bus("bus1").instead = nullptr;
         rig.clock.advance(1000);
         QCOMPARE(rig.module("bus1", 1)->relayUpper[1], std::optional<double>(30.0));
         rig.clock.advance(2000);
@@ -262,7 +282,7 @@ private slots:
 
     void a_refused_temperature_block_takes_the_module_down_with_the_exception_named() {
         Rig rig;
-        rig.bus("bus1").refused.insert(kHighResAt1);
+        rig.bus("bus1").instead = Refusing({kHighResAt1});
         rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, true)})}));
         rig.clock.advance(500);
         const ModuleState* m = rig.module("bus1", 1);
@@ -281,7 +301,7 @@ private slots:
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2), Module(3)})}));
         rig.clock.advance(2500);
         QVERIFY(rig.module("bus1", 2)->up);
-        rig.bus("bus1").silent.insert(2);
+        rig.bus("bus1").silent = SilentAt(2);
         const int before = rig.readsOf("bus1", 1);
         // Within one interval plus its time-outs (and the line's own times).
         rig.clock.advance(1000 + kTimeoutMs * (kRetries + 1) + 100);
@@ -296,7 +316,7 @@ private slots:
         QCOMPARE(
             rig.logged("station 2").first(),
             QStringLiteral("4 bus1 station 2 (boiler-2): no reply; marked down until it answers"));
-        rig.bus("bus1").silent.clear();
+        rig.bus("bus1").silent = nullptr;
         rig.clock.advance(1100);
         QVERIFY(rig.module("bus1", 2)->up);
         QCOMPARE(rig.logged("station 2").size(), 2);
@@ -420,7 +440,7 @@ private slots:
         rig.poller.stop([&done] { done = true; });
         QVERIFY(!done);
         QVERIFY(serial.isOpen(kPort));
-        rig.clock.advance(kReplyAfterMs + 5);
+        rig.clock.advance(SimulatedModules::ReplyAfterMs + 5);
         QVERIFY(done);
         QVERIFY(!serial.isOpen(kPort));
         rig.clock.advance(5000);
@@ -465,8 +485,9 @@ private slots:
         QCOMPARE(result->second, answer);
         if (!ok) return;
         const QList<QByteArray> heard = rig.bus("bus1").heard.mid(0, 4);
-        QCOMPARE(heard, (QList<QByteArray>{kTemperaturesAt1, Hex("020603ac015ec9f4"),
-                                           Hex("020303ac0001445c"), kTemperaturesAt2}));
+        QCOMPARE(heard,
+                 (QList<QByteArray>{kTemperaturesAt1, QByteArray::fromHex("020603ac015ec9f4"),
+                                    QByteArray::fromHex("020303ac0001445c"), kTemperaturesAt2}));
     }
 
     void a_value_written_and_read_back_shows_in_the_state_at_once() {
@@ -500,7 +521,7 @@ private slots:
         QVERIFY(line.polls(1, 0x3AC, 4) && !line.polls(1, 0x2A8, 1));
         // Silent from now: the last words stay, fresh for an interval and the
         // reading's two tries of its time-out and reply gap.
-        rig.bus("bus1").silent.insert(1);
+        rig.bus("bus1").silent = SilentAt(1);
         const quint32 readAt = rig.module("bus1", 1)->readAtTick;
         const int fresh = 1000 + (kRetries + 1) * (kTimeoutMs + 50);
         rig.clock.advance(readAt + fresh - rig.clock.tickCount());
@@ -516,11 +537,11 @@ private slots:
         rig.clock.advance(1500);
         QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), quint64(0));
         QVERIFY(rig.line("bus1")->lastRoundS.has_value());
-        rig.bus("bus1").silent.insert(2);
+        rig.bus("bus1").silent = SilentAt(2);
         rig.clock.advance(10 * 1000);  // ten rounds, each with station 2's reading failed
         const quint64 failed = rig.line("bus1")->failures.total(rig.clock.tickCount());
         QVERIFY2(failed >= 10, qPrintable(QString::number(failed)));
-        rig.bus("bus1").silent.clear();
+        rig.bus("bus1").silent = nullptr;
         rig.clock.advance(30 * 60 * 1000);
         QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), failed);
         rig.clock.advance(31 * 60 * 1000);  // the failures are more than an hour old
@@ -540,7 +561,7 @@ private slots:
         rig.clock.advance(300);
         QVERIFY(result);
         QCOMPARE(*result, std::make_pair(true, QStringLiteral("done")));
-        const QByteArray restart = Hex("020600255aa562e9");
+        const QByteArray restart = QByteArray::fromHex("020600255aa562e9");
         QCOMPARE(rig.bus("bus1").heard.mid(0, 2), (QList<QByteArray>{kTemperaturesAt1, restart}));
         rig.clock.advance(3000);
         QCOMPARE(rig.bus("bus1").heardOf(restart), 1);

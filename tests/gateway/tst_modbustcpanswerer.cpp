@@ -9,12 +9,14 @@
 #include "gateway/linepoller.h"
 #include "gateway/modbustcpanswerer.h"
 #include "protocol/decoders.h"
-#include "simulatedbus.h"
+#include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
+#include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
-using tq::test::SimulatedBus;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
@@ -29,10 +31,30 @@ QByteArray Hex(const char* hex) {
 const QByteArray kTemperaturesAt1 = Hex("010300280008c404");
 const QByteArray kOffsetsAt1 = Hex("010302f80008c445");
 
+// Frames to `station` are left unanswered.
+std::function<bool(const QByteArray&)> SilentAt(int station) {
+    return [station](const QByteArray& frame) { return quint8(frame.at(0)) == station; };
+}
+
+QList<sim::ModuleSetup> Stations(const QList<int>& stations) {
+    QList<sim::ModuleSetup> setups;
+    for (int station : stations) {
+        sim::ModuleSetup setup;
+        setup.settings.serial.station = station;
+        setup.hardwareId = quint16(0x1200 + station);
+        setups << setup;
+    }
+    return setups;
+}
+
 // bus1 with stations 1 and 2 (units 1 and 2) polled every second, the slow
-// values every five; [modbus_tcp] allowing `writes`.
+// values every five; [modbus_tcp] allowing `writes`. The modules' last reply
+// to each request is kept.
 struct Rig {
     explicit Rig(const QStringList& writes = {}) {
+        bus.onReply = [this](const QByteArray& request, const QByteArray& reply) {
+            replies[request] = reply;
+        };
         config.id = QStringLiteral("cabinet-1");
         config.intervalMs = 1000;
         config.slowIntervalMs = 5000;
@@ -61,10 +83,7 @@ struct Rig {
     std::unique_ptr<SerialLibrary> open() {
         auto library = std::make_unique<FakeSerialLibrary>(clock);
         if (!absent) library->addPort(kPort);
-        FakeSerialLibrary* raw = library.get();
-        library->onWrite = [this, raw](const QByteArray& frame) {
-            bus.answer(clock, *raw, kPort, frame);
-        };
+        bus.attach(*library, kPort);
         return library;
     }
     // The answer to `pdu` at `unit`, within `ms` of virtual time.
@@ -79,7 +98,8 @@ struct Rig {
     const LinePoller& line() const { return *poller.line(QStringLiteral("bus1")); }
 
     VirtualClock clock;
-    SimulatedBus bus{clock, {1, 2}};
+    SimulatedModules bus{clock, Stations({1, 2})};
+    QMap<QByteArray, QByteArray> replies;
     bool absent = false;
     GatewayConfig config;
     GatewayPoller poller{clock, [this](const LineConfig&) { return open(); }};
@@ -119,7 +139,7 @@ private slots:
         const QByteArray answer = rig.ask(1, pdu, 0);
         QCOMPARE(rig.heardAfter(mark), QList<QByteArray>{});
         const int count = quint8(pdu.at(4));
-        const QList<quint16> words = ReplyWords(rig.bus.replies.value(read)).mid(from, count);
+        const QList<quint16> words = ReplyWords(rig.replies.value(read)).mid(from, count);
         QByteArray expected = pdu.left(1) + char(2 * count);
         for (const quint16 w : words) expected += char(w >> 8), expected += char(w & 0xFF);
         QCOMPARE(answer, expected);
@@ -132,7 +152,7 @@ private slots:
         const int mark = int(rig.bus.heard.size());
         const QByteArray answer = rig.ask(1, Hex("0302f80008"));
         QCOMPARE(rig.heardAfter(mark).value(0), kOffsetsAt1);
-        QCOMPARE(answer, PduOf(rig.bus.replies.value(kOffsetsAt1)));
+        QCOMPARE(answer, PduOf(rig.replies.value(kOffsetsAt1)));
         QCOMPARE(answer.left(2), Hex("0310"));
         QCOMPARE(rig.answerer.counts().lineSeconds.count, quint64(1));
     }
@@ -149,7 +169,10 @@ private slots:
     void the_modules_exception_to_a_forwarded_read_comes_back() {
         Rig rig;
         rig.start();
-        rig.bus.refused.insert(kOffsetsAt1);
+        rig.bus.instead = [](const QByteArray& frame) -> std::optional<QByteArray> {
+            if (frame != kOffsetsAt1) return std::nullopt;
+            return WithCrc(frame.left(1) + QByteArray::fromHex("8302"));
+        };
         QCOMPARE(rig.ask(1, Hex("0302f80008")), Hex("8302"));
     }
 
@@ -177,12 +200,12 @@ private slots:
     void a_module_marked_down_earns_0B_and_answers_again_once_back() {
         Rig rig;
         rig.start();
-        rig.bus.silent.insert(2);
+        rig.bus.silent = SilentAt(2);
         // Within its interval and its time-outs (two tries of 100 ms).
         rig.clock.advance(1000 + 2 * (100 + 50) + 100);
         QCOMPARE(rig.ask(2, Hex("0300280008"), 0), Hex("830b"));
         QCOMPARE(rig.ask(1, Hex("0300280008"), 0).left(2), Hex("0310"));
-        rig.bus.silent.clear();
+        rig.bus.silent = nullptr;
         rig.clock.advance(1500);
         QCOMPARE(rig.ask(2, Hex("0300280008"), 0).left(2), Hex("0310"));
     }

@@ -9,12 +9,14 @@
 
 #include "gateway/gatewaypoller.h"
 #include "gateway/modbustcpserver.h"
-#include "simulatedbus.h"
+#include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
+#include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
-using tq::test::SimulatedBus;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
@@ -84,16 +86,22 @@ struct Rig {
         QString why;
         if (!server.apply(config, &why)) qWarning("%s", qPrintable(why));
     }
+    static QList<sim::ModuleSetup> Stations() {
+        QList<sim::ModuleSetup> setups;
+        for (int station : {1, 2}) {
+            sim::ModuleSetup setup;
+            setup.settings.serial.station = station;
+            setups << setup;
+        }
+        return setups;
+    }
     VirtualClock clock;
-    SimulatedBus bus{clock, {1, 2}};
+    SimulatedModules bus{clock, Stations()};
     GatewayConfig config;
     GatewayPoller poller{clock, [this](const LineConfig&) {
                              auto library = std::make_unique<FakeSerialLibrary>(clock);
                              library->addPort(kPort);
-                             FakeSerialLibrary* raw = library.get();
-                             library->onWrite = [this, raw](const QByteArray& frame) {
-                                 bus.answer(clock, *raw, kPort, frame);
-                             };
+                             bus.attach(*library, kPort);
                              return library;
                          }};
     ModbusTcpServer server{clock, poller};
