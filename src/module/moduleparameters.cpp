@@ -327,6 +327,42 @@ quint16 RegisterWord(const ModuleParameter& p, RawValue raw) {
     return static_cast<quint16>(raw);
 }
 
+std::optional<RawValue> ValueOfWord(const ModuleParameter& p, quint16 word, int model,
+                                    QString* error) {
+    QString text;
+    switch (EncodingOf(p)) {
+        case Encoding::SignedTenths:
+            text = FormatTenths(static_cast<qint16>(word));
+            break;
+        case Encoding::ListCode:
+            // High byte 00, low byte the code: anything else is no code.
+            text = word > 0xFF ? QStringLiteral("#%1").arg(word, 4, 16, QLatin1Char('0'))
+                               : QStringLiteral("#%1").arg(word);
+            break;
+        case Encoding::SwitchState:
+            text = word == 1   ? QStringLiteral("on")
+                   : word == 0 ? QStringLiteral("off")
+                               : QString::number(word);
+            break;
+        default:
+            text = QString::number(word);
+    }
+    return ParseValue(p, text, model, error);
+}
+
+std::optional<ModuleParameter> ParameterAt(quint16 address) {
+    for (const ModuleParameter& p : ModuleParameters()) {
+        const RegisterGroup& group = Register(p.id);
+        if (group.registersPerItem != 1) continue;
+        // A group whose items share one register lays them out as its block does.
+        const quint16 at = group.stride == 0 && group.blockRegisters > 0
+                               ? quint16(group.address + p.index)
+                               : RegisterAddress(p.id, p.index);
+        if (at == address) return p;
+    }
+    return std::nullopt;
+}
+
 QString ModelLetter(int model) {
     switch (model) {
         case ModelTQ7420R:

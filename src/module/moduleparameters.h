@@ -78,6 +78,16 @@ QString AcceptedValues(const ModuleParameter& parameter, int model, bool codes =
 
 // The register word that a single write sends for the value.
 quint16 RegisterWord(const ModuleParameter& parameter, RawValue raw);
+// The value a register word written by another master stands for, checked
+// as ParseValue checks a typed one (the range, the list and its codes, a
+// register that is only read); nothing with `error` naming the parameter
+// and what it accepts when it does not fit.
+std::optional<RawValue> ValueOfWord(const ModuleParameter& parameter, quint16 word, int model,
+                                    QString* error);
+// The one-register parameter whose register is `address`, the items of a
+// group laid out as its block access lays them (the eight input types from
+// 0x00DC); nothing where no parameter has that register to itself.
+std::optional<ModuleParameter> ParameterAt(quint16 address);
 
 // Model letters: "R", "P", "K" for the models of inputtypes.h.
 QString ModelLetter(int model);

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 
+#include "platform/descriptorlimit.h"
 #include "serial/global.h"
 #include "serial/linedevice.h"
 #include "serial/portreason.h"
@@ -141,6 +142,13 @@ int QtSerialLibrary::open(int port) {
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(device);
     if (!serial->open(QIODevice::ReadWrite)) {
+        // With every descriptor taken, QSerialPort cannot make its lock
+        // file and says "permission": the bound is the reason to give.
+        if (Descriptors::exhausted()) {
+            reasons_[port] = PortReason::tooManyOpenFiles();
+            failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, reasons_[port]);
+            return failed(port, Error::Other, OpenFailed);
+        }
         failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
         switch (error) {

@@ -376,6 +376,71 @@ private slots:
         QCOMPARE(RegisterWord(P(name), raw), static_cast<quint16>(word));
     }
 
+    void a_word_written_by_another_master_is_checked_as_a_typed_value_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("a relay limit") << "relay1.upper" << 0x013B << -1 << true << qint64(315);
+        QTest::newRow("a negative limit") << "relay2.lower" << 0xFFC9 << -1 << true << qint64(-55);
+        QTest::newRow("an offset within its byte")
+            << "offset3" << 0xFFF6 << -1 << true << qint64(-10);
+        QTest::newRow("an offset beyond its byte")
+            << "offset3" << 0x0080 << -1 << false << qint64(0);
+        QTest::newRow("an enable") << "enable2" << 0x0001 << -1 << true << qint64(1);
+        QTest::newRow("an enable of no code") << "enable2" << 0x0002 << -1 << false << qint64(0);
+        QTest::newRow("a list code with a high byte")
+            << "enable2" << 0x0101 << -1 << false << qint64(0);
+        QTest::newRow("an input type of the model") << "type1" << 0x0001 << 1 << true << qint64(1);
+        QTest::newRow("an input type the model lacks")
+            << "type1" << 0x00F0 << 1 << false << qint64(0);
+        QTest::newRow("the manual switch on")
+            << "relay3.switch" << 0x0001 << -1 << true << qint64(1);
+        QTest::newRow("the manual switch at 2")
+            << "relay3.switch" << 0x0002 << -1 << false << qint64(0);
+        QTest::newRow("a value that is only read") << "temp1" << 0x0010 << -1 << false << qint64(0);
+        QTest::newRow("a rate the PC lacks") << "baud" << 0x0008 << -1 << false << qint64(0);
+    }
+    void a_word_written_by_another_master_is_checked_as_a_typed_value() {
+        QFETCH(QString, name);
+        QFETCH(int, word);
+        QFETCH(int, model);
+        QFETCH(bool, taken);
+        QFETCH(qint64, raw);
+        QString error;
+        const std::optional<RawValue> value = ValueOfWord(P(name), quint16(word), model, &error);
+        QCOMPARE(value.has_value(), taken);
+        if (taken)
+            QCOMPARE(*value, raw);
+        else
+            QVERIFY2(error.startsWith(name + QLatin1Char(' ')) ||
+                         error.startsWith(name + QLatin1Char(':')),
+                     qPrintable(error));
+    }
+
+    void the_parameter_at_an_address_has_that_register_to_itself_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QString>("name");  // empty: none
+        QTest::newRow("a relay's upper limit") << 0x03AD << "relay2.upper";
+        QTest::newRow("a channel's offset") << 0x02FF << "offset8";
+        QTest::newRow("the first input type") << 0x00DC << "type1";
+        QTest::newRow("an input type of the block") << 0x00E3 << "type8";
+        QTest::newRow("a channel's enable") << 0x0259 << "enable2";
+        QTest::newRow("a temperature") << 0x002A << "temp3";
+        QTest::newRow("a manual switch") << 0x03D7 << "relay4.switch";
+        QTest::newRow("a high-resolution word") << 0x02A8 << "";
+        QTest::newRow("the offset block") << 0x01F4 << "";
+        QTest::newRow("the restart key") << 0x0025 << "";
+        QTest::newRow("no register") << 0x0500 << "";
+    }
+    void the_parameter_at_an_address_has_that_register_to_itself() {
+        QFETCH(int, address);
+        QFETCH(QString, name);
+        const std::optional<ModuleParameter> p = ParameterAt(quint16(address));
+        QCOMPARE(p ? p->name : QString(), name);
+    }
+
     void register_words_decode_to_values_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QList<quint16>>("words");  // from the parameter's first register

@@ -1,5 +1,7 @@
 // The QSerialPort backend when a device cannot be opened and under a flood,
 // over pseudo-terminals, in real time.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -80,6 +82,34 @@ private slots:
         QtSerialLibrary library(mapOf(pty.slavePath()));
         QVERIFY(library.open(Port) != 0);
         QCOMPARE(library.lastError(Port), Error::PermissionDenied);
+    }
+
+    void a_device_that_finds_no_descriptor_left_says_too_many_open_files() {
+        PseudoTerminal pty;
+        OPEN_PTY_OR_SKIP(pty);
+        QtSerialLibrary library(mapOf(pty.slavePath()));
+        // Every descriptor the process may hold taken, as a flood of
+        // connections once did to the gateway.
+        struct rlimit before {};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+        struct rlimit lowered = before;
+        lowered.rlim_cur = 256;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        std::vector<int> taken;
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+            taken.push_back(fd);
+        const bool opened = library.open(Port) == 0;
+        const QString reason = library.openFailureReason(Port);
+        const QString failure = library.openFailure(Port);
+        for (const int fd : taken) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        QVERIFY(!opened);
+        QCOMPARE(reason,
+                 QStringLiteral("too many open files (the limit of 256 descriptors is reached)"));
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+        // With descriptors free again it opens.
+        library.close(Port);
+        QCOMPARE(library.open(Port), 0);
     }
 
     void a_flood_leaves_at_most_4_kib_held_and_the_newest_bytes_last() {
