@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 
+#include "serial/devicelock.h"
 #include "serial/global.h"
 #include "serial/portreason.h"
 #include "serial/seriallinecheck.h"
@@ -165,7 +167,11 @@ int QtSerialLibrary::open(int port) {
         return failed(port, Error::NoDevice, NoSuchDevice);
     }
     auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(device);
+    // By the device's own path: QSerialPort keys its UUCP lock file by the
+    // name it is given (in /run/lock where that is writable), and a
+    // symbolic link's name would leave the device itself unlocked.
+    const QString real = QFileInfo(device).canonicalFilePath();
+    serial->setPortName(real.isEmpty() ? device : real);
     if (!serial->open(QIODevice::ReadWrite)) {
         failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
@@ -183,6 +189,14 @@ int QtSerialLibrary::open(int port) {
                 reasons_[port] = serial->errorString().toLower();
         }
         return failed(port, error, error == Error::PermissionDenied ? NotPermitted : OpenFailed);
+    }
+    // The lock on the device itself: another program here that opened it
+    // by any path holds it already.
+    if (!DeviceLock::Take(serial->handle())) {
+        serial->close();
+        failures_[port] = QStringLiteral("%1 does not open: another program holds it").arg(device);
+        reasons_[port] = PortReason::busy({});  // the holder when asked for
+        return failed(port, Error::Busy, OpenFailed);
     }
     QSerialPort* raw = serial.get();
     QObject::connect(

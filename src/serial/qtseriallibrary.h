@@ -26,7 +26,9 @@ std::optional<QSerialPort::FlowControl> flowControlOf(int flow);
 // The serial library on QSerialPort: port n is the device that the port map
 // gives for "COM" followed by n. Reads return at once with what the event
 // loop (or a non-blocking look at the device) has brought in; writes wait for
-// the bytes to leave, bounded by the port's write time-out.
+// the bytes to leave, bounded by the port's write time-out. An open device
+// is this program's alone (devicelock.h): one that another program here
+// holds, by whatever path, fails as busy.
 //
 // A device that goes away while open (an unplugged USB adapter, a
 // pseudo-terminal whose other end closed) is closed underneath and the port

@@ -71,6 +71,7 @@ public:
         return isRunning() && ::kill(pid_t(process_.processId()), SIGHUP) == 0;
     }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    qint64 pid() const { return process_.processId(); }
     // Whether its last run ended by itself with exit code 0.
     bool endedCleanly() const {
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
