@@ -341,6 +341,14 @@ Continue?</translation>
         <translation>Serial port error</translation>
     </message>
     <message>
+        <source>线路一直不静默</source>
+        <translation>The line is never quiet</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
         <source>%1：%2 → %3</source>
         <translation>%1: %2 → %3</translation>
     </message>

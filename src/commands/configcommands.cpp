@@ -73,6 +73,10 @@ QString ResultText(const TransactionResult& result) {
             return ConfigCommands::tr("应答与请求不符");
         case S::PortError:
             return ConfigCommands::tr("串口错误");
+        case S::LineBusy:
+            return ConfigCommands::tr("线路一直不静默");
+        case S::Cancelled:
+            return ConfigCommands::tr("已取消");
     }
     return {};
 }

@@ -225,6 +225,10 @@ ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const Line
     return link;
 }
 
+void ToolContext::haltLines() {
+    for (const auto& link : links_) link->engine().halt();
+}
+
 ModuleLink* ToolContext::openTheLink() {
     const auto ports = choosePorts(false, false);
     if (!ports) return nullptr;

@@ -13,9 +13,9 @@
 namespace tq::gateway {
 
 // How a transaction ended, as the metrics count it.
-enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError };
-inline constexpr int TransactionOutcomeCount = 6;
-// "ok", "timeout", "crc", "exception", "mismatch", "port_error".
+enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError, LineBusy };
+inline constexpr int TransactionOutcomeCount = 7;
+// "ok", "timeout", "crc", "exception", "mismatch", "port_error", "line_busy".
 const char* OutcomeLabel(TransactionOutcome outcome);
 TransactionOutcome OutcomeOf(TransactionResult::Status status);
 

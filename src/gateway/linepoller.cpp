@@ -563,7 +563,10 @@ void LinePoller::stop(std::function<void()> done) {
     waiting.swap(writes_);
     for (Write& w : waiting)
         w.done(false, QStringLiteral("%1: the line is closing").arg(config_.name));
-    if (!busy_) finishStop();
+    // A reading is cut short at once, not at the end of a transaction that
+    // a noisy line drags out; a write ends first, with its read-back.
+    if (!writing_) link_.engine().halt();
+    if (!busy_ && !stopped_) finishStop();
 }
 
 void LinePoller::finishStop() {

@@ -33,6 +33,10 @@ QString DescribeResult(const TransactionResult& result) {
             return QStringLiteral("reply that does not answer the request");
         case S::PortError:
             return QStringLiteral("port error");
+        case S::LineBusy:
+            return QStringLiteral("line busy, never quiet");
+        case S::Cancelled:
+            return QStringLiteral("cancelled");
     }
     return {};
 }
@@ -45,7 +49,8 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
       baud_(baud),
       silenceTimer_(clock.createTimer()),
       firstByteTimer_(clock.createTimer()),
-      gapTimer_(clock.createTimer()) {
+      gapTimer_(clock.createTimer()),
+      deadlineTimer_(clock.createTimer()) {
     connect(&transport_, &Transport::arrived, this, &TransactionEngine::onArrived);
     // Nothing can answer on a closed line: the transaction ends now, not at its time-out.
     connect(&transport_, &Transport::closed, this, [this] {
@@ -54,16 +59,18 @@ TransactionEngine::TransactionEngine(Transport& transport, Clock& clock, qint32 
     connect(silenceTimer_.get(), &Timer::tick, this, &TransactionEngine::onSilence);
     connect(firstByteTimer_.get(), &Timer::tick, this, &TransactionEngine::onFirstByteTimeout);
     connect(gapTimer_.get(), &Timer::tick, this, &TransactionEngine::onGap);
+    connect(deadlineTimer_.get(), &Timer::tick, this, &TransactionEngine::onDeadline);
 }
 
 TransactionEngine::~TransactionEngine() = default;
 
 void TransactionEngine::start(const QByteArray& request, const TransactionOptions& options,
                               Done done) {
-    if (isBusy()) {
-        TransactionResult busy;
-        busy.status = TransactionResult::Status::PortError;
-        if (done) done(busy);
+    if (isBusy() || halted_) {
+        TransactionResult refused;
+        refused.status =
+            halted_ ? TransactionResult::Status::Cancelled : TransactionResult::Status::PortError;
+        if (done) done(refused);
         return;
     }
     request_ = request;
@@ -73,13 +80,27 @@ void TransactionEngine::start(const QByteArray& request, const TransactionOption
     attempt();
 }
 
+void TransactionEngine::halt() {
+    halted_ = true;
+    if (isBusy()) {
+        TransactionResult result;
+        result.status = TransactionResult::Status::Cancelled;
+        result.attempts = attempts_;
+        finish(result);
+    }
+}
+
 void TransactionEngine::attempt() {
     ++attempts_;
     attemptBytes_.clear();
     badFrame_.clear();
     framer_ = std::make_unique<ReplyFramer>(request_);
     state_ = State::AwaitingSilence;
-    silenceWaitStart_ = clock_.tickCount();
+    // The silence is looked for at the timer's turns, what came meanwhile
+    // taken in one piece.
+    transport_.setArrivalNotices(false);
+    deadlineTimer_->setInterval(firstByteTimeoutMs());
+    deadlineTimer_->start();
     // While the silence is still to come the look at the line waits for its
     // end; a line long quiet is looked at now.
     if (!lastArrivalUs_ || clock_.microseconds() - *lastArrivalUs_ >= LineTiming::SilenceUs(baud_))
@@ -105,11 +126,7 @@ void TransactionEngine::awaitSilence() {
     silenceTimer_->stop();
     const qint64 quietUs = lastArrivalUs_ ? clock_.microseconds() - *lastArrivalUs_ : -1;
     const qint64 neededUs = LineTiming::SilenceUs(baud_);
-    const auto givenUp = [this] {
-        return static_cast<int>(elapsedTicks(silenceWaitStart_, clock_.tickCount())) >=
-               firstByteTimeoutMs();
-    };
-    if (quietUs < 0 || quietUs >= neededUs || !transport_.isOpen() || givenUp()) {
+    if (quietUs < 0 || quietUs >= neededUs || !transport_.isOpen()) {
         send();
         return;
     }
@@ -126,14 +143,33 @@ int TransactionEngine::firstByteTimeoutMs() const {
            transport_.extraLatencyMs();
 }
 
+int TransactionEngine::replyDeadlineMs() const {
+    // A reply whose length the request does not tell may be the longest frame.
+    constexpr int kLongestFrame = 256;
+    const int length = FramedReplyLength(request_);
+    const qint64 lineUs = LineTiming::LineTimeUs(length > 0 ? length : kLongestFrame, baud_);
+    return firstByteTimeoutMs() + static_cast<int>((lineUs + 999) / 1000) +
+           LineTiming::InterCharacterTimeoutMs(baud_);
+}
+
 void TransactionEngine::send() {
     state_ = State::AwaitingFirstByte;
+    // The reply is taken as it comes, so that it ends at its last byte.
+    transport_.setArrivalNotices(true);
     if (!transport_.isOpen() || !transport_.write(request_)) {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }
     firstByteTimer_->setInterval(firstByteTimeoutMs());
     firstByteTimer_->start();
+    deadlineTimer_->setInterval(replyDeadlineMs());
+    deadlineTimer_->start();
+}
+
+void TransactionEngine::onDeadline() {
+    // Before the request: never quiet for it; after it: bytes that never
+    // paused, none of them a reply.
+    if (state_ != State::Idle) endAttempt(TransactionResult::Status::LineBusy);
 }
 
 void TransactionEngine::onArrived() {
@@ -141,13 +177,22 @@ void TransactionEngine::onArrived() {
     if (bytes.isEmpty()) return;
     lastArrivalUs_ = clock_.microseconds();
     if (state_ == State::AwaitingSilence) {
-        awaitSilence();  // stale: the silence starts again from now
+        // Stale: the silence starts again from now. A timer on its way
+        // reckons the rest when it comes, so that a line of noise costs no
+        // timer a byte.
+        if (!silenceTimer_->isActive()) awaitSilence();
         return;
     }
     if (state_ == State::Idle) return;  // nobody asked: stale
-    // Bounded: an attempt ends at its reply's length or at a pause.
-    if (attemptBytes_.size() < kHuntBytes) attemptBytes_ += bytes.left(kHuntBytes);
+    // Bounded: an attempt ends at its reply's length, at a pause or at its
+    // deadline.
+    const bool kept = attemptBytes_.size() < kHuntBytes;
+    if (kept) attemptBytes_ += bytes.left(kHuntBytes);
     if (state_ == State::Hunting) {
+        if (!kept) {  // nothing new to search; the line has not paused
+            gapTimer_->start();
+            return;
+        }
         const QByteArray found = huntReply();
         if (!found.isEmpty()) return finishWith(found, found.size() == ExceptionReplyLength);
         gapTimer_->start();  // afresh at every arrival
@@ -246,6 +291,7 @@ void TransactionEngine::endAttempt(TransactionResult::Status status) {
     silenceTimer_->stop();
     firstByteTimer_->stop();
     gapTimer_->stop();
+    deadlineTimer_->stop();
     if (status != TransactionResult::Status::PortError && attempts_ <= options_.retries) {
         attempt();
         return;
@@ -261,6 +307,8 @@ void TransactionEngine::finish(TransactionResult result) {
     silenceTimer_->stop();
     firstByteTimer_->stop();
     gapTimer_->stop();
+    deadlineTimer_->stop();
+    transport_.setArrivalNotices(false);
     state_ = State::Idle;
     framer_.reset();
     Done done = std::move(done_);

@@ -24,6 +24,11 @@ struct TransactionResult {
         // (another function, byte count or register).
         WrongReply,
         PortError,  // the request could not be written
+        // The line never fell quiet (noise, a device stuck transmitting):
+        // no silence for the request within the reply time-out, or bytes
+        // that never paused after it. Retried as a missing reply is.
+        LineBusy,
+        Cancelled,  // halt() ended it
     };
     Status status = Status::NoReply;
     QByteArray reply;  // the frame with its CRC; for failures what came of it
@@ -45,7 +50,9 @@ struct TransactionOptions {
 // by its own); no byte in the first-byte time-out, or a pause inside the
 // reply beyond the inter-character time-out, ends the attempt. A module that
 // answers twice, or the tail of a reply given up on, thus never passes for
-// the next reply. Should such a tail come late all the same, after the
+// the next reply. Neither wait is endless: a line that is never quiet for
+// the request within its first-byte time-out, or whose bytes never pause
+// after it, ends the attempt as LineBusy. Should such a tail come late all the same, after the
 // request (a module that pauses inside its frame longer than the silence),
 // a whole reply whose CRC fails is not the end: the bytes of the attempt are
 // searched for the reply, station and function first, until the line pauses.
@@ -67,6 +74,10 @@ public:
     // or from within start() when the port fails; a call while busy fails
     // with PortError.
     void start(const QByteArray& request, const TransactionOptions& options, Done done);
+    // Nothing more goes on the line, for a program that is ending: the
+    // transaction in flight ends at once as Cancelled, and so does every one
+    // started later.
+    void halt();
 
 private:
     enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving, Hunting };
@@ -80,6 +91,10 @@ private:
     void awaitSilence();
     void send();
     int firstByteTimeoutMs() const;
+    // How long an attempt may take from its request to the last byte of its
+    // reply: the first-byte time-out, the reply's line time and one pause.
+    int replyDeadlineMs() const;
+    void onDeadline();
     void onArrived();
     // A whole reply of the request, with its CRC, among the attempt's bytes
     // after their first; empty when there is none yet.
@@ -96,7 +111,11 @@ private:
     std::unique_ptr<Timer> silenceTimer_;
     std::unique_ptr<Timer> firstByteTimer_;
     std::unique_ptr<Timer> gapTimer_;
+    // The end of the wait for silence, then of the reply: a line that never
+    // falls quiet ends the attempt as LineBusy rather than holding it.
+    std::unique_ptr<Timer> deadlineTimer_;
     State state_ = State::Idle;
+    bool halted_ = false;
     QByteArray request_;
     TransactionOptions options_;
     Done done_;
@@ -106,9 +125,6 @@ private:
     QByteArray badFrame_;      // the reply whose CRC failed, while hunting
     // When the last byte was received, on the clock's microseconds; none yet.
     std::optional<qint64> lastArrivalUs_;
-    // A line that never falls quiet (noise, a flood) gets the request after
-    // this long all the same, rather than holding the engine for good.
-    quint32 silenceWaitStart_ = 0;
 };
 
 }  // namespace tq

@@ -202,7 +202,7 @@ int QtSerialLibrary::open(int port) {
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,
         [this, port, raw](QSerialPort::SerialPortError error) { onError(port, raw, error); });
-    raw->setReadBufferSize(ReadHoldBytes);
+    raw->setReadBufferSize(QuietHoldBytes);  // until someone asks to be told
     QObject::connect(raw, &QSerialPort::readyRead, raw, [raw] { keepNewest(*raw); });
     auto line = std::make_unique<Line>();
     line->serial = std::move(serial);
@@ -293,8 +293,12 @@ int QtSerialLibrary::read(int port, char* buffer, int length) {
     if (!line) return NotOpen;
     if (line->lost || length <= 0) return 0;
     QSerialPort& serial = *line->serial;
-    const bool hungUp = serial.bytesAvailable() == 0 && pullArrived(serial);
+    // A quiet port's bytes wait in the driver: all of them, in one piece.
+    const bool quiet = !line->arrival;
+    if (quiet) serial.setReadBufferSize(ReadHoldBytes);
+    const bool hungUp = (quiet || serial.bytesAvailable() == 0) && pullArrived(serial);
     const qint64 n = serial.isOpen() ? serial.read(buffer, length) : 0;
+    if (quiet && serial.isOpen()) serial.setReadBufferSize(QuietHoldBytes);
     if (hungUp) markLost(*line);
     return n > 0 ? static_cast<int>(n) : 0;
 }
@@ -359,9 +363,12 @@ int QtSerialLibrary::setArrivalNotifier(int port, std::function<void()> notify) 
     Line* line = find(port);
     if (!line) return NotOpen;
     QObject::disconnect(line->arrival);
+    line->arrival = {};
+    const bool told = static_cast<bool>(notify);
+    if (!line->lost) line->serial->setReadBufferSize(told ? ReadHoldBytes : QuietHoldBytes);
     // readyRead comes once the event loop has taken the bytes in, so the
     // next read() finds them.
-    if (notify)
+    if (told)
         line->arrival = QObject::connect(line->serial.get(), &QSerialPort::readyRead,
                                          line->serial.get(), std::move(notify));
     return Ok;

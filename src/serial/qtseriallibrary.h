@@ -39,6 +39,10 @@ std::optional<QSerialPort::FlowControl> flowControlOf(int flow);
 // A pseudo-terminal opens like any port: it has no modem lines and no
 // framing (the kernel keeps it at 8 data bits without parity), so refusals
 // of DTR, RTS, data bits, parity and stop bits count as success there.
+//
+// Bytes are taken in as they come only while the port has an arrival
+// notifier; without one they wait in the driver (whose buffer holds
+// seconds of a line) for the next read.
 class QtSerialLibrary final : public SerialLibrary {
 public:
     // Failure results; 0 is success.
@@ -58,6 +62,11 @@ public:
     // and the port object takes up to 1024 a tick, so this never drops a
     // reply that is read in time.
     static constexpr qint64 ReadHoldBytes = 4096;
+    // What QSerialPort takes in by itself for a port whose arrivals nobody
+    // is told of: one byte, after which the device is left alone until the
+    // next read, which takes what waits in the driver in one piece. A line
+    // of noise then costs a wake a read, not a wake a byte.
+    static constexpr qint64 QuietHoldBytes = 1;
     // The total write time-out of a port that nobody has set one for.
     static constexpr qint32 DefaultWriteTimeoutMs = 1000;
 

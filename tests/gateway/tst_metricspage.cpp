@@ -321,6 +321,27 @@ private slots:
         QCOMPARE(health.downLines, QStringList({"bus2", "bus3"}));
         QCOMPARE(health.body(), QByteArray("lines down: bus2, bus3\n"));
     }
+
+    void health_names_an_open_line_where_nothing_answers_after_a_round_data() {
+        QTest::addColumn<bool>("bus1Up");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("alone") << true << QByteArray("lines not answering: bus2\n");
+        QTest::newRow("beside a line down")
+            << false << QByteArray("lines down: bus1\nlines not answering: bus2\n");
+    }
+    void health_names_an_open_line_where_nothing_answers_after_a_round() {
+        QFETCH(bool, bus1Up);
+        QFETCH(QByteArray, body);
+        GatewayState state = Fixture();
+        state.lines[0].up = bus1Up;
+        state.lines[1].up = true;
+        QVERIFY(HealthOf(state).silentLines.isEmpty());  // no round yet
+        state.lines[1].rounds.observe(1.2);
+        const Health health = HealthOf(state);
+        QVERIFY(!health.healthy);
+        QCOMPARE(health.silentLines, QStringList({"bus2"}));
+        QCOMPARE(health.body(), body);
+    }
 };
 
 QTEST_GUILESS_MAIN(MetricsPageTest)

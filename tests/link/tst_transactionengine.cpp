@@ -309,7 +309,9 @@ private slots:
         rig.serial.arriveAt(14, kStationReply.mid(3));
         rig.done = false;
         rig.run(Hex("010300280008c404"));
-        rig.clock.advance(8);  // 18: 4 ms after the last piece, short of 4.011
+        // The line is looked at when the silence would have ended (15): the
+        // pieces found then count from then, so the request waits till 20.
+        rig.clock.advance(9);
         QCOMPARE(rig.serial.written().size(), 1);
         rig.clock.advance(1);
         QCOMPARE(rig.serial.written().size(), 2);
@@ -372,15 +374,58 @@ private slots:
         QCOMPARE(rig.finishedAt, endsAt);
     }
 
-    void a_line_that_never_falls_quiet_gets_the_request_after_the_first_byte_time_out() {
+    void a_line_that_never_falls_quiet_ends_as_line_busy_without_a_request_data() {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<qint64>("endsAt");
+        QTest::newRow("at the first-byte time-out") << 0 << qint64(101);
+        QTest::newRow("retried as a missing reply") << 1 << qint64(201);
+    }
+    void a_line_that_never_falls_quiet_ends_as_line_busy_without_a_request() {
+        QFETCH(int, retries);
+        QFETCH(qint64, endsAt);
         Rig rig;
-        for (quint32 t = 0; t < 400; t += 2) rig.serial.arriveAt(t, Hex("ff"));
+        for (quint32 t = 0; t < 1000; t += 2) rig.serial.arriveAt(t, Hex("ff"));
         rig.clock.advance(1);
-        rig.run(kReadStation, TransactionOptions{100, 0});
-        rig.clock.advance(99);  // 100 ms of noise: still held back
+        rig.run(kReadStation, TransactionOptions{100, retries});
+        rig.clock.advance(endsAt - 2);  // noise all along: still held back
+        QVERIFY(!rig.done);
+        rig.clock.advance(1);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.finishedAt, endsAt);
+        QCOMPARE(rig.result.status, Status::LineBusy);
+        QCOMPARE(rig.result.attempts, retries + 1);
         QCOMPARE(rig.serial.written().size(), 0);
-        rig.clock.advance(2);  // the next byte after the time-out lets it go
-        QCOMPARE(rig.serial.written(), QList<QByteArray>{kReadStation});
+        QCOMPARE(DescribeResult(rig.result), QStringLiteral("line busy, never quiet"));
+    }
+
+    void bytes_that_never_pause_after_the_request_end_it_as_line_busy_at_its_deadline() {
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        QCOMPARE(rig.serial.written().size(), 1);
+        // Chatter 2 ms apart from 5 ms on, none of it the reply; the
+        // deadline: 100 ms, the 7 bytes of the reply (8.02 ms) and a pause.
+        for (quint32 t = 5; t < 1000; t += 2) rig.serial.arriveAt(t, Hex("01"));
+        rig.clock.advance(158);
+        QVERIFY(!rig.done);
+        rig.clock.advance(1);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::LineBusy);
+        QCOMPARE(rig.finishedAt, qint64(159));
+    }
+
+    void halt_ends_the_transaction_in_flight_and_refuses_the_next() {
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 3});
+        rig.clock.advance(10);
+        rig.engine->halt();
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::Cancelled);
+        QCOMPARE(rig.finishedAt, qint64(10));
+        rig.done = false;
+        rig.run(kReadStation);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::Cancelled);
+        QCOMPARE(rig.serial.written().size(), 1);
     }
 
     void expected_reply_lengths_follow_the_function_data() {

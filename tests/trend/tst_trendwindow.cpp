@@ -156,6 +156,7 @@ public:
     bool isOpen() const override { return line_.isOpen(); }
     QByteArray takeArrived() override { return line_.takeArrived(); }
     bool write(const QByteArray& frame) override { return line_.write(frame); }
+    void setArrivalNotices(bool on) override { line_.setArrivalNotices(on); }
     void requestTurn(std::function<void()> granted) override {
         ++asked;
         if (othersHold) {
