@@ -69,8 +69,11 @@ function(tq_compressed source output)
   set(TQ_COMPRESSED ${TQ_COMPRESSED} ${output} PARENT_SCOPE)
 endfunction()
 
+# Each page is made from its template and its program's option tables
+# (packaging/man/CMakeLists.txt).
 foreach(program IN LISTS TQ_PROGRAMS)
-  tq_compressed(${TQ_PACKAGING_DIR}/man/${program}.1 ${TQ_PACKAGING_OUT}/man/${program}.1.gz)
+  tq_manual_page(${program} ${TQ_PACKAGING_OUT}/man1/${program}.1)
+  tq_compressed(${TQ_PACKAGING_OUT}/man1/${program}.1 ${TQ_PACKAGING_OUT}/man/${program}.1.gz)
   install(FILES ${TQ_PACKAGING_OUT}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 tq_compressed(${TQ_PACKAGING_DIR}/debian/changelog ${TQ_PACKAGING_OUT}/doc/changelog.gz)

@@ -38,12 +38,13 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # test (./test.sh): what the tests check with or start themselves: clang-format
 # for the format check, libmodbus (found with pkg-config) and mbpoll as
 # independent Modbus peers, ser2net as a real device server, lintian for the
-# package test, Python's json and csv modules reading the tool's output as a
-# script would; a real Prometheus server and promtool, a real Mosquitto broker
+# package test, man-db (man --warnings) for the manual pages' check, Python's
+# json and csv modules reading the tool's output as a script would; a real
+# Prometheus server and promtool, a real Mosquitto broker
 # and its clients, openssl for a test CA, systemd-analyze for the unit, and
 # curl for the benchmarks' scrapes.
 TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
-  ser2net lintian python3 curl prometheus mosquitto mosquitto-clients openssl systemd)
+  ser2net lintian man-db python3 curl prometheus mosquitto mosquitto-clients openssl systemd)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages

@@ -13,7 +13,9 @@ namespace tq {
 
 namespace {
 
-// The words QCommandLineParser's help and version options answer to.
+// The words that ask for the help or the version: the options' own, and
+// those of QCommandLineParser's built-in help (-?, --help-all), answered with
+// the same help.
 bool AsksForHelpOrVersion(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) return false;
@@ -29,6 +31,32 @@ bool AsksForHelpOrVersion(int argc, char* argv[]) {
 void SetConsoleApplicationInfo() {
     QCoreApplication::setApplicationName(ApplicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+}
+
+QList<ConsoleOption> ConsoleOptions() {
+    // Help and version are options of our own, in the words of Qt's built-in
+    // ones: those would add --help-all, which promises Qt's options, and a
+    // help answered without the window system has none to list.
+    return {
+        {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Displays help on commandline options."))},
+        {QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                            QStringLiteral("Displays version information."))},
+        {QCommandLineOption(
+             QLatin1String(DemoOptionName),
+             QStringLiteral("Start a simulated module on COM1 (the only port) instead of real "
+                            "ports.")),
+         QStringLiteral("The module runs inside the program on a pseudo-terminal and answers "
+                        "whatever line settings are chosen; its log goes to the terminal that "
+                        "started the console.")},
+        {QCommandLineOption(
+            QLatin1String(LanguageOptionName),
+            QStringLiteral("The window's language for this run: zh (Chinese) or en (English). "
+                           "Without it, the choice of the menu 语言 / Language is kept; on the "
+                           "first start the first of LC_ALL, LC_MESSAGES, LANG that is set decides "
+                           "(C, POSIX, zh* or none: Chinese; any other: English)."),
+            QStringLiteral("zh|en"))},
+    };
 }
 
 void DescribeConsoleCommandLine(QCommandLineParser& parser) {
@@ -48,18 +76,7 @@ void DescribeConsoleCommandLine(QCommandLineParser& parser) {
             "(the chosen port and PC baud rate, and the [%2] section)")
             .arg(QLatin1String(PortMap::EnvironmentVariable),
                  QLatin1String(PortMap::SettingsSection), settingsFile));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(QCommandLineOption(
-        QLatin1String(DemoOptionName),
-        QStringLiteral("Start a simulated module on COM1 (the only port) instead of real ports.")));
-    parser.addOption(QCommandLineOption(
-        QLatin1String(LanguageOptionName),
-        QStringLiteral("The window's language for this run: zh (Chinese) or en (English). "
-                       "Without it, the choice of the menu 语言 / Language is kept; on the "
-                       "first start the first of LC_ALL, LC_MESSAGES, LANG that is set decides "
-                       "(C, POSIX, zh* or none: Chinese; any other: English)."),
-        QStringLiteral("zh|en")));
+    for (const ConsoleOption& entry : ConsoleOptions()) parser.addOption(entry.option);
 }
 
 void AnswerHelpOrVersion(int argc, char* argv[]) {

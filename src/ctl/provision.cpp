@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "ctl/commands.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/scanner.h"
 #include "ctl/scanoptions.h"

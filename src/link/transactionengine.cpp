@@ -73,7 +73,7 @@ void TransactionEngine::start(const QByteArray& request, const TransactionOption
         if (done) done(refused);
         return;
     }
-    request_ = request;
+    request_ = WithCrc(request);
     options_ = options;
     done_ = std::move(done);
     attempts_ = 0;
@@ -156,7 +156,12 @@ void TransactionEngine::send() {
     state_ = State::AwaitingFirstByte;
     // The reply is taken as it comes, so that it ends at its last byte.
     transport_.setArrivalNotices(true);
-    if (!transport_.isOpen() || !transport_.write(request_)) {
+    if (!transport_.isOpen()) {
+        endAttempt(TransactionResult::Status::PortError);
+        return;
+    }
+    emit sending(request_);
+    if (!transport_.write(request_)) {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }

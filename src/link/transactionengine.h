@@ -70,14 +70,20 @@ public:
     qint32 baud() const { return baud_; }
     bool isBusy() const { return state_ != State::Idle; }
 
-    // `request` carries its CRC. `done` is called once, from the event loop
-    // or from within start() when the port fails; a call while busy fails
-    // with PortError.
+    // `request` is the frame without its CRC: the engine appends it, the one
+    // place a request of the link gets one (as libmodbus's RTU backend does
+    // in its send step). `done` is called once, from the event loop or from
+    // within start() when the port fails; a call while busy fails with
+    // PortError.
     void start(const QByteArray& request, const TransactionOptions& options, Done done);
     // Nothing more goes on the line, for a program that is ending: the
     // transaction in flight ends at once as Cancelled, and so does every one
     // started later.
     void halt();
+
+signals:
+    // The request's frame, CRC and all, goes on the line: once per attempt.
+    void sending(const QByteArray& frame);
 
 private:
     enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving, Hunting };
@@ -116,7 +122,7 @@ private:
     std::unique_ptr<Timer> deadlineTimer_;
     State state_ = State::Idle;
     bool halted_ = false;
-    QByteArray request_;
+    QByteArray request_;  // with its CRC
     TransactionOptions options_;
     Done done_;
     std::unique_ptr<ReplyFramer> framer_;

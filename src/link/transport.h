@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <functional>
 
 namespace tq {
 
 // The line beneath the transaction engine: write a frame, take what has
 // arrived, and a notice when more may have. One backend opens a port of the
-// serial library itself; another shares the window's line through its arbiter.
+// serial library itself; another shares the window's line, in turns
+// (link/lineturns.h).
 class Transport : public QObject {
     Q_OBJECT
 public:
@@ -27,13 +27,6 @@ public:
     // then: a line of noise costs a wake a look, not a wake a byte. A
     // transport that cannot hold back keeps telling.
     virtual void setArrivalNotices(bool on) { Q_UNUSED(on); }
-    // A line shared with others is used in turns: `granted` runs when this
-    // transport's turn begins (perhaps within the call), and endTurn() gives
-    // the line back. A line of the transport's own is always its turn.
-    virtual void requestTurn(std::function<void()> granted) {
-        if (granted) granted();
-    }
-    virtual void endTurn() {}
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.

@@ -45,7 +45,9 @@ struct Bus {
         heard << frame;
         if (!serial.isOpen(kPort) || !CheckFrameCrc(frame, qint16(frame.size()))) return;
         if (silent.contains(quint8(frame.at(0)))) return;
-        const QByteArray reply = engine->replyTo(frame);
+        // Exception 02, illegal data address, for a request the test refuses.
+        const QByteArray reply =
+            refused.contains(frame) ? WithCrc(frame.left(1) + Hex("8302")) : engine->replyTo(frame);
         if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + kReplyAfterMs, reply, kPort);
     }
     int heardOf(const QByteArray& frame) const { return int(heard.count(frame)); }
@@ -53,6 +55,7 @@ struct Bus {
     std::vector<std::unique_ptr<sim::Module>> modules;
     std::unique_ptr<sim::SlaveEngine> engine;
     QSet<int> silent;
+    QSet<QByteArray> refused;
     QList<QByteArray> heard;
 };
 
@@ -262,6 +265,45 @@ private slots:
             QCOMPARE(m->sensorError[c], c == channel);
             QCOMPARE(m->temperature[c].has_value(), c != channel);
         }
+    }
+
+    void a_refused_slow_value_is_missing_the_others_are_read_and_it_is_asked_again() {
+        Rig rig;
+        const QByteArray upper2 = Hex("010303ad000115af");
+        rig.bus("bus1").refused.insert(upper2);
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}, 1000, 5000));
+        rig.clock.advance(500);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(m->up);
+        QCOMPARE(m->relayUpper[1], std::nullopt);
+        QCOMPARE(m->relayLower[1], std::optional<double>(20.0));
+        QCOMPARE(m->relayUpper[3], std::optional<double>(30.0));
+        QVERIFY(m->temperature[0].has_value());
+        QCOMPARE(m->transactions[int(TransactionOutcome::Exception)], quint64(1));
+        // The slow values wait for their interval only once they all came.
+        rig.clock.advance(1000);
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 2);
+        rig.bus("bus1").refused.clear();
+        rig.clock.advance(1000);
+        QCOMPARE(rig.module("bus1", 1)->relayUpper[1], std::optional<double>(30.0));
+        rig.clock.advance(2000);
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
+    }
+
+    void a_refused_temperature_block_takes_the_module_down_with_the_exception_named() {
+        Rig rig;
+        rig.bus("bus1").refused.insert(kHighResAt1);
+        rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, true)})}));
+        rig.clock.advance(500);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(!m->up);
+        QVERIFY(!m->readAtMs);
+        // The tenths that came are kept; CH1 to CH4 never came.
+        QVERIFY(m->temperature[4].has_value());
+        QVERIFY(!m->temperature[0].has_value());
+        QCOMPARE(rig.logged("station 1").value(0),
+                 QStringLiteral("4 bus1 station 1 (boiler-1): exception 02 (illegal data "
+                                "address); marked down until it answers"));
     }
 
     void a_silent_module_is_down_within_an_interval_and_its_time_outs_and_the_others_go_on() {

@@ -29,8 +29,9 @@ struct Rig {
         transport.open(LineSettings{baud, 0, 1});
         engine = std::make_unique<TransactionEngine>(transport, clock, baud);
     }
+    // `request` as it goes on the line; the engine appends the CRC itself.
     void run(const QByteArray& request) {
-        engine->start(request, TransactionOptions{}, [this](const TransactionResult& r) {
+        engine->start(request.chopped(2), TransactionOptions{}, [this](const TransactionResult& r) {
             result = r;
             done = true;
             finishedAt = clock.now();

@@ -31,9 +31,11 @@ struct Rig {
         transport.open(LineSettings{});
         engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
     }
+    // `request` as it goes on the line: the engine is given it without its
+    // CRC, and appends one itself.
     void run(const QByteArray& request, TransactionOptions options = {}) {
         started = clock.now();
-        engine->start(request, options, [this](const TransactionResult& r) {
+        engine->start(request.chopped(2), options, [this](const TransactionResult& r) {
             result = r;
             done = true;
             finishedAt = clock.now();
@@ -245,21 +247,6 @@ private slots:
         QCOMPARE(rig.result.status, Status::PortError);
     }
 
-    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud_data() {
-        QTest::addColumn<int>("baud");
-        QTest::addColumn<qint64>("us");
-        QTest::newRow("1200 baud") << 1200 << qint64(32084);  // 38.5 bits
-        QTest::newRow("9600 baud") << 9600 << qint64(4011);
-        QTest::newRow("19200 baud") << 19200 << qint64(2006);
-        QTest::newRow("38400 baud") << 38400 << qint64(1750);
-        QTest::newRow("115200 baud") << 115200 << qint64(1750);
-    }
-    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud() {
-        QFETCH(int, baud);
-        QFETCH(qint64, us);
-        QCOMPARE(LineTiming::SilenceUs(baud), us);
-    }
-
     void a_request_right_after_a_reply_waits_for_the_silence_data() {
         QTest::addColumn<int>("baud");
         QTest::addColumn<qint64>("writtenAt");  // the last byte came at 18 ms
@@ -426,6 +413,22 @@ private slots:
         QVERIFY(rig.done);
         QCOMPARE(rig.result.status, Status::Cancelled);
         QCOMPARE(rig.serial.written().size(), 1);
+    }
+
+    void the_request_goes_with_its_crc_appended_and_each_attempt_is_told() {
+        Rig rig;
+        QSignalSpy sending(rig.engine.get(), &TransactionEngine::sending);
+        rig.engine->start(Hex("0103001e0001"), TransactionOptions{100, 1},
+                          [&rig](const TransactionResult& r) {
+                              rig.result = r;
+                              rig.done = true;
+                          });
+        rig.clock.advance(300);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::NoReply);
+        QCOMPARE(rig.serial.written(), (QList<QByteArray>{kReadStation, kReadStation}));
+        QCOMPARE(sending.size(), 2);
+        QCOMPARE(sending.at(1).at(0).toByteArray(), kReadStation);
     }
 
     void expected_reply_lengths_follow_the_function_data() {

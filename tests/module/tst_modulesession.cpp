@@ -383,6 +383,30 @@ private slots:
         QCOMPARE(rig.session->failure().status, Status::NoReply);
     }
 
+    void a_fixed_key_command_after_a_mismatch_names_its_own_failure_data() {
+        fixed_key_commands_are_never_asked_twice_data();
+    }
+    void a_fixed_key_command_after_a_mismatch_names_its_own_failure() {
+        QFETCH(bool, restart);
+        SessionRig rig(Setup(), TransactionOptions{0, 1});
+        // The read-back answers 32.0 in the module's place; then nobody answers.
+        bool readBack = false;
+        rig.answer = [&rig, &readBack](const QByteArray& frame) {
+            if (frame == QByteArray::fromHex("010303AC0001446F")) {
+                readBack = true;
+                rig.serial.arriveAt(rig.clock.tickCount() + 10,
+                                    QByteArray::fromHex("0103020140B824"), kPort);
+                return true;
+            }
+            return readBack;
+        };
+        QVERIFY(!rig.write(QStringLiteral("relay1.upper"), 315));
+        QVERIFY(rig.session->mismatch().has_value());
+        QVERIFY(!(restart ? rig.restart() : rig.resetComm()));
+        QVERIFY(!rig.session->mismatch().has_value());
+        QVERIFY(!rig.session->failureText(-1, QStringLiteral("COM1")).contains("read back"));
+    }
+
     void an_exception_reply_ends_the_call_with_its_code_and_is_not_retried_data() {
         QTest::addColumn<QString>("name");  // a write of this value, or a request of its own
         QTest::addColumn<qint64>("raw");

@@ -17,7 +17,7 @@
 #include "platform/systemclock.h"
 #include "protocol/registermap.h"
 #include "sim/demomodule.h"
-#include "sim/linesettings.h"
+#include "sim/peerline.h"
 #include "sim/pseudoterminal.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"

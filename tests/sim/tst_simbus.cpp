@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "protocol/hextext.h"
-#include "sim/linesettings.h"
 #include "sim/modulebus.h"
+#include "sim/peerline.h"
 #include "sim/slaveengine.h"
 #include "sim/statefile.h"
 #include "support/virtualclock.h"

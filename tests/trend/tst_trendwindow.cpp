@@ -146,17 +146,10 @@ public:
     int writes = 0;
 };
 
-// A shared line as the poller sees it: every turn is granted at once, except
-// while the test says someone else holds the line.
-class TurnTakingTransport final : public Transport {
+// A shared line's turns as the poller sees them: every turn is granted at
+// once, except while the test says someone else holds the line.
+class TurnTaking final : public LineTurns {
 public:
-    explicit TurnTakingTransport(Transport& line) : line_(line) {
-        connect(&line_, &Transport::arrived, this, &Transport::arrived);
-    }
-    bool isOpen() const override { return line_.isOpen(); }
-    QByteArray takeArrived() override { return line_.takeArrived(); }
-    bool write(const QByteArray& frame) override { return line_.write(frame); }
-    void setArrivalNotices(bool on) override { line_.setArrivalNotices(on); }
     void requestTurn(std::function<void()> granted) override {
         ++asked;
         if (othersHold) {
@@ -185,9 +178,6 @@ public:
     int asked = 0;
     int ended = 0;
     std::function<void()> waiting;
-
-private:
-    Transport& line_;
 };
 
 }  // namespace
@@ -344,8 +334,9 @@ private slots:
     void each_round_is_one_turn_and_a_round_due_while_others_hold_the_line_waits() {
         Rig rig;
         rig.window.reset();  // its idle engine would take the replies meant for this one
-        TurnTakingTransport turns(rig.transport);
-        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        TurnTaking turns;
+        TrendWindow window(rig.transport, TrendLinkInfo{"COM1", 9600, 1, &turns}, rig.clock,
+                           rig.messages);
         window.setWallClock([] { return kOrigin; });
         window.startPolling();
         rig.clock.advance(1005);  // the second round is on the line
@@ -370,23 +361,35 @@ private slots:
         QCOMPARE(qint64(window.chart().drawnLines(0).constFirst().at(2).x()), 4035);
     }
 
-    void pausing_withdraws_a_turn_that_waits() {
+    void pausing_or_stopping_withdraws_a_turn_that_waits_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("pausing") << false;
+        QTest::newRow("stopping, which returns the link at once") << true;
+    }
+    void pausing_or_stopping_withdraws_a_turn_that_waits() {
+        QFETCH(bool, stop);
         Rig rig;
         rig.window.reset();  // its idle engine would take the replies meant for this one
-        TurnTakingTransport turns(rig.transport);
-        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        TurnTaking turns;
+        TrendWindow window(rig.transport, TrendLinkInfo{"COM1", 9600, 1, &turns}, rig.clock,
+                           rig.messages);
+        QSignalSpy stopped(&window.poller(), &TrendPoller::stopped);
         window.startPolling();
         rig.clock.advance(500);
         turns.othersHold = true;
         rig.clock.advance(2000);
         QVERIFY(turns.waiting);
-        window.poller().pause();
+        if (stop)
+            window.poller().stop();
+        else
+            window.poller().pause();
         QVERIFY(!turns.waiting);
+        QCOMPARE(stopped.count(), stop ? 1 : 0);
         turns.release();
         rig.clock.advance(2000);
         QCOMPARE(rig.reads(), 1);
         window.poller().start();
-        QCOMPARE(rig.reads(), 2);
+        QCOMPARE(rig.reads(), stop ? 1 : 2);
     }
 
     void closing_the_window_stops_polling_and_returns_the_link_after_the_round_in_flight() {
