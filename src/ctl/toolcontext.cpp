@@ -6,6 +6,7 @@
 #include "ctl/exitcodes.h"
 #include "ctl/scandocument.h"
 #include "platform/filereading.h"
+#include "protocol/hextext.h"
 #include "protocol/numbertext.h"
 #include "serial/compositeseriallibrary.h"
 #include "serial/global.h"
@@ -209,7 +210,35 @@ ModuleLink& ToolContext::makeLink(const PortChoice& ports, int which) {
     libraries_.push_back(std::make_unique<CompositeSerialLibrary>(own, clock_));
     links_.push_back(
         std::make_unique<ModuleLink>(*libraries_.back(), clock_, kPort, ports.labels.at(which)));
+    if (args_.has(QStringLiteral("trace"))) trace(*links_.back());
     return *links_.back();
+}
+
+void ToolContext::trace(ModuleLink& link) {
+    TransactionEngine& engine = link.engine();
+    const QString label = link.label();
+    const auto say = [this, label](const QString& text) {
+        err_ << "tq7420ctl: trace: " << label << ": " << text << "\n";
+        err_.flush();
+    };
+    QObject::connect(&engine, &TransactionEngine::sending, &engine,
+                     [say](const QByteArray& frame) { say("> " + BytesToHexText(frame)); });
+    QObject::connect(
+        &engine, &TransactionEngine::finished, &engine, [say](const TransactionResult& r) {
+            say(r.reply.isEmpty() ? QStringLiteral("< (%1)").arg(DescribeResult(r))
+                : r.ok()
+                    ? "< " + BytesToHexText(r.reply)
+                    : QStringLiteral("< %1 (%2)").arg(BytesToHexText(r.reply), DescribeResult(r)));
+        });
+    QObject::connect(&engine, &TransactionEngine::settling, &engine, [say](int ms) {
+        say(QStringLiteral("waiting for %1 ms of quiet: the last request went without its "
+                           "answer, which may still come")
+                .arg(ms));
+    });
+    QObject::connect(&engine, &TransactionEngine::droppedLate, &engine,
+                     [say](const QByteArray& bytes) {
+                         say(QStringLiteral("dropped as a late reply: ") + BytesToHexText(bytes));
+                     });
 }
 
 ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,

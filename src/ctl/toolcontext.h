@@ -56,6 +56,9 @@ public:
     ModuleLink& makeLink(const PortChoice& ports, int which);
     // The one port of --port at --baud/--parity/--stop.
     ModuleLink* openTheLink();
+    // With --trace: each request of the link, how it ended, and what the
+    // line drops, said on stderr.
+    void trace(ModuleLink& link);
     // Ends the transaction in flight on every link and sends nothing more:
     // a command that only reads ends at once on Ctrl+C or SIGTERM.
     void haltLines();

@@ -74,6 +74,8 @@ struct LineState {
     bool up = false;  // the port is open
     QString reason;   // why it is down
     RoundHistogram rounds;
+    // Replies that came after their request had been given up, dropped.
+    quint64 lateReplies = 0;
     std::vector<ModuleState> modules;  // in the configuration's order
 };
 

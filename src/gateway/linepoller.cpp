@@ -71,6 +71,9 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     connect(&link_.engine(), &TransactionEngine::sending, this, [this](const QByteArray& frame) {
         if (trace_ && !writing()) trace(QStringLiteral("> ") + BytesToHexText(frame));
     });
+    connect(&link_.engine(), &TransactionEngine::droppedLate, this, [this](const QByteArray& b) {
+        trace(QStringLiteral("dropped as a late reply: ") + BytesToHexText(b));
+    });
     connect(&reader_, &ModuleReader::transactionEnded, this, [this](const TransactionResult& r) {
         if (reading_) ++reading_->state.transactions[static_cast<int>(OutcomeOf(r.status))];
         if (trace_)
@@ -176,6 +179,7 @@ LinePoller::PolledPtr LinePoller::moduleAt(int station) const {
 
 LineState LinePoller::state() const {
     LineState line = line_;
+    line.lateReplies = link_.engine().lateReplies();
     line.modules = moduleStates();
     return line;
 }

@@ -135,6 +135,12 @@ void LineFamilies(Exposition& page, const GatewayState& state) {
     for (const LineState& line : state.lines)
         page.sample("tq7420_line_up", LineLabels(state, line), line.up ? "1" : "0");
 
+    page.family("tq7420_late_replies_total", "counter",
+                "Replies that came after their request had been given up, dropped rather than "
+                "taken as the answer to the next.");
+    for (const LineState& line : state.lines)
+        page.sample("tq7420_late_replies_total", LineLabels(state, line), Count(line.lateReplies));
+
     page.family("tq7420_poll_round_seconds", "histogram",
                 "How long a round over every module of the line took.");
     for (const LineState& line : state.lines) {

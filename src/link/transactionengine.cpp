@@ -1,5 +1,8 @@
 #include "link/transactionengine.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "protocol/hextext.h"
 #include "protocol/modbusexception.h"
 #include "protocol/replycheck.h"
@@ -92,14 +95,19 @@ void TransactionEngine::halt() {
 
 void TransactionEngine::attempt() {
     ++attempts_;
+    sent_ = false;
     attemptBytes_.clear();
     badFrame_.clear();
     framer_ = std::make_unique<ReplyFramer>(request_);
     state_ = State::AwaitingSilence;
     // The silence is looked for at the timer's turns, what came meanwhile
-    // taken in one piece.
-    transport_.setArrivalNotices(false);
-    deadlineTimer_->setInterval(firstByteTimeoutMs());
+    // taken in one piece; a reply time owed is kept to the byte, so that a
+    // late reply in it costs no more than its own length.
+    transport_.setArrivalNotices(settle_.has_value());
+    const int owedMs = settle_ ? static_cast<int>(settle_->quietUs / 1000) : 0;
+    if (settle_) emit settling(owedMs);
+    // A late reply may start the owed quiet again as late as its end.
+    deadlineTimer_->setInterval(2 * owedMs + firstByteTimeoutMs());
     deadlineTimer_->start();
     // While the silence is still to come the look at the line waits for its
     // end; a line long quiet is looked at now.
@@ -111,8 +119,13 @@ void TransactionEngine::attempt() {
 bool TransactionEngine::dropStale() {
     // Whatever comes before this request answers something else. Bytes
     // found here came no later than now.
-    if (transport_.takeArrived().isEmpty()) return false;
+    const QByteArray bytes = transport_.takeArrived();
+    if (bytes.isEmpty()) return false;
     lastArrivalUs_ = clock_.microseconds();
+    if (settle_) {
+        if (!std::exchange(settle_->late, true)) ++lateReplies_;
+        emit droppedLate(bytes);
+    }
     return true;
 }
 
@@ -124,14 +137,24 @@ void TransactionEngine::onSilence() {
 
 void TransactionEngine::awaitSilence() {
     silenceTimer_->stop();
-    const qint64 quietUs = lastArrivalUs_ ? clock_.microseconds() - *lastArrivalUs_ : -1;
-    const qint64 neededUs = LineTiming::SilenceUs(baud_);
-    if (quietUs < 0 || quietUs >= neededUs || !transport_.isOpen()) {
-        send();
-        return;
+    std::optional<qint64> sinceUs = lastArrivalUs_;
+    qint64 neededUs = LineTiming::SilenceUs(baud_);
+    if (settle_) {
+        sinceUs = std::max(sinceUs.value_or(settle_->sinceUs), settle_->sinceUs);
+        neededUs = std::max(neededUs, settle_->quietUs);
+    }
+    qint64 restUs = sinceUs ? neededUs - (clock_.microseconds() - *sinceUs) : 0;
+    if (restUs <= 0 || !transport_.isOpen()) {
+        // A request is written only into a line found quiet at that moment:
+        // bytes that nobody has looked at yet start the silence again.
+        if (!dropStale()) {
+            send();
+            return;
+        }
+        restUs = neededUs;
     }
     // Timers count whole milliseconds: the rest of the silence, rounded up.
-    silenceTimer_->setInterval(static_cast<int>((neededUs - quietUs + 999) / 1000));
+    silenceTimer_->setInterval(static_cast<int>(std::max<qint64>((restUs + 999) / 1000, 1)));
     silenceTimer_->start();
 }
 
@@ -160,6 +183,8 @@ void TransactionEngine::send() {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }
+    settle_.reset();
+    sent_ = true;
     emit sending(request_);
     if (!transport_.write(request_)) {
         endAttempt(TransactionResult::Status::PortError);
@@ -178,16 +203,16 @@ void TransactionEngine::onDeadline() {
 }
 
 void TransactionEngine::onArrived() {
-    const QByteArray bytes = transport_.takeArrived();
-    if (bytes.isEmpty()) return;
-    lastArrivalUs_ = clock_.microseconds();
     if (state_ == State::AwaitingSilence) {
         // Stale: the silence starts again from now. A timer on its way
         // reckons the rest when it comes, so that a line of noise costs no
         // timer a byte.
-        if (!silenceTimer_->isActive()) awaitSilence();
+        if (dropStale() && !silenceTimer_->isActive()) awaitSilence();
         return;
     }
+    const QByteArray bytes = transport_.takeArrived();
+    if (bytes.isEmpty()) return;
+    lastArrivalUs_ = clock_.microseconds();
     if (state_ == State::Idle) return;  // nobody asked: stale
     // Bounded: an attempt ends at its reply's length, at a pause or at its
     // deadline.
@@ -297,6 +322,10 @@ void TransactionEngine::endAttempt(TransactionResult::Status status) {
     firstByteTimer_->stop();
     gapTimer_->stop();
     deadlineTimer_->stop();
+    // Its answer may still be on its way: one more reply time of quiet
+    // before anything else goes, from now or the last byte after now.
+    if (sent_ && status != TransactionResult::Status::PortError)
+        settle_ = Settle{qint64(firstByteTimeoutMs()) * 1000, clock_.microseconds()};
     if (status != TransactionResult::Status::PortError && attempts_ <= options_.retries) {
         attempt();
         return;
@@ -318,6 +347,7 @@ void TransactionEngine::finish(TransactionResult result) {
     framer_.reset();
     Done done = std::move(done_);
     done_ = nullptr;
+    emit finished(result);
     if (done) done(result);
 }
 

@@ -50,13 +50,19 @@ struct TransactionOptions {
 // by its own); no byte in the first-byte time-out, or a pause inside the
 // reply beyond the inter-character time-out, ends the attempt. A module that
 // answers twice, or the tail of a reply given up on, thus never passes for
-// the next reply. Neither wait is endless: a line that is never quiet for
-// the request within its first-byte time-out, or whose bytes never pause
-// after it, ends the attempt as LineBusy. Should such a tail come late all the same, after the
-// request (a module that pauses inside its frame longer than the silence),
-// a whole reply whose CRC fails is not the end: the bytes of the attempt are
-// searched for the reply, station and function first, until the line pauses.
-// Every wait is a timer of the clock; nothing sleeps.
+// the next reply. After an attempt that went without its answer (no reply,
+// a broken or wrong one) the next request, a retry too, waits until the line
+// has been quiet for one more reply time (its first-byte time-out), so that
+// a slow module's late reply is dropped and counted rather than taken as the
+// next answer; and what has arrived by the time a request is to be written
+// holds it back, so a reply is only ever bytes that came after its request.
+// Neither wait is endless: a line that is never quiet for the request
+// within its first-byte time-out (on top of a reply time owed), or whose
+// bytes never pause after it, ends the attempt as LineBusy. Should such a tail come late all the
+// same, after the request (a module that pauses inside its frame longer than the silence), a whole
+// reply whose CRC fails is not the end: the bytes of the attempt are searched for the reply,
+// station and function first, until the line pauses. Every wait is a timer of the clock; nothing
+// sleeps.
 class TransactionEngine : public QObject {
     Q_OBJECT
 public:
@@ -81,9 +87,20 @@ public:
     // started later.
     void halt();
 
+    // Replies that came after their request had been given up, dropped
+    // rather than taken as the answer to the next one.
+    quint64 lateReplies() const { return lateReplies_; }
+
 signals:
     // The request's frame, CRC and all, goes on the line: once per attempt.
     void sending(const QByteArray& frame);
+    // The next request waits until the line has been quiet this long: the
+    // last attempt went without its answer, which may still come.
+    void settling(int ms);
+    // Bytes dropped while the line settles: a late reply, or part of one.
+    void droppedLate(const QByteArray& bytes);
+    // A transaction ends, as its `done` is told.
+    void finished(const TransactionResult& result);
 
 private:
     enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving, Hunting };
@@ -127,10 +144,21 @@ private:
     Done done_;
     std::unique_ptr<ReplyFramer> framer_;
     int attempts_ = 0;
+    bool sent_ = false;        // this attempt's request is on the line
     QByteArray attemptBytes_;  // everything received in this attempt
     QByteArray badFrame_;      // the reply whose CRC failed, while hunting
     // When the last byte was received, on the clock's microseconds; none yet.
     std::optional<qint64> lastArrivalUs_;
+    // One reply time of quiet owed before the next request, counted from
+    // `sinceUs` or the last byte after it, because the last attempt went
+    // without its answer: whatever comes meanwhile is that answer, late.
+    struct Settle {
+        qint64 quietUs;
+        qint64 sinceUs;
+        bool late = false;  // something came: counted once as a late reply
+    };
+    std::optional<Settle> settle_;
+    quint64 lateReplies_ = 0;
 };
 
 }  // namespace tq

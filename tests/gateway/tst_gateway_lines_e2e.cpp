@@ -1,6 +1,7 @@
 // tq7420-gateway on lines that try to fool or hang it, in real time over
 // pseudo-terminals: a line that is never quiet (a noise source of the
-// test's own) beside a quiet one of the simulator.
+// test's own) beside a quiet one of the simulator, and a module slower than
+// its time-out, whose replies come late.
 #include <unistd.h>
 
 #include <QtTest>
@@ -35,6 +36,14 @@ double Sample(const QByteArray& page, const QString& series) {
     for (const QByteArray& line : page.split('\n'))
         if (line.startsWith(series.toUtf8())) return line.mid(line.lastIndexOf(' ') + 1).toDouble();
     return -1;
+}
+
+// Every sample of `family` on `page`, as "labels value".
+QStringList Samples(const QByteArray& page, const QString& family) {
+    QStringList found;
+    for (const QByteArray& line : page.split('\n'))
+        if (line.startsWith(family.toUtf8() + '{')) found << QString::fromUtf8(line);
+    return found;
 }
 
 QString LineTable(const QString& name, const QString& port, const QString& extra = {}) {
@@ -103,6 +112,56 @@ private slots:
         gateway.stop();
         QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
         QVERIFY2(gateway.endedCleanly(), qPrintable(gateway.log()));
+    }
+
+    void a_module_slower_than_the_time_out_has_its_late_replies_dropped_never_taken_data() {
+        QTest::addColumn<QString>("timeout");  // the line's key, or none
+        QTest::addColumn<bool>("answered");
+        // The module answers 300 ms after each request.
+        QTest::newRow("a time-out shorter than the module") << "timeout = \"200ms\"\n" << false;
+        QTest::newRow("the default time-out, the window's reply time") << QString() << true;
+    }
+    void a_module_slower_than_the_time_out_has_its_late_replies_dropped_never_taken() {
+        QFETCH(QString, timeout);
+        QFETCH(bool, answered);
+        SimProcess sim;
+        START_SIM(sim, {"--delay", "300", "--id", "4660"});
+        const quint16 port = tq::test::FreeTcpPort();
+        GatewayProcess gateway;
+        const QString config =
+            QStringLiteral(
+                "id = \"late\"\ninterval = \"500ms\"\nslow_interval = \"2s\"\n"
+                "state_directory = \"%1\"\n[metrics]\nlisten = \"127.0.0.1:%2\"\n")
+                .arg(gateway.path(QStringLiteral("state")))
+                .arg(port) +
+            LineTable(QStringLiteral("slow"), sim.link(), timeout);
+        QString why;
+        QVERIFY2(gateway.start(config, &why), qPrintable(why));
+        const QUrl metrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port));
+        const QString line = QStringLiteral("{gateway=\"late\",line=\"slow\"");
+        // Several rounds of the module's slow values and temperatures.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Sample(HttpGet(metrics).body,
+                   QStringLiteral("tq7420_poll_round_seconds_count") + line) >= 4,
+            qPrintable(gateway.log()), 40000);
+        const QByteArray page = HttpGet(metrics).body;
+        // Whatever was taken is what the module holds: its ID, a room's
+        // temperatures; never another request's reply.
+        for (const QString& info : Samples(page, QStringLiteral("tq7420_module_info")))
+            QVERIFY2(info.contains(QLatin1String("hardware_id=\"4660\"")), qPrintable(info));
+        for (const QString& sample : Samples(page, QStringLiteral("tq7420_temperature_celsius"))) {
+            const double degrees = sample.mid(sample.lastIndexOf(' ') + 1).toDouble();
+            QVERIFY2(degrees >= 20 && degrees <= 26, qPrintable(sample));
+        }
+        const double late = Sample(page, QStringLiteral("tq7420_late_replies_total") + line);
+        if (answered) {
+            QCOMPARE(Sample(page, QStringLiteral("tq7420_up") + line), 1.0);
+            QCOMPARE(Samples(page, QStringLiteral("tq7420_module_info")).size(), 1);
+            QCOMPARE(Samples(page, QStringLiteral("tq7420_temperature_celsius")).size(), 8);
+            QCOMPARE(late, 0.0);
+        } else {
+            QVERIFY2(late >= 2, page.constData());
+        }
     }
 };
 

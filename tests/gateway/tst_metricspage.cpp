@@ -51,8 +51,10 @@ GatewayState Fixture() {
     bus1.rounds.observe(0.2);
     bus1.rounds.observe(0.3);
     bus1.rounds.observe(1.5);
+    bus1.lateReplies = 2;
     ModuleState boiler1 = Answering(bus1.name, 1, QStringLiteral("boiler-1"));
     boiler1.sensorError[2] = true;
+    boiler1.transactions[static_cast<int>(TransactionOutcome::LineBusy)] = 4;
     boiler1.hardwareId = 0x12AB;
     boiler1.model = ModelTQ7420P;
     bus1.modules.push_back(boiler1);
@@ -181,6 +183,11 @@ private slots:
         row("every round", in("tq7420_poll_round_seconds_bucket", bus1 + ",le=\"+Inf\""), "3");
         row("the rounds' sum", in("tq7420_poll_round_seconds_sum", bus1), "2");
         row("the rounds' count", in("tq7420_poll_round_seconds_count", bus1), "3");
+        row("a line's late replies", in("tq7420_late_replies_total", bus1), "2");
+        row("no late reply counts from 0",
+            in("tq7420_late_replies_total", "gateway=\"cabinet-1\",line=\"bus2\""), "0");
+        row("transactions on a line never quiet",
+            in("tq7420_transactions_total", Boiler1(",result=\"line_busy\"")), "4");
 
         const QString gateway = QStringLiteral("gateway=\"cabinet-1\"");
         row("the build", in("tq7420_gateway_build_info", gateway + ",version=\"1.0\""), "1");

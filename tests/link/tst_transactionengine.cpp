@@ -170,8 +170,9 @@ private slots:
     void without_a_byte_the_first_byte_time_out_ends_the_attempt_data() {
         QTest::addColumn<int>("timeout");
         QTest::addColumn<qint64>("endsAt");
-        // 8 + 7 characters of 11 bits at 9600 baud: 17.2 ms, so 18 + 200.
-        QTest::newRow("default from the line time") << 0 << qint64(218);
+        // 8 + 7 characters of 11 bits at 9600 baud: 17.2 ms, so 18 + the
+        // window's 550.
+        QTest::newRow("default from the line time") << 0 << qint64(568);
         QTest::newRow("given") << 75 << qint64(75);
     }
     void without_a_byte_the_first_byte_time_out_ends_the_attempt() {
@@ -202,11 +203,13 @@ private slots:
                 rig.serial.arriveAt(rig.clock.tickCount() + 5, kStationReply);
         };
         rig.run(kReadStation, TransactionOptions{100, 1});
-        rig.clock.advance(300);
+        rig.clock.advance(400);
         QCOMPARE(rig.result.status, Status::Ok);
         QCOMPARE(rig.result.attempts, 2);
         QCOMPARE(rig.serial.written().size(), 2);
-        QCOMPARE(rig.finishedAt, qint64(105));
+        // Time-out at 100, then 100 ms of quiet for a late reply, the retry
+        // at 200 and its reply 5 ms later.
+        QCOMPARE(rig.finishedAt, qint64(205));
     }
 
     void retries_end_with_the_last_attempts_failure() {
@@ -215,7 +218,8 @@ private slots:
         rig.clock.advance(1000);
         QCOMPARE(rig.result.status, Status::NoReply);
         QCOMPARE(rig.result.attempts, 3);
-        QCOMPARE(rig.finishedAt, qint64(300));
+        // Each retry after 100 ms of quiet for the last one's reply.
+        QCOMPARE(rig.finishedAt, qint64(500));
     }
 
     void an_exception_is_not_retried() {
@@ -429,6 +433,78 @@ private slots:
         QCOMPARE(rig.serial.written(), (QList<QByteArray>{kReadStation, kReadStation}));
         QCOMPARE(sending.size(), 2);
         QCOMPARE(sending.at(1).at(0).toByteArray(), kReadStation);
+    }
+
+    void a_reply_later_than_its_time_out_is_dropped_as_late_not_taken_for_the_next_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QList<Status>>("statuses");
+        QTest::addColumn<quint64>("late");
+        // The module answers each request 150 ms after it.
+        QTest::newRow("a time-out shorter than the module")
+            << 100 << QList<Status>{Status::NoReply, Status::NoReply} << quint64(1);
+        QTest::newRow("a time-out longer than the module")
+            << 200 << QList<Status>{Status::Ok, Status::Ok} << quint64(0);
+    }
+    void a_reply_later_than_its_time_out_is_dropped_as_late_not_taken_for_the_next() {
+        QFETCH(int, timeout);
+        QFETCH(QList<Status>, statuses);
+        QFETCH(quint64, late);
+        Rig rig;
+        // Two reads of one register each, with replies of the same shape:
+        // the station address (5) and the hardware ID (0x1234).
+        const QByteArray readId = Hex("010300210001d400");
+        const QByteArray idReply = Hex("0103021234b533");
+        QList<qint64> writtenAt;
+        rig.serial.onWrite = [&](const QByteArray& frame) {
+            writtenAt << rig.clock.now();
+            rig.serial.arriveAt(rig.clock.tickCount() + 150,
+                                frame == readId ? idReply : kStationReply);
+        };
+        QList<QByteArray> dropped;
+        QObject::connect(rig.engine.get(), &TransactionEngine::droppedLate,
+                         [&dropped](const QByteArray& bytes) { dropped << bytes; });
+        QList<Status> got;
+        QList<QByteArray> replies;
+        for (const QByteArray& request : {readId, kReadStation}) {
+            rig.done = false;
+            rig.run(request, TransactionOptions{timeout, 0});
+            while (!rig.done) rig.clock.advance(1);
+            got << rig.result.status;
+            if (rig.result.ok()) replies << rig.result.reply;
+        }
+        QCOMPARE(got, statuses);
+        if (timeout > 150) QCOMPARE(replies, (QList<QByteArray>{idReply, kStationReply}));
+        QCOMPARE(rig.engine->lateReplies(), late);
+        QCOMPARE(dropped, late ? QList<QByteArray>{idReply} : QList<QByteArray>{});
+        // The second request waited for 100 ms of quiet after the late reply
+        // that came 50 ms after the time-out: written at 250. Without one, the
+        // silence after the first reply: 155.
+        QCOMPARE(writtenAt.size(), 2);
+        QCOMPARE(writtenAt.last(), late ? qint64(250) : qint64(155));
+    }
+
+    void bytes_already_there_when_the_request_is_due_hold_it_back_and_are_never_its_reply() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(18, kStationReply);
+        rig.clock.advance(18);
+        QVERIFY(rig.done);
+        // A stale frame of the same shape comes as the silence ends (23),
+        // unseen yet when the request is due.
+        const QByteArray stale = Hex("0103021234b533");
+        rig.serial.arriveAt(23, stale);
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) {
+            wroteAt = rig.clock.now();
+            rig.serial.arriveAt(rig.clock.tickCount() + 10, kStationReply);
+        };
+        rig.done = false;
+        rig.run(kReadStation);
+        rig.clock.advance(200);
+        QVERIFY(rig.done);
+        QCOMPARE(wroteAt, qint64(28));  // the silence again, from 23
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.reply, kStationReply);
     }
 
     void expected_reply_lengths_follow_the_function_data() {
