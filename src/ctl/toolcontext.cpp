@@ -230,15 +230,22 @@ void ToolContext::trace(ModuleLink& link) {
                     ? "< " + BytesToHexText(r.reply)
                     : QStringLiteral("< %1 (%2)").arg(BytesToHexText(r.reply), DescribeResult(r)));
         });
-    QObject::connect(&engine, &TransactionEngine::settling, &engine, [say](int ms) {
-        say(QStringLiteral("waiting for %1 ms of quiet: the last request went without its "
-                           "answer, which may still come")
-                .arg(ms));
+    using Owed = TransactionEngine::Owed;
+    QObject::connect(&engine, &TransactionEngine::settling, &engine, [say](int ms, Owed why) {
+        say(QStringLiteral("waiting for %1 ms of quiet: %2")
+                .arg(ms)
+                .arg(why == Owed::Opened
+                         ? QStringLiteral("the port has just opened, and a request of a program "
+                                          "before may still be answered")
+                         : QStringLiteral("the last request went without its answer, which may "
+                                          "still come")));
     });
-    QObject::connect(&engine, &TransactionEngine::droppedLate, &engine,
-                     [say](const QByteArray& bytes) {
-                         say(QStringLiteral("dropped as a late reply: ") + BytesToHexText(bytes));
-                     });
+    QObject::connect(
+        &engine, &TransactionEngine::dropped, &engine, [say](const QByteArray& bytes, Owed why) {
+            say((why == Owed::Opened ? QStringLiteral("dropped as a reply from before: ")
+                                     : QStringLiteral("dropped as a late reply: ")) +
+                BytesToHexText(bytes));
+        });
 }
 
 ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,

@@ -71,9 +71,13 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     connect(&link_.engine(), &TransactionEngine::sending, this, [this](const QByteArray& frame) {
         if (trace_ && !writing()) trace(QStringLiteral("> ") + BytesToHexText(frame));
     });
-    connect(&link_.engine(), &TransactionEngine::droppedLate, this, [this](const QByteArray& b) {
-        trace(QStringLiteral("dropped as a late reply: ") + BytesToHexText(b));
-    });
+    connect(&link_.engine(), &TransactionEngine::dropped, this,
+            [this](const QByteArray& b, TransactionEngine::Owed why) {
+                trace((why == TransactionEngine::Owed::Opened
+                           ? QStringLiteral("dropped as a reply from before: ")
+                           : QStringLiteral("dropped as a late reply: ")) +
+                      BytesToHexText(b));
+            });
     connect(&reader_, &ModuleReader::transactionEnded, this, [this](const TransactionResult& r) {
         if (reading_) ++reading_->state.transactions[static_cast<int>(OutcomeOf(r.status))];
         if (trace_)

@@ -93,6 +93,10 @@ void TransactionEngine::halt() {
     }
 }
 
+void TransactionEngine::settleAfterOpening() {
+    settle_ = Settle{Owed::Opened, -1, clock_.microseconds()};
+}
+
 void TransactionEngine::attempt() {
     ++attempts_;
     sent_ = false;
@@ -104,8 +108,10 @@ void TransactionEngine::attempt() {
     // taken in one piece; a reply time owed is kept to the byte, so that a
     // late reply in it costs no more than its own length.
     transport_.setArrivalNotices(settle_.has_value());
+    if (settle_ && settle_->quietUs < 0)
+        settle_->quietUs = qint64(std::min(firstByteTimeoutMs(), defaultReplyTimeMs())) * 1000;
     const int owedMs = settle_ ? static_cast<int>(settle_->quietUs / 1000) : 0;
-    if (settle_) emit settling(owedMs);
+    if (settle_) emit settling(owedMs, settle_->why);
     // A late reply may start the owed quiet again as late as its end.
     deadlineTimer_->setInterval(2 * owedMs + firstByteTimeoutMs());
     deadlineTimer_->start();
@@ -123,8 +129,8 @@ bool TransactionEngine::dropStale() {
     if (bytes.isEmpty()) return false;
     lastArrivalUs_ = clock_.microseconds();
     if (settle_) {
-        if (!std::exchange(settle_->late, true)) ++lateReplies_;
-        emit droppedLate(bytes);
+        if (settle_->why == Owed::Missed && !std::exchange(settle_->late, true)) ++lateReplies_;
+        emit dropped(bytes, settle_->why);
     }
     return true;
 }
@@ -158,12 +164,15 @@ void TransactionEngine::awaitSilence() {
     silenceTimer_->start();
 }
 
-int TransactionEngine::firstByteTimeoutMs() const {
-    return (options_.firstByteTimeoutMs > 0
-                ? options_.firstByteTimeoutMs
-                : LineTiming::FirstByteTimeoutMs(request_.size(), FramedReplyLength(request_),
-                                                 baud_)) +
+int TransactionEngine::defaultReplyTimeMs() const {
+    return LineTiming::FirstByteTimeoutMs(request_.size(), FramedReplyLength(request_), baud_) +
            transport_.extraLatencyMs();
+}
+
+int TransactionEngine::firstByteTimeoutMs() const {
+    return options_.firstByteTimeoutMs > 0
+               ? options_.firstByteTimeoutMs + transport_.extraLatencyMs()
+               : defaultReplyTimeMs();
 }
 
 int TransactionEngine::replyDeadlineMs() const {
@@ -325,7 +334,11 @@ void TransactionEngine::endAttempt(TransactionResult::Status status) {
     // Its answer may still be on its way: one more reply time of quiet
     // before anything else goes, from now or the last byte after now.
     if (sent_ && status != TransactionResult::Status::PortError)
-        settle_ = Settle{qint64(firstByteTimeoutMs()) * 1000, clock_.microseconds()};
+        settle_ = Settle{Owed::Missed, qint64(firstByteTimeoutMs()) * 1000, clock_.microseconds()};
+    // A reply time of quiet owed and not found in twice its time: the line
+    // is busy, and a retry looks for the silence alone.
+    else if (!sent_ && status == TransactionResult::Status::LineBusy)
+        settle_.reset();
     if (status != TransactionResult::Status::PortError && attempts_ <= options_.retries) {
         attempt();
         return;

@@ -54,8 +54,9 @@ struct TransactionOptions {
 // a broken or wrong one) the next request, a retry too, waits until the line
 // has been quiet for one more reply time (its first-byte time-out), so that
 // a slow module's late reply is dropped and counted rather than taken as the
-// next answer; and what has arrived by the time a request is to be written
-// holds it back, so a reply is only ever bytes that came after its request.
+// next answer; the same after the port opens, for a reply to a program that
+// gave up and ended; and what has arrived by the time a request is to be
+// written holds it back, so a reply is only ever bytes that came after it.
 // Neither wait is endless: a line that is never quiet for the request
 // within its first-byte time-out (on top of a reply time owed), or whose
 // bytes never pause after it, ends the attempt as LineBusy. Should such a tail come late all the
@@ -87,6 +88,20 @@ public:
     // started later.
     void halt();
 
+    // Why the next request waits for a reply time of quiet first.
+    enum class Owed {
+        // The port has just opened: a request of a program before may still
+        // be answered (one that gave up on a slow module, and ended).
+        Opened,
+        // The last attempt went without its answer, which may still come.
+        Missed,
+    };
+    Q_ENUM(Owed)
+    // The port has just opened: the next request waits until the line has
+    // been quiet for its reply time (at most the window's), and what comes
+    // meanwhile is dropped.
+    void settleAfterOpening();
+
     // Replies that came after their request had been given up, dropped
     // rather than taken as the answer to the next one.
     quint64 lateReplies() const { return lateReplies_; }
@@ -94,11 +109,11 @@ public:
 signals:
     // The request's frame, CRC and all, goes on the line: once per attempt.
     void sending(const QByteArray& frame);
-    // The next request waits until the line has been quiet this long: the
-    // last attempt went without its answer, which may still come.
-    void settling(int ms);
-    // Bytes dropped while the line settles: a late reply, or part of one.
-    void droppedLate(const QByteArray& bytes);
+    // The next request waits until the line has been quiet this long.
+    void settling(int ms, tq::TransactionEngine::Owed why);
+    // Bytes dropped while the line settles: a reply of the program before
+    // (Opened), or a late reply (Missed), or part of one.
+    void dropped(const QByteArray& bytes, tq::TransactionEngine::Owed why);
     // A transaction ends, as its `done` is told.
     void finished(const TransactionResult& result);
 
@@ -114,6 +129,11 @@ private:
     void awaitSilence();
     void send();
     int firstByteTimeoutMs() const;
+    // The reply time the window allows the request (LineTiming), whatever
+    // the options say: the quiet after an opening lasts no longer, so that
+    // a command due soon after the module's power-on (a communication reset)
+    // is not held back by a long --timeout.
+    int defaultReplyTimeMs() const;
     // How long an attempt may take from its request to the last byte of its
     // reply: the first-byte time-out, the reply's line time and one pause.
     int replyDeadlineMs() const;
@@ -153,7 +173,8 @@ private:
     // `sinceUs` or the last byte after it, because the last attempt went
     // without its answer: whatever comes meanwhile is that answer, late.
     struct Settle {
-        qint64 quietUs;
+        Owed why;
+        qint64 quietUs;  // below 0: the next request's reply time
         qint64 sinceUs;
         bool late = false;  // something came: counted once as a late reply
     };

@@ -1,8 +1,9 @@
 // tq7420ctl against replies that come late, over the simulator's
 // pseudo-terminal in real time: a module slower than the time-out, whose
 // replies come after their request was given up, never has one taken as the
-// answer to the next request; with the default time-out a module as slow as
-// the window allows is simply answered.
+// answer to the next request, in the same run or in the next program's;
+// with the default time-out a module as slow as the window allows is simply
+// answered.
 #include <QtTest>
 
 #include "ctlrig.h"
@@ -32,6 +33,12 @@ QStringList WrongCells(const QString& out) {
         if (!number || degrees < 20 || degrees > 26) wrong << value;
     }
     return wrong;
+}
+
+// A dump's text without its time, for comparing two dumps of one module.
+QString WithoutTime(QString dump) {
+    static const QRegularExpression time(QStringLiteral("\"time\": \"[^\"]*\""));
+    return dump.remove(time);
 }
 
 }  // namespace
@@ -90,6 +97,39 @@ private slots:
                      .match(run.out)
                      .hasMatch(),
                  qPrintable(run.describe()));
+    }
+
+    void a_reply_to_a_program_that_gave_up_is_dropped_when_the_next_opens_the_port_data() {
+        QTest::addColumn<QStringList>("first");   // given up before the module answers
+        QTest::addColumn<QStringList>("second");  // run at once after it
+        QTest::newRow("get offset1 after a get id")
+            << QStringList{"get", "id"} << QStringList{"get", "offset1", "--trace"};
+        QTest::newRow("a dump after a dump") << QStringList{"dump"} << QStringList{"dump"};
+    }
+    void a_reply_to_a_program_that_gave_up_is_dropped_when_the_next_opens_the_port() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        SimProcess sim;
+        START_SIM(sim, {"--delay", "300", "--id", "4660"});
+        const CtlRun gaveUp =
+            RunCtl(At(sim, first << QStringList{"--timeout", "50", "--retries", "0"}));
+        QVERIFY2(gaveUp.exitCode == 2, qPrintable(gaveUp.describe()));
+        // The module answers it 300 ms after its request, while this one waits.
+        const CtlRun next = RunCtl(At(sim, second));
+        QVERIFY2(next.exitCode == 0, qPrintable(next.describe()));
+        if (second.contains("offset1")) {
+            QCOMPARE(next.out, QStringLiteral("offset1 = 0.0\n"));  // not the ID, 466.0
+            QVERIFY2(
+                next.err.contains(QLatin1String("dropped as a reply from before: 01 03 02 12 34")),
+                qPrintable(next.err));
+            return;
+        }
+        // Every parameter in its place: as a dump taken at leisure has it.
+        QTest::qWait(400);
+        const CtlRun reference = RunCtl(At(sim, {"dump"}));
+        QVERIFY2(reference.exitCode == 0, qPrintable(reference.describe()));
+        QCOMPARE(WithoutTime(next.out), WithoutTime(reference.out));
+        QVERIFY2(next.out.contains(QLatin1String("\"hardware_id\": 4660")), qPrintable(next.out));
     }
 };
 

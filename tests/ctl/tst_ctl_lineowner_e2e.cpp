@@ -185,6 +185,9 @@ private slots:
                                  ? owner.startLog(PathOf(held, sim), &why)
                                  : owner.startGateway(PathOf(held, sim), &why);
         QVERIFY2(started, qPrintable(why));
+        // Its first requests are on the line (the gateway's after a reply
+        // time of quiet from its opening).
+        QTRY_VERIFY_WITH_TIMEOUT(sim.requestsHeard() > 0, 5000);
         const int heard = sim.requestsHeard();
 
         const CtlRun run = RunCtl({"get", "id", "--port", PathOf(asked, sim)});
@@ -195,8 +198,7 @@ private slots:
                                       .arg(owner.pid())),
                  qPrintable(run.describe()));
         // The holder goes on undisturbed.
-        QTest::qWait(300);
-        QVERIFY(sim.requestsHeard() > heard);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.requestsHeard() > heard, 5000);
         owner.stop();
         // Once it has let go, the line is anyone's again.
         const CtlRun after = RunCtl({"get", "id", "--port", PathOf(asked, sim)});

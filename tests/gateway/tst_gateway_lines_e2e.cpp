@@ -1,9 +1,11 @@
 // tq7420-gateway on lines that try to fool or hang it, in real time over
 // pseudo-terminals: a line that is never quiet (a noise source of the
 // test's own) beside a quiet one of the simulator, and a module slower than
-// its time-out, whose replies come late.
+// its time-out, whose replies come late, also to a program that asked before
+// the gateway opened the line.
 #include <unistd.h>
 
+#include <QSerialPort>
 #include <QtTest>
 
 #include "support/gatewayprocess.h"
@@ -162,6 +164,43 @@ private slots:
         } else {
             QVERIFY2(late >= 2, page.constData());
         }
+    }
+
+    void a_reply_to_a_request_from_before_the_gateway_opened_the_line_is_not_taken() {
+        SimProcess sim;
+        // A module that takes half a second (within the reply time the
+        // window allows), and a time-out that waits for it.
+        START_SIM(sim, {"--delay", "500", "--id", "4660"});
+        const quint16 port = tq::test::FreeTcpPort();
+        GatewayProcess gateway;
+        const QString config =
+            QStringLiteral(
+                "id = \"before\"\ninterval = \"500ms\"\n"
+                "state_directory = \"%1\"\n[metrics]\nlisten = \"127.0.0.1:%2\"\n")
+                .arg(gateway.path(QStringLiteral("state")))
+                .arg(port) +
+            LineTable(QStringLiteral("bus"), sim.link(), QStringLiteral("timeout = \"1500ms\"\n"));
+        // Another program asks for the hardware ID and goes away; the module
+        // answers half a second later, while the gateway has the line.
+        {
+            QSerialPort line(sim.link());
+            QVERIFY(line.open(QIODevice::ReadWrite) && line.setBaudRate(9600));
+            QVERIFY(line.write(QByteArray::fromHex("010300210001d400")) == 8);
+            QVERIFY(line.waitForBytesWritten(1000));
+            // Held at 9600 8N1 until the module has heard it.
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QLatin1String("RX 01 03 00 21")), 2000);
+        }
+        QString why;
+        QVERIFY2(gateway.start(config, &why), qPrintable(why));
+        const QUrl metrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port));
+        const QString bus = QStringLiteral("{gateway=\"before\",line=\"bus\"");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Sample(HttpGet(metrics).body, QStringLiteral("tq7420_up") + bus) == 1.0,
+            qPrintable(gateway.log()), 30000);
+        const QByteArray page = HttpGet(metrics).body;
+        // Its first request read the device temperature: 25.0, not the ID's 466.0.
+        QCOMPARE(Sample(page, QStringLiteral("tq7420_device_temperature_celsius") + bus), 25.0);
+        QVERIFY2(page.contains("hardware_id=\"4660\""), page.constData());
     }
 };
 

@@ -429,7 +429,9 @@ private slots:
     void stop_cuts_a_reading_in_flight_short_and_closes_the_port_at_once() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
-        rig.clock.advance(5);  // the first request is on the line
+        // The first request is on the line, after 100 ms (its time-out) of
+        // quiet from the port's opening.
+        rig.clock.advance(105);
         FakeSerialLibrary& serial = *rig.libraries["bus1"];
         QCOMPARE(rig.bus("bus1").heard.size(), 1);
         bool done = false;
@@ -533,7 +535,7 @@ private slots:
         Rig rig;
         rig.poller.setTrace(trace);
         rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
-        rig.clock.advance(50);
+        rig.clock.advance(150);  // the quiet after the opening, the first frames
         const QStringList frames = rig.log.filter(QRegularExpression("^7 "));
         QCOMPARE(frames.isEmpty(), !trace);
         // The first turn reads the slow values first: the device temperature.

@@ -416,8 +416,10 @@ private slots:
                                 frame == readId ? idReply : kStationReply);
         };
         QList<QByteArray> dropped;
-        QObject::connect(rig.engine.get(), &TransactionEngine::droppedLate,
-                         [&dropped](const QByteArray& bytes) { dropped << bytes; });
+        QObject::connect(rig.engine.get(), &TransactionEngine::dropped,
+                         [&dropped](const QByteArray& bytes, TransactionEngine::Owed why) {
+                             if (why == TransactionEngine::Owed::Missed) dropped << bytes;
+                         });
         QList<Status> got;
         QList<QByteArray> replies;
         for (const QByteArray& request : {readId, kReadStation}) {
@@ -436,6 +438,50 @@ private slots:
         // silence after the first reply: 155.
         QCOMPARE(writtenAt.size(), 2);
         QCOMPARE(writtenAt.last(), late ? qint64(250) : qint64(155));
+    }
+
+    void after_opening_the_first_request_waits_its_reply_time_and_drops_a_reply_from_before() {
+        Rig rig;
+        rig.engine->settleAfterOpening();
+        // Another program's request, given up before it ended, answered now.
+        const QByteArray before = QByteArray::fromHex("0103021234b533");
+        rig.serial.arriveAt(50, before);
+        QList<QByteArray> dropped;
+        QObject::connect(rig.engine.get(), &TransactionEngine::dropped,
+                         [&dropped](const QByteArray& bytes, TransactionEngine::Owed why) {
+                             if (why == TransactionEngine::Owed::Opened) dropped << bytes;
+                         });
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) {
+            wroteAt = rig.clock.now();
+            rig.serial.arriveAt(rig.clock.tickCount() + 10, kStationReply);
+        };
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.clock.advance(400);
+        QCOMPARE(wroteAt, qint64(150));  // 100 ms of quiet after it
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.reply, kStationReply);
+        QCOMPARE(dropped, QList<QByteArray>{before});
+        QCOMPARE(rig.engine->lateReplies(), quint64(0));  // not a reply of this program
+        // Only once: the next request goes after the silence alone.
+        rig.done = false;
+        wroteAt = -1;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.clock.advance(50);
+        QCOMPARE(wroteAt, qint64(400));
+    }
+
+    void the_quiet_after_opening_lasts_no_longer_than_the_windows_reply_time() {
+        Rig rig;
+        rig.engine->settleAfterOpening();
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) { wroteAt = rig.clock.now(); };
+        // A long time-out for a slow module: the quiet after the opening is
+        // still the window's 568 ms for this read, so that a command due
+        // soon after power-on goes in time.
+        rig.run(kReadStation, TransactionOptions{3000, 0});
+        rig.clock.advance(1000);
+        QCOMPARE(wroteAt, qint64(568));
     }
 
     void bytes_already_there_when_the_request_is_due_hold_it_back_and_are_never_its_reply() {
