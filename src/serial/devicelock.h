@@ -16,7 +16,8 @@ namespace DeviceLock {
 // TIOCEXCL, which makes any later open by a user that is not root fail with
 // EBUSY, so that a terminal program that knows no locks is kept off too.
 // False when another open of the device holds the flock; nothing is taken
-// then. True where the system has neither.
+// then. Windows opens a COM port for one program alone by itself: true.
+// One implementation per system (devicelock_posix.cpp, _windows.cpp).
 bool Take(qintptr handle);
 
 // The process id that holds `device` by its flock, read from the kernel's

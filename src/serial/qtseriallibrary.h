@@ -111,11 +111,12 @@ private:
     QSerialPort* live(int port) const;
     void onError(int port, QSerialPort* serial, QSerialPort::SerialPortError error);
     void markLost(Line& line);
+    // What QSerialPort may hold of a port whose arrivals someone is told of
+    // (`told`) or not: ReadHoldBytes, or QuietHoldBytes where the driver's
+    // bytes can be pulled in at a read.
+    static qint64 HoldBytes(bool told);
     // Drops the oldest bytes once the held bytes reach ReadHoldBytes.
     static void keepNewest(QSerialPort& serial);
-    // Brings in bytes that have arrived but not yet been read by the event
-    // loop; true when the device has hung up.
-    bool pullArrived(QSerialPort& serial);
 
     // Records why an operation failed and passes its result on.
     int failed(int port, Error error, int result);

@@ -1,29 +1,25 @@
-#include "serial/devicelock.h"
+#include <sys/file.h>
+#include <sys/ioctl.h>
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 
-#ifdef Q_OS_UNIX
-#include <sys/file.h>
-#include <sys/ioctl.h>
+#include "serial/devicelock.h"
+
+#ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
-#include <cerrno>
 #endif
 
 namespace tq::DeviceLock {
 
 bool Take(qintptr handle) {
-#ifdef Q_OS_UNIX
     const int fd = static_cast<int>(handle);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
     // QSerialPort sets it as well on Unix; said here so that the lock does
     // not rest on that.
     ::ioctl(fd, TIOCEXCL);
-#else
-    Q_UNUSED(handle);  // a COM port opens for one program only
-#endif
     return true;
 }
 
