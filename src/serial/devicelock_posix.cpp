@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <cerrno>
 
 #include "serial/devicelock.h"
@@ -14,8 +15,8 @@
 
 namespace tq::DeviceLock {
 
-bool Take(qintptr handle) {
-    const int fd = static_cast<int>(handle);
+bool Take(QSerialPort& serial) {
+    const int fd = static_cast<int>(serial.handle());
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
     // QSerialPort sets it as well on Unix; said here so that the lock does
     // not rest on that.

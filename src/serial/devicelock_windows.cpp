@@ -3,7 +3,7 @@
 namespace tq::DeviceLock {
 
 // Windows opens a COM port for one program at a time by itself.
-bool Take(qintptr) {
+bool Take(QSerialPort&) {
     return true;
 }
 

@@ -170,7 +170,7 @@ int QtSerialLibrary::open(int port) {
     }
     // The lock on the device itself: another program here that opened it
     // by any path holds it already.
-    if (!DeviceLock::Take(serial->handle())) {
+    if (!DeviceLock::Take(*serial)) {
         serial->close();
         failures_[port] = QStringLiteral("%1 does not open: another program holds it").arg(device);
         reasons_[port] = PortReason::busy({});  // the holder when asked for
