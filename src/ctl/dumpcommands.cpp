@@ -79,7 +79,7 @@ std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client)
         QStringList named;
         for (const ModuleParameter& p : outside)
             named << QStringLiteral("%1 = %2 is %3")
-                         .arg(p.name, DisplayText(p, values->value(p.name), ctx.model),
+                         .arg(p.name, ctx.valueText(p, values->value(p.name), ctx.model),
                               *OutsideWritableRange(p, values->value(p.name), ctx.model));
         ctx.fail(ExitNoReply, QStringLiteral("station %1: %2; a restore would refuse it, so no "
                                              "dump is made")
@@ -145,8 +145,8 @@ int RunDiff(ToolContext& ctx) {
         const QList<ParameterChange> differences = DifferencesOf(*dump, *values);
         for (const ParameterChange& d : differences)
             ctx.out() << prefix << d.parameter.name << ": module "
-                      << DisplayText(d.parameter, d.module, model) << ", file "
-                      << DisplayText(d.parameter, d.file, model) << "\n";
+                      << ctx.valueText(d.parameter, d.module, model) << ", file "
+                      << ctx.valueText(d.parameter, d.file, model) << "\n";
         const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
         if (moduleId != dump->hardwareId)
             ctx.err() << "note: " << prefix << "the file is of hardware ID " << dump->hardwareId
@@ -189,7 +189,7 @@ int RunRestore(ToolContext& ctx) {
         serialChanged = serialChanged || IsSerialSetting(w.parameter);
         if (dryRun)
             ctx.out() << "would write " << w.parameter.name << " = "
-                      << DisplayText(w.parameter, w.file, model) << "\n";
+                      << ctx.valueText(w.parameter, w.file, model) << "\n";
     }
     if (writes.isEmpty()) ctx.out() << "nothing differs\n";
     if (!dryRun && !writes.isEmpty()) {
