@@ -18,6 +18,8 @@ const char* OutcomeLabel(TransactionOutcome outcome) {
             return "mismatch";
         case TransactionOutcome::PortError:
             return "port_error";
+        case TransactionOutcome::LineBusy:
+            return "line_busy";
     }
     return "port_error";
 }
@@ -33,7 +35,11 @@ TransactionOutcome OutcomeOf(TransactionResult::Status status) {
         // answer in time.
         case S::NoReply:
         case S::Incomplete:
+        // Cut off by a stop: it had no answer in its time.
+        case S::Cancelled:
             return TransactionOutcome::Timeout;
+        case S::LineBusy:
+            return TransactionOutcome::LineBusy;
         case S::BadCrc:
             return TransactionOutcome::Crc;
         case S::WrongReply:

@@ -14,9 +14,9 @@
 namespace tq::gateway {
 
 // How a transaction ended, as the metrics count it.
-enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError };
-inline constexpr int TransactionOutcomeCount = 6;
-// "ok", "timeout", "crc", "exception", "mismatch", "port_error".
+enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError, LineBusy };
+inline constexpr int TransactionOutcomeCount = 7;
+// "ok", "timeout", "crc", "exception", "mismatch", "port_error", "line_busy".
 const char* OutcomeLabel(TransactionOutcome outcome);
 TransactionOutcome OutcomeOf(TransactionResult::Status status);
 
@@ -95,6 +95,8 @@ struct LineState {
     RoundHistogram rounds;
     std::optional<double> lastRoundS;  // how long its last round took
     HourCount failures;                // transactions that did not end Ok
+    // Replies that came after their request had been given up, dropped.
+    quint64 lateReplies = 0;
     std::vector<ModuleState> modules;  // in the configuration's order
 };
 

@@ -117,6 +117,13 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     });
     connect(&reader_, &ModuleReader::requestStarting, this,
             [this](const QByteArray& request) { readingRequest_ = request; });
+    connect(&link_.engine(), &TransactionEngine::dropped, this,
+            [this](const QByteArray& b, TransactionEngine::Owed why) {
+                trace((why == TransactionEngine::Owed::Opened
+                           ? QStringLiteral("dropped as a reply from before: ")
+                           : QStringLiteral("dropped as a late reply: ")) +
+                      BytesToHexText(b));
+            });
     connect(&reader_, &ModuleReader::transactionEnded, this, [this](const TransactionResult& r) {
         if (reading_) ++reading_->state.transactions[static_cast<int>(OutcomeOf(r.status))];
         if (reading_ && r.ok()) keepWords(*reading_, readingRequest_, r.reply);
@@ -225,6 +232,7 @@ LinePoller::PolledPtr LinePoller::moduleAt(int station) const {
 
 LineState LinePoller::state() const {
     LineState line = line_;
+    line.lateReplies = link_.engine().lateReplies();
     line.modules = moduleStates();
     return line;
 }
@@ -716,14 +724,17 @@ void LinePoller::stop(std::function<void()> done) {
     stopDone_.push_back(std::move(done));
     if (state_ == State::Stopping) return;
     const bool onLine = state_ == State::Reading || state_ == State::Writing;
+    const bool writing = state_ == State::Writing;
     state_ = State::Stopping;
-    // A reading ends with its request on the line; a write with its read-back.
     session_.cancel();
     wakeTimer_->stop();
     std::deque<Write> waiting;
     waiting.swap(writes_);
     for (Write& w : waiting) fail(w, QStringLiteral("the line is closing"));
-    if (!onLine) finishStop();
+    if (!onLine) return finishStop();
+    // A reading is cut short at once, not at the end of a transaction that
+    // a noisy line drags out; a write ends first, with its read-back.
+    if (!writing) link_.engine().halt();
 }
 
 void LinePoller::finishStop() {

@@ -51,8 +51,8 @@ public:
     // The states an earlier poller of this line kept, for the stations this
     // one has (a line reopened at other settings keeps its counts).
     void adoptStates(const std::vector<ModuleState>& modules);
-    // Ends the transaction in flight, starts no other, closes the port, then
-    // `done` (at once when idle). Queued writes fail.
+    // Cuts a reading in flight short (a write in flight ends first), starts
+    // no other transaction, closes the port, then `done`. Queued writes fail.
     void stop(std::function<void()> done);
     bool isStopped() const { return state_ == State::Stopped; }
 

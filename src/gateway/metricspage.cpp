@@ -1,6 +1,7 @@
 #include "gateway/metricspage.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cstdlib>
 
 namespace tq::gateway {
@@ -133,6 +134,12 @@ void LineFamilies(Exposition& page, const GatewayState& state) {
     page.family("tq7420_line_up", "gauge", "Whether the line's port is open.");
     for (const LineState& line : state.lines)
         page.sample("tq7420_line_up", LineLabels(state, line), line.up ? "1" : "0");
+
+    page.family("tq7420_late_replies_total", "counter",
+                "Replies that came after their request had been given up, dropped rather than "
+                "taken as the answer to the next.");
+    for (const LineState& line : state.lines)
+        page.sample("tq7420_late_replies_total", LineLabels(state, line), Count(line.lateReplies));
 
     page.family("tq7420_poll_round_seconds", "histogram",
                 "How long a round over every module of the line took.");
@@ -318,14 +325,35 @@ QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const Service
 
 QByteArray Health::body() const {
     if (healthy) return QByteArrayLiteral("ok\n");
-    return "lines down: " + downLines.join(QStringLiteral(", ")).toUtf8() + '\n';
+    QByteArray text;
+    if (!downLines.isEmpty())
+        text += "lines down: " + downLines.join(QStringLiteral(", ")).toUtf8() + '\n';
+    if (!silentLines.isEmpty())
+        text += "lines not answering: " + silentLines.join(QStringLiteral(", ")).toUtf8() + '\n';
+    return text;
 }
+
+namespace {
+
+// An open line that has finished a round with none of its modules
+// answering its last reading.
+bool NothingAnswers(const LineState& line) {
+    if (line.modules.empty() || line.rounds.count == 0) return false;
+    return std::none_of(line.modules.begin(), line.modules.end(),
+                        [](const ModuleState& module) { return module.up; });
+}
+
+}  // namespace
 
 Health HealthOf(const GatewayState& state) {
     Health health;
-    for (const LineState& line : state.lines)
-        if (!line.up) health.downLines << line.name;
-    health.healthy = health.downLines.isEmpty();
+    for (const LineState& line : state.lines) {
+        if (!line.up)
+            health.downLines << line.name;
+        else if (NothingAnswers(line))
+            health.silentLines << line.name;
+    }
+    health.healthy = health.downLines.isEmpty() && health.silentLines.isEmpty();
     return health;
 }
 

@@ -41,12 +41,15 @@ struct ServiceFacts {
 // stale at `nowTick`.
 QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
 
-// /healthz: healthy while every line is up; else the names of those that
-// are not.
+// /healthz: healthy while every line is up and, once it has finished a
+// round, some module of it answers; else the names of the lines down and of
+// those where nothing answers (a noisy line, a cable cut behind the adapter).
 struct Health {
     bool healthy = true;
     QStringList downLines;
-    QByteArray body() const;  // "ok\n", or "lines down: bus1, bus3\n"
+    QStringList silentLines;
+    // "ok\n", or "lines down: bus1, bus3\n" and "lines not answering: bus2\n".
+    QByteArray body() const;
 };
 Health HealthOf(const GatewayState& state);
 

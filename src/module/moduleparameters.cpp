@@ -322,6 +322,59 @@ std::optional<QString> RoundedTo(const ModuleParameter& p, const QString& text, 
     return NumberText(p, raw);
 }
 
+namespace {
+
+// A value as ParseValue takes it back: a list code as "#N", a number in
+// its unit, a relay switch by its word.
+QString TypedText(const ModuleParameter& p, RawValue raw) {
+    if (p.id == RegisterId::RelaySwitch) return raw ? QStringLiteral("on") : QStringLiteral("off");
+    if (HasListTexts(p.id)) return QStringLiteral("#%1").arg(raw);
+    return NumberText(p, raw);
+}
+
+bool CanBeWritten(const ModuleParameter& p, RawValue raw, int model) {
+    // Outside the register's 16 bits no text of it is one.
+    if (raw < -32768 || raw > 65535) return false;
+    return ParseValue(p, TypedText(p, raw), model, nullptr).has_value();
+}
+
+// "-12.8" as a person reads it: "−12.8".
+QString WithMinusSign(QString text) {
+    if (text.startsWith(QLatin1Char('-'))) text[0] = QChar(0x2212);
+    return text;
+}
+
+}  // namespace
+
+QString WritableRangeText(const ModuleParameter& p, int model) {
+    if (p.id == RegisterId::RelaySwitch) return QStringLiteral("on, off");
+    if (!HasListTexts(p.id)) {
+        const Range r = RangeOf(p);
+        if (EncodingOf(p) == Encoding::SignedTenths)
+            return WithMinusSign(FormatTenths(r.min)) + QStringLiteral("..") +
+                   WithMinusSign(FormatTenths(r.max));
+        return WithMinusSign(QString::number(r.min)) + QStringLiteral("..") +
+               WithMinusSign(QString::number(r.max));
+    }
+    // The codes a list takes, runs of them as "#first..#last".
+    QStringList runs;
+    for (int code = 0; code <= 255; ++code) {
+        if (!CanBeWritten(p, code, model)) continue;
+        int last = code;
+        while (last < 255 && CanBeWritten(p, last + 1, model)) ++last;
+        runs << (last == code ? QStringLiteral("#%1").arg(code)
+                              : QStringLiteral("#%1..#%2").arg(code).arg(last));
+        code = last;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+std::optional<QString> OutsideWritableRange(const ModuleParameter& p, RawValue raw, int model) {
+    if (!p.writable || !p.readable || IsSensorError(p, raw) || CanBeWritten(p, raw, model))
+        return std::nullopt;
+    return QStringLiteral("outside ") + WritableRangeText(p, model);
+}
+
 quint16 RegisterWord(const ModuleParameter& p, RawValue raw) {
     if (EncodingOf(p) == Encoding::SignedTenths) return TenthsWord(static_cast<qint16>(raw));
     return static_cast<quint16>(raw);

@@ -430,21 +430,41 @@ private slots:
         QVERIFY(bus2.callsNamed("close").isEmpty());
     }
 
-    void stop_lets_the_transaction_in_flight_end_then_closes_the_port() {
+    void stop_cuts_a_reading_in_flight_short_and_closes_the_port_at_once() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
-        rig.clock.advance(5);  // the first request is on the line
+        // The first request is on the line, after 100 ms (its time-out) of
+        // quiet from the port's opening.
+        rig.clock.advance(105);
         FakeSerialLibrary& serial = *rig.libraries["bus1"];
         QCOMPARE(rig.bus("bus1").heard.size(), 1);
         bool done = false;
         rig.poller.stop([&done] { done = true; });
-        QVERIFY(!done);
-        QVERIFY(serial.isOpen(kPort));
-        rig.clock.advance(SimulatedModules::ReplyAfterMs + 5);
         QVERIFY(done);
         QVERIFY(!serial.isOpen(kPort));
         rig.clock.advance(5000);
         QCOMPARE(rig.bus("bus1").heard.size(), 1);  // nothing after it
+    }
+
+    void stop_lets_a_write_in_flight_end_then_closes_the_port() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(1995);
+        rig.clock.advance(10);  // station 1's reading is on the line
+        std::optional<bool> written;
+        rig.poller.write("bus1", 2, *ParameterNamed(QStringLiteral("relay1.upper")), 350,
+                         [&written](bool ok, const QString&) { written = ok; });
+        const QByteArray write = QByteArray::fromHex("020603ac015ec9f4");
+        while (rig.bus("bus1").heardOf(write) == 0) rig.clock.advance(1);
+        FakeSerialLibrary& serial = *rig.libraries["bus1"];
+        bool done = false;
+        rig.poller.stop([&done] { done = true; });
+        QVERIFY(!done);
+        QVERIFY(serial.isOpen(kPort));
+        rig.clock.advance(300);
+        QCOMPARE(written, std::optional<bool>(true));  // with its read-back
+        QVERIFY(done);
+        QVERIFY(!serial.isOpen(kPort));
     }
 
     void a_write_takes_its_turn_between_two_readings_data() {
@@ -577,7 +597,7 @@ private slots:
         Rig rig;
         rig.poller.setTrace(trace);
         rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
-        rig.clock.advance(50);
+        rig.clock.advance(150);  // the quiet after the opening, the first frames
         const QStringList frames = rig.log.filter(QRegularExpression("^7 "));
         QCOMPARE(frames.isEmpty(), !trace);
         // The first turn reads the slow values first: the device temperature.

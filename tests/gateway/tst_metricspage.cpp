@@ -51,8 +51,10 @@ GatewayState Fixture() {
     bus1.rounds.observe(0.2);
     bus1.rounds.observe(0.3);
     bus1.rounds.observe(1.5);
+    bus1.lateReplies = 2;
     ModuleState boiler1 = Answering(bus1.name, 1, QStringLiteral("boiler-1"));
     boiler1.sensorError[2] = true;
+    boiler1.transactions[static_cast<int>(TransactionOutcome::LineBusy)] = 4;
     boiler1.hardwareId = 0x12AB;
     boiler1.model = ModelTQ7420P;
     bus1.modules.push_back(boiler1);
@@ -191,6 +193,11 @@ private slots:
         row("every round", in("tq7420_poll_round_seconds_bucket", bus1 + ",le=\"+Inf\""), "3");
         row("the rounds' sum", in("tq7420_poll_round_seconds_sum", bus1), "2");
         row("the rounds' count", in("tq7420_poll_round_seconds_count", bus1), "3");
+        row("a line's late replies", in("tq7420_late_replies_total", bus1), "2");
+        row("no late reply counts from 0",
+            in("tq7420_late_replies_total", "gateway=\"cabinet-1\",line=\"bus2\""), "0");
+        row("transactions on a line never quiet",
+            in("tq7420_transactions_total", Boiler1(",result=\"line_busy\"")), "4");
 
         const QString gateway = QStringLiteral("gateway=\"cabinet-1\"");
         row("the build", in("tq7420_gateway_build_info", gateway + ",version=\"1.0\""), "1");
@@ -378,6 +385,27 @@ private slots:
         QVERIFY(!health.healthy);
         QCOMPARE(health.downLines, QStringList({"bus2", "bus3"}));
         QCOMPARE(health.body(), QByteArray("lines down: bus2, bus3\n"));
+    }
+
+    void health_names_an_open_line_where_nothing_answers_after_a_round_data() {
+        QTest::addColumn<bool>("bus1Up");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("alone") << true << QByteArray("lines not answering: bus2\n");
+        QTest::newRow("beside a line down")
+            << false << QByteArray("lines down: bus1\nlines not answering: bus2\n");
+    }
+    void health_names_an_open_line_where_nothing_answers_after_a_round() {
+        QFETCH(bool, bus1Up);
+        QFETCH(QByteArray, body);
+        GatewayState state = Fixture();
+        state.lines[0].up = bus1Up;
+        state.lines[1].up = true;
+        QVERIFY(HealthOf(state).silentLines.isEmpty());  // no round yet
+        state.lines[1].rounds.observe(1.2);
+        const Health health = HealthOf(state);
+        QVERIFY(!health.healthy);
+        QCOMPARE(health.silentLines, QStringList({"bus2"}));
+        QCOMPARE(health.body(), body);
     }
 };
 

@@ -229,6 +229,44 @@ private slots:
         QCOMPARE(ParseValue(P(name), typed, model, &error), std::optional<RawValue>(raw));
     }
 
+    void a_value_held_outside_the_writable_range_is_named_with_the_range_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("outside");  // empty: it can be written
+        const QString minus = QString(QChar(0x2212));
+        QTest::newRow("an offset of 50.0")
+            << "offset1" << kNoModel << qint64(500) << "outside " + minus + "12.8..12.7";
+        QTest::newRow("an offset of -12.9")
+            << "offset3" << kNoModel << qint64(-129) << "outside " + minus + "12.8..12.7";
+        QTest::newRow("the highest offset") << "offset1" << kNoModel << qint64(127) << QString();
+        QTest::newRow("the lowest offset") << "offset1" << kNoModel << qint64(-128) << QString();
+        QTest::newRow("station 0") << "station" << kNoModel << qint64(0) << "outside 1..254";
+        QTest::newRow("station 255") << "station" << kNoModel << qint64(255) << "outside 1..254";
+        QTest::newRow("a stop-bits code no list has")
+            << "stop-bits" << kNoModel << qint64(7) << "outside #0..#2";
+        QTest::newRow("baud 43000, which the PC side lacks")
+            << "baud" << kNoModel << qint64(8) << "outside #0..#7, #10..#11";
+        QTest::newRow("a baud code") << "baud" << kNoModel << qint64(5) << QString();
+        QTest::newRow("an input type of another model")
+            << "type1" << int(ModelTQ7420P) << qint64(200) << QStringLiteral("outside #0..#1");
+        QTest::newRow("any input type without a model")
+            << "type1" << kNoModel << qint64(200) << QString();
+        QTest::newRow("a relay limit at the end of its word")
+            << "relay1.upper" << kNoModel << qint64(-32768) << QString();
+        QTest::newRow("a value that is only read")
+            << "temp1" << kNoModel << qint64(9999) << QString();
+        QTest::newRow("a sensor error") << "temp1" << kNoModel << qint64(-2048) << QString();
+    }
+    void a_value_held_outside_the_writable_range_is_named_with_the_range() {
+        QFETCH(QString, name);
+        QFETCH(int, model);
+        QFETCH(qint64, raw);
+        QFETCH(QString, outside);
+        const std::optional<QString> found = OutsideWritableRange(P(name), raw, model);
+        QCOMPARE(found.value_or(QString()), outside);
+    }
+
     void tenths_are_typed_in_degrees_with_halves_to_even_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("typed");

@@ -1,5 +1,5 @@
-// The QSerialPort backend when a device cannot be opened and under a flood,
-// over pseudo-terminals, in real time.
+// The QSerialPort backend when a device cannot be opened, under a flood and
+// under chatter that nobody waits for, over pseudo-terminals, in real time.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -118,6 +118,9 @@ private slots:
         QtSerialLibrary library(mapOf(pty.slavePath()));
         QCOMPARE(library.open(Port), 0);
         QCOMPARE(library.ioctl(Port, 12, 0x03), 0);
+        // Someone is told of arrivals: the bytes are taken in as they come.
+        int told = 0;
+        QCOMPARE(library.setArrivalNotifier(Port, [&told] { ++told; }), 0);
 
         // 1 MiB as fast as the line takes it, nothing read meanwhile. The
         // pseudo-terminal is full most of the time: that is the flood's normal
@@ -140,6 +143,27 @@ private slots:
             QVERIFY2(n >= 0 && n <= QtSerialLibrary::ReadHoldBytes, qPrintable(QString::number(n)));
         } while (!held.left(n).endsWith(last) && !deadline.hasExpired());
         QVERIFY(held.left(n).endsWith(last));
+        QCOMPARE(library.read(Port, held.data(), static_cast<int>(held.size())), 0);
+        QVERIFY(told > 0);
+    }
+
+    void bytes_of_a_port_nobody_is_told_of_wait_in_the_driver_for_one_read() {
+        PseudoTerminal pty;
+        OPEN_PTY_OR_SKIP(pty);
+        QtSerialLibrary library(mapOf(pty.slavePath()));
+        QCOMPARE(library.open(Port), 0);
+        // Chatter a byte at a time, the event loop turning between bytes.
+        QByteArray sent;
+        for (int i = 0; i < 300; ++i) {
+            const char byte = static_cast<char>(i);
+            QCOMPARE(pty.write(&byte, 1), 1);
+            sent += byte;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        QTest::qWait(50);
+        QByteArray held(4096, '\0');
+        const int n = library.read(Port, held.data(), static_cast<int>(held.size()));
+        QCOMPARE(held.left(n), sent);
         QCOMPARE(library.read(Port, held.data(), static_cast<int>(held.size())), 0);
     }
 
