@@ -23,14 +23,13 @@ fi
 # a CJK font for the Chinese captions (and DejaVu for the Latin letters of
 # the commissioning report's pages), and Xvfb for a virtual X server when no
 # display is present. The gateway service reads TOML with toml++ (found with
-# pkg-config), serves its metrics with Qt's HTTP server, tells systemd it is
-# ready through libsystemd, and publishes with libmosquitto from a queue in
-# SQLite (Qt SQL's driver). Qt's HTTP server needs Qt WebSockets' CMake
-# package to be found.
+# pkg-config), tells systemd it is ready through libsystemd, and publishes
+# with libmosquitto from a queue in SQLite (Qt SQL's driver); its HTTP and
+# Modbus TCP faces are its own, on Qt Network.
 TQ_RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  qt6-httpserver-dev qt6-websockets-dev libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
+  libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
   fonts-noto-cjk fonts-dejavu-core xvfb xauth)
 # package (./package.sh): CPack computes the package's dependencies with
 # dpkg-shlibdeps and file; the desktop entry and the AppStream metadata are
@@ -42,11 +41,15 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # package test, man-db (man --warnings) for the manual pages' check, Python's
 # json and csv modules reading the tool's output as a script would; a real
 # Prometheus server and promtool, a real Mosquitto broker
-# and its clients, openssl for a test CA, systemd-analyze for the unit, curl
-# for the benchmarks' scrapes, and pdftotext and pdftoppm (poppler-utils)
-# reading the commissioning report's PDF back.
+# and its clients, openssl for a test CA, systemd-analyze for the unit, and
+# curl for the benchmarks' scrapes and the status page as a script reads it;
+# Chromium driven by Selenium shows the status page as a browser does, and
+# pymodbus (whose client imports serial_asyncio, which it only recommends) is
+# a third Modbus TCP client of the gateway; pdftotext and pdftoppm
+# (poppler-utils) read the commissioning report's PDF back.
 TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
   ser2net lintian man-db python3 curl prometheus mosquitto mosquitto-clients openssl systemd
+  chromium chromium-driver python3-selenium python3-pymodbus python3-serial-asyncio
   poppler-utils)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.

@@ -3,6 +3,7 @@
 
 #include "ctl/commands.h"
 #include "ctl/commissioningrecord.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
 #include "ctl/toolcontext.h"

@@ -4,12 +4,14 @@
 #include "ctl/answerreader.h"
 #include "ctl/commands.h"
 #include "ctl/commissioningrecord.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
 #include "ctl/toolcontext.h"
 #include "module/commissioningrecords.h"
 #include "module/relaytester.h"
 #include "protocol/stationlist.h"
+#include "report/translationfile.h"
 
 namespace tq::ctl {
 
@@ -18,10 +20,11 @@ namespace {
 using RelayOutcome = RelayCheck::Outcome;
 using RelayStep = RelayCheck::Step;
 
-QString ValueText(int relay, const char* field, const std::optional<RawValue>& raw, int model) {
+QString ValueText(const ToolContext& ctx, int relay, const char* field,
+                  const std::optional<RawValue>& raw) {
     if (!raw) return QStringLiteral("-");
     const auto p = ParameterNamed(QStringLiteral("relay%1.%2").arg(relay + 1).arg(field));
-    return DisplayText(*p, *raw, model);
+    return ctx.valueText(*p, *raw, ctx.model);
 }
 
 QString RelayStepText(RelayStep step) {
@@ -59,12 +62,12 @@ QString RelayOutcomeText(const RelayCheck& c) {
 }
 
 // The relay's line on standard output.
-QString RelayLine(const RelayCheck& c, int model) {
+QString RelayLine(const RelayCheck& c, const ToolContext& ctx) {
     const QString head = QStringLiteral("relay %1: ").arg(c.relay + 1);
     if (c.outcome == RelayOutcome::NotTested) return head + QStringLiteral("not tested");
     QString line = head + QStringLiteral("mode %1, source %2; ")
-                              .arg(ValueText(c.relay, "mode", c.mode, model),
-                                   ValueText(c.relay, "source", c.source, model));
+                              .arg(ValueText(ctx, c.relay, "mode", c.mode),
+                                   ValueText(ctx, c.relay, "source", c.source));
     if (c.on == RelayStep::NotWitnessed)
         line += c.off == RelayStep::NotWitnessed ? QStringLiteral("switched on and off: ")
                                                  : QStringLiteral("switched on: ");
@@ -78,13 +81,12 @@ QString RelayLine(const RelayCheck& c, int model) {
 }
 
 // What to type to put a relay back by hand.
-QString PutBackByHand(const RelayCheck& c, int model) {
+QString PutBackByHand(const RelayCheck& c, const ToolContext& ctx) {
     return QStringLiteral(
                "relay %1 was not put back to mode %2, source %3 (tq7420ctl set "
                "relay%1.mode '#%4' relay%1.source '#%5')")
         .arg(c.relay + 1)
-        .arg(ValueText(c.relay, "mode", c.mode, model),
-             ValueText(c.relay, "source", c.source, model))
+        .arg(ValueText(ctx, c.relay, "mode", c.mode), ValueText(ctx, c.relay, "source", c.source))
         .arg(c.mode.value_or(0))
         .arg(c.source.value_or(0));
 }
@@ -141,6 +143,8 @@ int RunRelayTest(ToolContext& ctx) {
         QString error;
         return link->open(ctx.line, &error);
     };
+    // The questions in the tool's language: the window's translation says them in English.
+    if (ctx.language == Language::English) ShowTextsIn(Language::English);
     RelayTester tester(client.session(), ctx.clock());
     running = &tester;
     AnswerReader answers;
@@ -170,7 +174,7 @@ int RunRelayTest(ToolContext& ctx) {
         ctx.err().flush();
     });
     QObject::connect(&tester, &RelayTester::relayEnded, &tester, [&](const RelayCheck& c) {
-        ctx.out() << RelayLine(c, model) << "\n";
+        ctx.out() << RelayLine(c, ctx) << "\n";
         ctx.out().flush();
     });
     RelayTestRun run;
@@ -183,7 +187,7 @@ int RunRelayTest(ToolContext& ctx) {
     });
     running = nullptr;
     for (const RelayCheck& c : run.relays)
-        if (c.outcome == RelayOutcome::NotTested) ctx.out() << RelayLine(c, model) << "\n";
+        if (c.outcome == RelayOutcome::NotTested) ctx.out() << RelayLine(c, ctx) << "\n";
     ctx.out().flush();
 
     for (const RelayTestRecord& r : RecordsOf(run, QDateTime::currentDateTime()))
@@ -211,7 +215,7 @@ int RunRelayTest(ToolContext& ctx) {
     int code = ExitDone;
     if (!run.allRestored()) {
         for (const RelayCheck& c : run.relays)
-            if (!c.restored) code = ctx.fail(ExitDifference, PutBackByHand(c, model));
+            if (!c.restored) code = ctx.fail(ExitDifference, PutBackByHand(c, ctx));
     } else if (!run.interruption.isEmpty() && !stopped) {
         code = ctx.fail(client.exitCode(), run.interruption);
     } else if (!run.allPassed()) {

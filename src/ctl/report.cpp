@@ -5,6 +5,7 @@
 #include "ctl/commissioningrecord.h"
 #include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
+#include "ctl/textlanguage.h"
 #include "ctl/tool.h"
 #include "ctl/toolcontext.h"
 #include "ctl/tooloptions.h"
@@ -20,17 +21,13 @@ namespace tq::ctl {
 
 namespace {
 
-// The language of the page: --lang, else the console's own choice.
-std::optional<Language> ReportLanguage(ToolContext& ctx) {
-    std::optional<Language> given;
-    if (ctx.args().has(QStringLiteral("lang"))) {
-        given = LanguageFromCode(ctx.args().value(QStringLiteral("lang")));
-        if (!given) {
-            ctx.fail(ExitUsage, QStringLiteral("--lang must be zh or en"));
-            return std::nullopt;
-        }
-    }
-    return StartLanguage(QSettingsStore(ApplicationName()), given);
+// The language of the page: --lang or TQ7420_LANG when given (the tool's
+// text language then), else the console's own choice, else its locale rule.
+Language ReportLanguage(const ToolContext& ctx) {
+    const TextLanguageSources sources =
+        TextLanguageSourcesHere(ctx.args().value(QStringLiteral("lang")));
+    if (!sources.option.isEmpty() || !sources.environment.isEmpty()) return ctx.language;
+    return StartLanguage(QSettingsStore(ApplicationName()), std::nullopt);
 }
 
 // The module's eight temperatures now; nothing after a message.
@@ -60,8 +57,7 @@ int RunReport(ToolContext& ctx) {
         return ctx.fail(ExitUsage, QStringLiteral("report needs -o FILE.pdf (FILE.json is "
                                                   "written beside it)"));
     const QString json = ReportJsonPath(pdf);
-    const std::optional<Language> language = ReportLanguage(ctx);
-    if (!language) return ctx.lastExit;
+    const Language language = ReportLanguage(ctx);
     // Files that could not be written are found before the module is read.
     for (const QString& path : {pdf, json})
         if (const auto problem = SaveTargetProblem(path))
@@ -89,7 +85,7 @@ int RunReport(ToolContext& ctx) {
     CommissioningReport report;
     const QDateTime now = QDateTime::currentDateTime();
     report.time = now.toOffsetFromUtc(now.offsetFromUtc());
-    report.language = *language;
+    report.language = language;
     report.technician = args.value(QStringLiteral("technician"));
     report.site = args.value(QStringLiteral("site"));
     report.notes = args.value(QStringLiteral("notes"));
@@ -100,7 +96,7 @@ int RunReport(ToolContext& ctx) {
     report.temperatures = *temperatures;
     report.calibrations = ReportCalibrations(*calibrations, {}, dump->hardwareId);
     report.relayTests = ReportRelayTests(*relayTests, {}, dump->hardwareId);
-    if (!ShowTextsIn(*language))
+    if (!ShowTextsIn(language))
         ctx.err() << "tq7420ctl: warning: the English texts are missing; the report is in "
                      "Chinese\n";
 

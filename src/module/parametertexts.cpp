@@ -132,6 +132,10 @@ QString WindowResultText(const TransactionResult& result) {
             return QCoreApplication::translate("tq::ConfigCommands", "应答与请求不符");
         case S::PortError:
             return QCoreApplication::translate("tq::ConfigCommands", "串口错误");
+        case S::LineBusy:
+            return QCoreApplication::translate("tq::ConfigCommands", "线路一直不静默");
+        case S::Cancelled:
+            return QCoreApplication::translate("tq::ConfigCommands", "已取消");
     }
     return {};
 }
