@@ -15,15 +15,16 @@ namespace tq::sim {
 struct SensorErrors {
     std::array<qint32, ChannelCount> offByHundredths{};
     std::array<qint32, ChannelCount> scatterHundredths{};  // each reading within ±this
+    quint32 seed = 0;  // of the scatter; 0 for a random one (a test gives its own)
 };
 
 // The errors applied to what a channel measures; each call is one reading,
 // so a scattering channel answers each request anew.
 class SensorErrorSource {
 public:
-    explicit SensorErrorSource(const SensorErrors& errors,
-                               quint32 seed = QRandomGenerator::global()->generate())
-        : errors_(errors), random_(seed) {}
+    explicit SensorErrorSource(const SensorErrors& errors)
+        : errors_(errors),
+          random_(errors.seed != 0 ? errors.seed : QRandomGenerator::global()->generate()) {}
 
     qint32 apply(int channel, qint32 hundredths) const;
 

@@ -39,6 +39,7 @@ sim::ModuleSetup Module() {
     setup.steady = true;
     setup.sensorErrors.offByHundredths[2] = 130;
     setup.sensorErrors.scatterHundredths[4] = 50;
+    setup.sensorErrors.seed = 7;
     for (int r = 0; r < RelayCount; ++r) {
         setup.settings.relays[r].mode = 1;
         setup.settings.relays[r].source = r + 2;

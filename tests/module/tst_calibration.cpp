@@ -192,6 +192,7 @@ private slots:
         sim::ModuleSetup setup = SteadySetup();
         setup.openSensor[2] = true;
         setup.sensorErrors.scatterHundredths[4] = 50;
+        setup.sensorErrors.seed = 7;
         setup.settings.inputType[5] = 0x0B;  // PT100+(+300mV)
         setup.settings.enabled[6] = false;
         setup.sensorErrors.offByHundredths[7] = 1300;

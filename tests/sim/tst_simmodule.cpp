@@ -112,6 +112,7 @@ void TestModule::a_noisy_channel_scatters_within_its_band_at_every_reading() {
     auto setup = TestSetup();
     setup.steady = true;
     setup.sensorErrors.scatterHundredths[4] = 50;  // CH5 ±0.5
+    setup.sensorErrors.seed = 7;
     SimRig rig(setup);
     QSet<qint16> seen;
     for (int reading = 0; reading < 200; ++reading) {
