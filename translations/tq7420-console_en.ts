@@ -1663,9 +1663,9 @@ line</translation>
     <name>tq::CommissioningLog</name>
     <message>
         <source>无法写入记录 %1：%2<byte value="xd"/>
-本次结果仍会写入本次的调试报告</source>
+这些结果仍会写入本窗口生成的调试报告</source>
         <translation>Cannot write the record %1: %2<byte value="xd"/>
-The results are still in this session&apos;s commissioning report</translation>
+The results are still in the reports this window makes</translation>
     </message>
 </context>
 <context>
@@ -2026,9 +2026,9 @@ The file is as it was</translation>
     </message>
     <message>
         <source>无法读取记录 %1：%2<byte value="xd"/>
-报告中只有本次的结果</source>
+报告中只有本窗口打开以来的结果</source>
         <translation>Cannot read the record %1: %2<byte value="xd"/>
-The report holds this session&apos;s results only</translation>
+The report holds only the results made since the window opened</translation>
     </message>
 </context>
 <context>

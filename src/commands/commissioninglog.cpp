@@ -44,7 +44,7 @@ bool CommissioningLog::append(const QString& path, const QString& header,
             problem = failure.value_or(FileProblem::Of(FileProblem::Kind::System, path, EIO));
     }
     if (!problem) return true;
-    messages_.show(tr("无法写入记录 %1：%2\r\n本次结果仍会写入本次的调试报告")
+    messages_.show(tr("无法写入记录 %1：%2\r\n这些结果仍会写入本窗口生成的调试报告")
                        .arg(path, problem->windowReason()),
                    ApplicationTitle(), MessageIcon::Warning);
     return false;

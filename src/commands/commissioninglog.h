@@ -14,8 +14,8 @@ class MessageSink;
 
 // This window's calibrations and relay tests: appended to the records in
 // the folder the tool shares, so that a report can be made later (also by
-// the tool), and kept for the report of this session, also when a record
-// could not take them. Only the latest of each channel and relay of each
+// the tool), and kept for the reports made while the window is open, also
+// when a record could not take them. Only the latest of each channel and relay of each
 // module is kept.
 class CommissioningLog : public QObject {
     Q_OBJECT

@@ -174,11 +174,12 @@ void ReportCommand::save() {
                         ReadCalibrationRecords(CalibrationRecordPath(log_.folder()), id, &problem);
                     const auto relayTests =
                         ReadRelayTestRecords(RelayTestRecordPath(log_.folder()), id, &problem);
-                    // The report goes on with this session's results alone.
+                    // The report goes on with what the window itself keeps.
                     if (!calibrations || !relayTests)
-                        services_.messages.show(tr("无法读取记录 %1：%2\r\n报告中只有本次的结果")
-                                                    .arg(problem.path, problem.windowReason()),
-                                                title, MessageIcon::Warning);
+                        services_.messages.show(
+                            tr("无法读取记录 %1：%2\r\n报告中只有本窗口打开以来的结果")
+                                .arg(problem.path, problem.windowReason()),
+                            title, MessageIcon::Warning);
                     report->calibrations = ReportCalibrations(
                         calibrations.value_or(QList<CalibrationRecord>{}), log_.calibrations(), id);
                     report->relayTests = ReportRelayTests(

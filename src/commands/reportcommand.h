@@ -52,8 +52,9 @@ private:
 // 文件 → 生成调试报告…: the dialog; then the file, and one operation that
 // reads the module at the station in "地址" (every setting as a dump reads
 // it, the eight temperatures) and writes the report as PDF and the same as
-// JSON beside it (reportpages.h), in the window's language, with this
-// session's calibrations and relay tests and those of the records. A file
+// JSON beside it (reportpages.h), in the window's language, with the
+// calibrations and relay tests made since the window opened and those of the
+// records. A file
 // that cannot be written is said before the module is read; a save that
 // fails leaves the old file as it was. Name and site are kept for next time.
 class ReportCommand : public QObject {

@@ -35,8 +35,8 @@ struct CommissioningReport {
 };
 
 // The rows of the records that belong in a report on module `hardwareId`:
-// the latest of each channel and relay among the records' rows and this
-// session's own (which come after them, and so win).
+// the latest of each channel and relay among the records' rows and those
+// the window keeps since it opened (which come after them, and so win).
 QList<CalibrationRecord> ReportCalibrations(const QList<CalibrationRecord>& recorded,
                                             const QList<CalibrationRecord>& session,
                                             quint16 hardwareId);

@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(rig.relaySettings(), kWiredRelays);
     }
 
-    void the_report_holds_this_sessions_calibration_as_pdf_and_json() {
+    void the_report_holds_the_calibration_made_in_the_window_as_pdf_and_json() {
         Rig rig;
         rig.calibrateChannel3();
         rig.f.action("actReport")->trigger();

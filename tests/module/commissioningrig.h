@@ -1,7 +1,7 @@
 #pragma once
 
 // The simulator's module on the simulated line at 9600 baud, on virtual
-// time, for the commissioning procedures: a session at station 1 over it,
+// time, for the commissioning procedures: a module session at station 1 over it,
 // every frame heard kept, and a switch that makes the module deaf.
 #include <QStringList>
 #include <memory>
