@@ -315,7 +315,7 @@ private:
     }
 
     std::optional<ModuleConfig> module(const ConfigTable& t, const LineConfig& line) {
-        read_.checkKeys(t, {"station", "name", "model", "interval", "hires"});
+        read_.checkKeys(t, {"station", "name", "model", "interval", "hires", "channels", "names"});
         ModuleConfig module;
         module.fileLine = PlaceOf(t.table.source()).line;
         bool usable = true;
@@ -380,7 +380,79 @@ private:
         }
         if (const auto ms = read_.duration(t, "interval")) module.intervalMs = int(*ms);
         if (const auto hires = read_.boolean(t, "hires")) module.hires = *hires;
+        channels(t, module);
+        channelNames(t, module);
         return usable ? std::optional<ModuleConfig>(module) : std::nullopt;
+    }
+
+    // channels = [1, 2, 5]: the channels published; each 1..8 once.
+    void channels(const ConfigTable& t, ModuleConfig& module) {
+        const toml::node* node = t.table.get("channels");
+        if (!node) return;
+        const auto* array = node->as_array();
+        if (!array || array->empty()) {
+            read_.problem(PlaceOf(node->source()),
+                          QStringLiteral("'channels' must be a list of channel numbers 1..%1 "
+                                         "such as [1, 2, 5], not %2")
+                              .arg(ChannelCount)
+                              .arg(array ? QStringLiteral("an empty list") : TomlTypeName(*node)));
+            return;
+        }
+        std::array<bool, ChannelCount> listed{};
+        for (const toml::node& element : *array) {
+            const auto* number = element.as_integer();
+            const qint64 channel = number ? number->get() : 0;
+            if (channel < 1 || channel > ChannelCount) {
+                read_.problem(PlaceOf(element.source()),
+                              QStringLiteral("a channel is a number 1..%1, not %2")
+                                  .arg(ChannelCount)
+                                  .arg(number ? QString::number(channel) : TomlTypeName(element)));
+                continue;
+            }
+            if (listed[size_t(channel - 1)])
+                read_.problem(PlaceOf(element.source()),
+                              QStringLiteral("channel %1 is listed twice").arg(channel));
+            listed[size_t(channel - 1)] = true;
+        }
+        module.channels = listed;
+    }
+
+    // [line.module.names]: 1 = "supply", the names of the channels.
+    void channelNames(const ConfigTable& t, ModuleConfig& module) {
+        const toml::table* names = read_.table(t, "names");
+        if (!names) return;
+        for (auto&& [key, node] : *names) {
+            const QString word = TomlText(key.str());
+            bool isNumber = false;
+            const int channel = word.toInt(&isNumber);
+            if (!isNumber || QString::number(channel) != word || channel < 1 ||
+                channel > ChannelCount) {
+                read_.problem(PlaceOf(key.source()),
+                              QStringLiteral("unknown key '%1' in [line.module.names]; its keys "
+                                             "are the channels 1..%2")
+                                  .arg(word)
+                                  .arg(ChannelCount));
+                continue;
+            }
+            const auto* text = node.as_string();
+            const QString name = text ? TomlText(text->get()) : QString();
+            if (!text || name.trimmed().isEmpty() ||
+                std::any_of(name.begin(), name.end(),
+                            [](QChar c) { return c.category() == QChar::Other_Control; })) {
+                read_.problem(
+                    PlaceOf(node.source()),
+                    QStringLiteral("channel %1's name must be printable text, not %2")
+                        .arg(channel)
+                        .arg(text ? QStringLiteral("\"%1\"").arg(name) : TomlTypeName(node)));
+                continue;
+            }
+            module.channelNames[size_t(channel - 1)] = name;
+            if (!module.channels[size_t(channel - 1)])
+                read_.warning(PlaceOf(key.source()),
+                              QStringLiteral("channel %1 is named but not among 'channels': its "
+                                             "name is not shown")
+                                  .arg(channel));
+        }
     }
 
     void mqtt(const ConfigTable& t) {

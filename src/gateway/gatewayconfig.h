@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <array>
 #include <optional>
 
 #include "link/linesettings.h"
+#include "protocol/registermap.h"
 
 namespace tq::gateway {
 
@@ -27,7 +29,11 @@ struct ModuleConfig {
     std::optional<int> model;       // index of inputtypes.h (0 TQ7420R, 1 P, 2 K), when given
     std::optional<int> intervalMs;  // its own poll interval, else its line's, else the gateway's
     bool hires = false;             // CH1..CH4 in hundredths
-    int fileLine = 0;               // where it stands in the file, for messages
+    // The channels its `channels` key lists (all when it has none); a
+    // channel the module has disabled is left out besides.
+    std::array<bool, ChannelCount> channels{true, true, true, true, true, true, true, true};
+    std::array<QString, ChannelCount> channelNames{};  // [line.module.names]; empty: none
+    int fileLine = 0;                                  // where it stands in the file, for messages
 
     bool operator==(const ModuleConfig&) const = default;
 };

@@ -109,8 +109,7 @@ std::vector<LinePoller::PolledPtr> LinePoller::modulesFor(const LineConfig& conf
             m->state.station = mc.station;
         }
         m->config = mc;
-        m->state.name = mc.name;
-        m->state.model = mc.model;
+        m->state.takeConfig(mc);
         const int interval = intervalOf(mc);
         // A shorter interval takes effect at once, not after the old one.
         if (m->state.intervalMs > interval && !IsDue(m->dueAt, now)) m->dueAt = now;
@@ -160,8 +159,7 @@ void LinePoller::adoptStates(const std::vector<ModuleState>& modules) {
         const ModuleState fresh = m->state;
         m->state = earlier;
         m->state.line = fresh.line;
-        m->state.name = fresh.name;
-        m->state.model = fresh.model;
+        m->state.takeConfig(m->config);
         m->state.intervalMs = fresh.intervalMs;
         m->state.up = false;
     }
@@ -272,21 +270,34 @@ void LinePoller::readSlow(const PolledPtr& m) {
     });
 }
 
-void LinePoller::takeSlow(const PolledPtr& m, const SlowReading& r, quint32 roundStart) {
+void LinePoller::takeSlow(const PolledPtr& m, const SlowReading& slow, quint32 roundStart) {
     ModuleState& s = m->state;
-    if (r.deviceTemperature.isRead()) s.deviceTemperature = r.deviceTemperature.degrees();
+    if (slow.deviceTemperature.isRead()) s.deviceTemperature = slow.deviceTemperature.degrees();
     for (int i = 0; i < RelayCount; ++i) {
-        if (r.relays[i].upper.isRead()) s.relayUpper[i] = r.relays[i].upper.degrees();
-        if (r.relays[i].lower.isRead()) s.relayLower[i] = r.relays[i].lower.degrees();
+        if (slow.relays[i].upper.isRead()) s.relayUpper[i] = slow.relays[i].upper.degrees();
+        if (slow.relays[i].lower.isRead()) s.relayLower[i] = slow.relays[i].lower.degrees();
     }
-    if (r.hardwareId.isRead()) {
-        const auto id = quint16(r.hardwareId.raw);
-        const bool changed = s.hardwareId != id;
+    for (int r = 0; r < RelayCount; ++r) {
+        if (slow.relayModes[r].isRead()) s.relayMode[r] = int(slow.relayModes[r].raw);
+        if (slow.relaySources[r].isRead()) s.relaySource[r] = int(slow.relaySources[r].raw);
+    }
+    // What the MQTT output's discovery describes: the identity and the
+    // channels that exist.
+    bool described = false;
+    for (int c = 0; c < ChannelCount; ++c) {
+        if (!slow.channelEnables[c].isRead()) continue;
+        const bool enabled = slow.channelEnables[c].raw == 1;
+        described = described || s.channelEnabled[c] != enabled;
+        s.channelEnabled[c] = enabled;
+    }
+    if (slow.hardwareId.isRead()) {
+        const auto id = quint16(slow.hardwareId.raw);
+        described = described || s.hardwareId != id;
         s.hardwareId = id;
-        if (changed) emit identityRead(s);
     }
+    if (described && s.hardwareId) emit identityRead(s);
     // What did not come is asked for again at the next reading.
-    if (!r.status.answered()) return;
+    if (!slow.status.answered()) return;
     m->slowDue = false;
     m->slowDueAt = roundStart + quint32(intervals_.slowMs);
 }
@@ -385,14 +396,54 @@ void LinePoller::takeWrite() {
     const RawValue raw = w.raw;
     session_.write(p, raw, true, [this, m, p, raw, done = std::move(w.done)](bool ok) {
         const TransactionResult failure = session_.failure();
-        if (ok)
+        if (ok) {
             ++m->state.transactions[static_cast<int>(TransactionOutcome::Ok)];
-        else if (!session_.mismatch())
+            takeWritten(m, p, raw);
+        } else if (!session_.mismatch()) {
             ++m->state.transactions[static_cast<int>(OutcomeOf(failure.status))];
+        }
         done(ok, ok ? JsonText(p, raw)
                     : session_.failureText(m->state.model.value_or(-1), config_.name));
         endWrite(ok, failure);
     });
+}
+
+void LinePoller::takeWritten(const PolledPtr& m, const ModuleParameter& p, RawValue raw) {
+    ModuleState& s = m->state;
+    const auto r = size_t(p.index);
+    switch (p.id) {
+        case RegisterId::RelayUpperLimit:
+            s.relayUpper[r] = raw / 10.0;
+            break;
+        case RegisterId::RelayLowerLimit:
+            s.relayLower[r] = raw / 10.0;
+            break;
+        case RegisterId::RelayMode:
+            s.relayMode[r] = int(raw);
+            break;
+        case RegisterId::RelayInputSource:
+            s.relaySource[r] = int(raw);
+            break;
+        case RegisterId::ChannelEnable:
+            s.channelEnabled[r] = raw == 1;
+            if (s.hardwareId) emit identityRead(s);
+            break;
+        default:
+            break;
+    }
+    // The value read back goes out with a reading at once, not after the
+    // slow interval.
+    m->dueAt = clock_.tickCount();
+}
+
+void LinePoller::readIdentitiesNow() {
+    const quint32 now = clock_.tickCount();
+    for (const PolledPtr& m : modules_)
+        if (!m->state.hardwareId) m->dueAt = now;
+    if (state_ == State::Idle) {
+        wakeTimer_->stop();
+        next();
+    }
 }
 
 void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done) {

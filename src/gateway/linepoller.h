@@ -62,6 +62,9 @@ public:
     // A fixed-key command in its turn, as a write; `done(true, "done")`.
     void run(int station, FixedCommand command, WriteDone done);
 
+    // The modules whose identity is not known yet are read now.
+    void readIdentitiesNow();
+
     void setTrace(bool on) { trace_ = on; }
 
     const LineConfig& config() const { return config_; }
@@ -121,6 +124,8 @@ private:
     void takeWrite();
     void queueWrite(Write w);
     void takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done);
+    // A write read back: its value in the state, the module due at once.
+    void takeWritten(const PolledPtr& m, const ModuleParameter& p, RawValue raw);
     void endWrite(bool ok, const TransactionResult& failure);
     // After a reading or a write: false when the line was lost or is
     // stopping, and nothing more of it is done.

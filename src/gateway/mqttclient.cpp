@@ -327,13 +327,17 @@ void MqttClient::publish(quint64 tag, const MqttMessage& message) {
     updateWriteInterest();
 }
 
-void MqttClient::stop() {
+void MqttClient::stop(bool clearStatus) {
     stopping_ = true;
     if (retryTimer_) retryTimer_->stop();
     if (housekeepingTimer_) housekeepingTimer_->stop();
     if (connected_) {
         const QByteArray status = statusTopic_.toUtf8();
-        mosquitto_publish(mosq_, nullptr, status.constData(), 7, "offline", 1, true);
+        // An empty retained payload takes the retained one away.
+        if (clearStatus)
+            mosquitto_publish(mosq_, nullptr, status.constData(), 0, nullptr, 1, true);
+        else
+            mosquitto_publish(mosq_, nullptr, status.constData(), 7, "offline", 1, true);
         mosquitto_disconnect(mosq_);
         // The socket takes these few bytes at once; a broker that does not
         // read them loses only the "offline", which its last will gives too.

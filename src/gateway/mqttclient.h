@@ -58,9 +58,10 @@ public:
     // Reads the credentials and makes the first connect; a credential that
     // is refused is logged and nothing connects.
     void start();
-    // "offline" on the status topic, a clean disconnect, and everything let
-    // go on this thread; then stopped().
-    void stop();
+    // "offline" on the status topic (or, with `clearStatus`, its retained
+    // message taken away), a clean disconnect, and everything let go on this
+    // thread; then stopped().
+    void stop(bool clearStatus = false);
     // Sends a message when connected; `tag` other than 0 comes back in
     // delivered() once the broker has it (its PUBACK or PUBCOMP; at QoS 0
     // once written). A message given while disconnected is not sent.

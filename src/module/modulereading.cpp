@@ -183,9 +183,14 @@ void ModuleReader::readSlow(SlowDone done) {
     const auto station = static_cast<quint8>(session_.station());
     job->single(station, RegisterId::DeviceTemperature, 0, &reading->deviceTemperature);
     job->single(station, RegisterId::HardwareId, 0, &reading->hardwareId);
+    Job::Request& enables = job->block(station, RegisterId::ChannelEnable);
+    for (int c = 0; c < ChannelCount; ++c)
+        Job::into(enables, RegisterId::ChannelEnable, c, &reading->channelEnables[c]);
     for (int r = 0; r < RelayCount; ++r) {
         job->single(station, RegisterId::RelayUpperLimit, r, &reading->relays[r].upper);
         job->single(station, RegisterId::RelayLowerLimit, r, &reading->relays[r].lower);
+        job->single(station, RegisterId::RelayMode, r, &reading->relayModes[r]);
+        job->single(station, RegisterId::RelayInputSource, r, &reading->relaySources[r]);
     }
     Finish(*job, reading, std::move(done));
     next(job);

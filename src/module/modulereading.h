@@ -95,12 +95,15 @@ struct RelayLimits {
     ModuleValue lower;
 };
 
-// The values that change seldom: the device temperature, the hardware ID
-// and the relays' limits.
+// The values that change seldom: the device temperature, the hardware ID,
+// which channels are enabled, and each relay's limits, mode and input source.
 struct SlowReading {
     ModuleValue deviceTemperature;
     ModuleValue hardwareId;
+    std::array<ModuleValue, ChannelCount> channelEnables{};  // list codes: 1 on, 0 off
     std::array<RelayLimits, RelayCount> relays{};
+    std::array<ModuleValue, RelayCount> relayModes{};    // list codes of the relay mode
+    std::array<ModuleValue, RelayCount> relaySources{};  // 0 remote, 1..8 a channel
     ReadingStatus status;
 };
 
@@ -119,8 +122,8 @@ public:
     ~ModuleReader() override;
 
     void readTemperatures(TemperatureBlocks blocks, TemperaturesDone done);
-    // The device temperature, the hardware ID, then each relay's upper and
-    // lower limit.
+    // The device temperature, the hardware ID, the channel enables (one
+    // block), then each relay's upper and lower limit, mode and input source.
     void readSlow(SlowDone done);
     // One relay's two limits (0..3), the rest of the reading not read.
     void readRelayLimits(int relay, SlowDone done);

@@ -260,7 +260,7 @@ private slots:
                  qPrintable(log()));
         const HttpReply health = Get(port, QStringLiteral("/healthz"));
         QVERIFY2(health.status == 200, health.body.constData());
-        QVERIFY2(notify.waitFor("STATUS=1 of 1 lines up"), qPrintable(notify.describe()));
+        QVERIFY2(notify.waitFor("STATUS=1 of 1 line up"), qPrintable(notify.describe()));
         // The watchdog is fed at half its interval while the loop turns.
         QDeadlineTimer fed(3000);
         while (notify.count("WATCHDOG=1") < 3 && !fed.hasExpired()) QTest::qWait(50);

@@ -26,7 +26,10 @@ namespace {
 constexpr int kStations = 3;
 constexpr int kIntervalMs = 1000;
 constexpr int kFirstHardwareId = 4660;  // station s has kFirstHardwareId + s - 1
-constexpr int kDiscoverySensors = 9;    // eight channels and the device temperature
+// A module's sensors: eight channels, the device temperature, the hardware ID,
+// and each relay's mode, input source and two limits.
+constexpr int kDiscoverySensors = 26;
+constexpr int kGatewayConfigs = 1;  // the gateway's own device: its status
 // Between two readings of one module: an interval, plus a round's own
 // transactions and the scheduler's slack.
 constexpr qint64 kLongestGapMs = 2500;
@@ -232,7 +235,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (retained = Retained(plant.broker.port(), {kPrefix + QStringLiteral("/#"),
                                                        QStringLiteral("homeassistant/#")}))
-                    .size() >= 1 + kStations * (2 + kDiscoverySensors),
+                    .size() >= 1 + kGatewayConfigs + kStations * (2 + kDiscoverySensors),
             10000);
         QCOMPARE(retained.value(kStatus), QByteArray("online"));
         for (int s = 1; s <= kStations; ++s) {
@@ -369,10 +372,11 @@ private slots:
                  qPrintable(plant.gateway.log()));
     }
 
-    void every_reading_of_a_twenty_second_broker_outage_arrives_in_order_with_its_time() {
+    void every_reading_of_a_twenty_second_broker_outage_is_replayed_in_order_with_its_time() {
         Plant plant;
         START_PLANT(plant);
         const QStringList states{kPrefix + QStringLiteral("/+/+/state")};
+        const QStringList replays{kPrefix + QStringLiteral("/+/+/replay")};
         auto before = std::make_unique<Subscriber>();
         QVERIFY(before->start(plant.broker.port(), states));
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -388,15 +392,24 @@ private slots:
         // Subscribed before the gateway is back: its retry has backed off
         // to several seconds by now.
         Subscriber after;
-        QVERIFY(after.start(plant.broker.port(), states));
+        QVERIFY(after.start(plant.broker.port(), states + replays));
         QTRY_VERIFY2_WITH_TIMEOUT(EveryModuleReadSince(after, backAt + kIntervalMs),
                                   qPrintable(plant.logs()), 45000);
 
         for (int s = 1; s <= kStations; ++s) {
             const QString state = ModuleTopic(s, QStringLiteral("state"));
-            const QList<qint64> replayed = TimesOf(after.payloadsOf(state));
+            // The outage's readings on the replay topic, in order; the live
+            // state topic carries only readings taken once the broker is back.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !after.payloadsOf(ModuleTopic(s, QStringLiteral("replay"))).isEmpty(), 10000);
+            const QList<qint64> replayed =
+                TimesOf(after.payloadsOf(ModuleTopic(s, QStringLiteral("replay"))));
             QVERIFY2(std::is_sorted(replayed.begin(), replayed.end()),
                      qPrintable(QStringLiteral("station %1 out of order").arg(s)));
+            for (qint64 live : TimesOf(after.payloadsOf(state)))
+                QVERIFY2(live >= backAt, qPrintable(QStringLiteral("station %1: a reading of the "
+                                                                   "outage on the live topic")
+                                                        .arg(s)));
             QVERIFY(!replayed.isEmpty() && replayed.first() <= stoppedAt + kLongestGapMs);
             const Coverage outage =
                 CoverageOf(TimesOf(before->payloadsOf(state)) + replayed, stoppedAt, backAt);
@@ -416,13 +429,14 @@ private slots:
         const QMap<QString, QByteArray> retained =
             Retained(plant.broker.port(), {kStatus, QStringLiteral("homeassistant/#")});
         QCOMPARE(retained.value(kStatus), QByteArray("online"));
-        QCOMPARE(retained.size(), 1 + kStations * kDiscoverySensors);
+        QCOMPARE(retained.size(), 1 + kGatewayConfigs + kStations * kDiscoverySensors);
     }
 
     void readings_queued_when_the_gateway_is_killed_arrive_after_it_starts_again() {
         Plant plant;
         START_PLANT(plant);
-        const QStringList states{kPrefix + QStringLiteral("/+/+/state")};
+        const QStringList states{kPrefix + QStringLiteral("/+/+/state"),
+                                 kPrefix + QStringLiteral("/+/+/replay")};
         Subscriber before;
         QVERIFY(before.start(plant.broker.port(), states));
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -450,8 +464,9 @@ private slots:
         // The last reading before the kill may not have reached the disk.
         for (int s = 1; s <= kStations; ++s) {
             const QString state = ModuleTopic(s, QStringLiteral("state"));
+            const QString replay = ModuleTopic(s, QStringLiteral("replay"));
             const Coverage queued =
-                CoverageOf(TimesOf(before.payloadsOf(state)) + TimesOf(after.payloadsOf(state)),
+                CoverageOf(TimesOf(before.payloadsOf(state)) + TimesOf(after.payloadsOf(replay)),
                            stoppedAt, killedAt - kIntervalMs);
             QVERIFY2(
                 queued.widestGapMs <= kLongestGapMs,

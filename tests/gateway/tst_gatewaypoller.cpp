@@ -6,8 +6,7 @@
 
 #include "gateway/gatewaypoller.h"
 #include "protocol/hextext.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
+#include "simulatedbus.h"
 #include "support/fakeseriallibrary.h"
 #include "support/virtualclock.h"
 
@@ -18,8 +17,8 @@ using tq::test::VirtualClock;
 
 namespace {
 
-constexpr int kPort = 1;
-constexpr int kReplyAfterMs = 10;
+constexpr int kPort = tq::test::kBusPort;
+constexpr int kReplyAfterMs = tq::test::kBusReplyAfterMs;
 constexpr int kTimeoutMs = 100;
 constexpr int kRetries = 1;
 
@@ -27,37 +26,7 @@ QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-// The modules of one line, answering each request 10 ms after it.
-struct Bus {
-    Bus(VirtualClock& clock, const QList<int>& stations, std::array<bool, 8> openSensor = {}) {
-        QList<sim::Module*> list;
-        for (int station : stations) {
-            sim::ModuleSetup setup;
-            setup.settings.serial.station = station;
-            setup.hardwareId = quint16(0x1200 + station);
-            setup.openSensor = openSensor;
-            modules.push_back(std::make_unique<sim::Module>(clock, setup));
-            list << modules.back().get();
-        }
-        engine = std::make_unique<sim::SlaveEngine>(list, clock, [](const QByteArray&) {});
-    }
-    void answer(VirtualClock& clock, FakeSerialLibrary& serial, const QByteArray& frame) {
-        heard << frame;
-        if (!serial.isOpen(kPort) || !CheckFrameCrc(frame, qint16(frame.size()))) return;
-        if (silent.contains(quint8(frame.at(0)))) return;
-        // Exception 02, illegal data address, for a request the test refuses.
-        const QByteArray reply =
-            refused.contains(frame) ? WithCrc(frame.left(1) + Hex("8302")) : engine->replyTo(frame);
-        if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + kReplyAfterMs, reply, kPort);
-    }
-    int heardOf(const QByteArray& frame) const { return int(heard.count(frame)); }
-
-    std::vector<std::unique_ptr<sim::Module>> modules;
-    std::unique_ptr<sim::SlaveEngine> engine;
-    QSet<int> silent;
-    QSet<QByteArray> refused;
-    QList<QByteArray> heard;
-};
+using Bus = tq::test::SimulatedBus;
 
 ModuleConfig Module(int station, std::optional<int> intervalMs = {}, bool hires = false) {
     ModuleConfig m;
@@ -186,19 +155,25 @@ private slots:
         LineConfig line = Line("bus1", {Module(1, given(moduleMs)), Module(2, 3000)});
         line.intervalMs = given(lineMs);
         rig.poller.apply(Gateway({line}, gatewayMs, 60000));
-        rig.clock.advance(11999);
+        // Twelve seconds once the first round, with both modules' slow
+        // values, is over.
+        rig.clock.advance(1999);
+        const int heard1 = rig.bus("bus1").heardOf(kTemperaturesAt1);
+        const int heard2 = rig.bus("bus1").heardOf(kTemperaturesAt2);
+        const int reads1 = rig.readsOf("bus1", 1);
+        rig.clock.advance(12000);
         const int interval = moduleMs ? moduleMs : lineMs ? lineMs : gatewayMs;
-        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt1), 12000 / interval);
+        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt1) - heard1, 12000 / interval);
         // Station 2 at its own 3 s, whatever its neighbour's.
-        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt2), 4);
-        QCOMPARE(rig.readsOf("bus1", 1), 12000 / interval);
+        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt2) - heard2, 4);
+        QCOMPARE(rig.readsOf("bus1", 1) - reads1, 12000 / interval);
         QCOMPARE(rig.module("bus1", 1)->intervalMs, interval);
     }
 
     void the_slow_values_come_at_the_first_reading_and_then_at_the_slow_interval() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 1000, 5000));
-        rig.clock.advance(500);
+        rig.clock.advance(990);
         const ModuleState* m = rig.module("bus1", 2);
         QVERIFY(m->up);
         QCOMPARE(m->hardwareId, std::optional<quint16>(0x1202));
@@ -207,19 +182,22 @@ private slots:
         QCOMPARE(m->relayLower[0], std::optional<double>(20.0));
         QCOMPARE(m->temperature[7].has_value(), true);
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
+        QCOMPARE(m->channelEnabled[0], std::optional<bool>(true));
+        QCOMPARE(m->relayMode[0], std::optional<int>(0));
+        QCOMPARE(m->relaySource[0], std::optional<int>(0));
         // The slow values go before the temperatures, so that the reading is
-        // told as soon as its reply is in: ten values, then the reading.
+        // told as soon as its reply is in: nineteen requests, then the reading.
         const QList<QByteArray>& heard = rig.bus("bus1").heard;
         QCOMPARE(heard.first(), kDeviceTemperatureAt1);
-        QCOMPARE(heard.indexOf(kTemperaturesAt1), 10);
-        rig.clock.advance(11000);  // to 11.5 s: slow readings at 0, 5 and 10 s
+        QCOMPARE(heard.indexOf(kTemperaturesAt1), 19);
+        rig.clock.advance(10510);  // to 11.5 s: slow readings at 0, 5 and 10 s
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt2), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt1), 12);
         // The same hardware ID again is no news.
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
         const quint64 ok = rig.module("bus1", 1)->transactions[int(TransactionOutcome::Ok)];
-        QCOMPARE(ok, quint64(12 + 3 * 10));
+        QCOMPARE(ok, quint64(12 + 3 * 19));
         QCOMPARE(rig.line("bus1")->rounds.count, quint64(12));
     }
 
@@ -257,7 +235,7 @@ private slots:
         open[channel] = true;
         rig.buses["bus1"] = std::make_unique<Bus>(rig.clock, QList<int>{1}, open);
         rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, hires)})}));
-        rig.clock.advance(300);
+        rig.clock.advance(900);
         const ModuleState* m = rig.module("bus1", 1);
         QVERIFY(m->up);
         QCOMPARE(rig.bus("bus1").heardOf(kHighResAt1), hires ? 1 : 0);

@@ -126,6 +126,7 @@ private slots:
         QVERIFY2(rig.logText().contains("<3>" + rig.path().toUtf8() + ":1:"), rig.logText());
 
         rig.write(Config({QStringLiteral("bus1"), QStringLiteral("bus2")}));
+        rig.clock.advance(GatewayService::ReloadGapMs);
         rig.service.reload();
         QVERIFY(rig.service.facts().lastReloadOk);
         QCOMPARE(rig.service.config().lines.size(), 2);

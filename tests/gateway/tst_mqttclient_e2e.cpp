@@ -34,6 +34,7 @@ constexpr const char* ChildFlag = "--publish-until-killed";
 const QString Prefix = QStringLiteral("tq7420/cab");
 const QString Status = Prefix + QStringLiteral("/status");
 const QString State = Prefix + QStringLiteral("/bus1/1/state");
+const QString Replay = Prefix + QStringLiteral("/bus1/1/replay");
 
 MqttConfig ConfigFor(quint16 port) {
     MqttConfig config;
@@ -167,7 +168,7 @@ private slots:
         QString why;
         QVERIFY2(broker.restart(&why), qPrintable(why));
         Subscriber after;
-        QVERIFY(after.start(broker.port(), {State}));
+        QVERIFY(after.start(broker.port(), {State, Replay}));
         QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 40000);
         QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), 0, 10000);
         readings.stop();
@@ -175,16 +176,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(NumbersOf(after.payloadsOf(State)).contains(last), 5000);
 
         const QList<int> seenBefore = NumbersOf(before->payloadsOf(State));
-        const QList<int> seenAfter = NumbersOf(after.payloadsOf(State));
+        const QList<int> replayed = NumbersOf(after.payloadsOf(Replay));
+        const QList<int> live = NumbersOf(after.payloadsOf(State));
         for (int n = 1; n <= last; ++n)
-            QVERIFY2(seenBefore.contains(n) || seenAfter.contains(n),
+            QVERIFY2(seenBefore.contains(n) || replayed.contains(n) || live.contains(n),
                      qPrintable(QStringLiteral("reading %1 of %2 is missing").arg(n).arg(last)));
-        // In order: each reading's first arrival after every earlier one's.
+        // The outage's readings replayed in order, each one's first arrival
+        // after every earlier one's; the live topic carries none of them.
         QList<int> firsts;
-        for (int n : seenAfter)
+        for (int n : replayed)
             if (!firsts.contains(n)) firsts.append(n);
+        QVERIFY(!firsts.isEmpty());
         QVERIFY(std::is_sorted(firsts.begin(), firsts.end()));
         QVERIFY(firsts.first() <= firstOfOutage);
+        for (int n : live) QVERIFY2(!firsts.contains(n), qPrintable(QString::number(n)));
     }
 
     void the_main_thread_keeps_its_pace_while_a_broker_never_answers_connect() {

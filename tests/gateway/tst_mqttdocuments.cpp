@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "gateway/mqttdocuments.h"
+#include "platform/appinfo.h"
 
 using namespace tq;
 using namespace tq::gateway;
@@ -143,19 +144,21 @@ private slots:
 
     void each_channel_and_the_device_temperature_is_a_sensor_of_the_modules_device() {
         const QList<MqttMessage> messages = DiscoveryMessages(Config(), ReadModule());
-        QCOMPARE(messages.size(), 9);
         const QString device = QStringLiteral("tq7420_cabinet-1_bus1_3");
-        for (int i = 0; i < messages.size(); ++i) {
-            const MqttMessage& m = messages[i];
-            const bool channel = i < 8;
-            const QString object =
-                channel ? QStringLiteral("ch%1").arg(i + 1) : QStringLiteral("device_temperature");
+        int sensors = 0;
+        for (const MqttMessage& m : messages) {
+            const QString object = m.topic.section('/', 3, 3);
+            const bool channel = object.startsWith("ch");
+            if (!channel && object != "device_temperature") continue;
+            ++sensors;
             QCOMPARE(m.topic, "homeassistant/sensor/" + device + "/" + object + "/config");
             QVERIFY(m.retain);
             QCOMPARE(m.qos, 1);
             const QJsonObject c = Parsed(m.payload);
+            const int i = channel ? object.mid(2).toInt() - 1 : -1;
             QCOMPARE(c["unique_id"].toString(), device + "_" + object);
-            QCOMPARE(c["object_id"].toString(), device + "_" + object);
+            QCOMPARE(c["default_entity_id"].toString(), "sensor." + device + "_" + object);
+            QVERIFY(!c.contains("object_id"));
             QCOMPARE(c["name"].toString(), channel ? QStringLiteral("CH%1").arg(i + 1)
                                                    : QStringLiteral("Device temperature"));
             QCOMPARE(c["state_topic"].toString(), "tq7420/cabinet-1/bus1/3/state");
@@ -166,6 +169,8 @@ private slots:
             QCOMPARE(c["state_class"].toString(), "measurement");
             QCOMPARE(c["unit_of_measurement"].toString(), QString::fromUtf8("\xC2\xB0"
                                                                             "C"));
+            QCOMPARE(c["suggested_display_precision"].toInt(), 1);
+            QCOMPARE(c.contains("entity_category"), !channel);
             QCOMPARE(c["availability_mode"].toString(), "all");
             QCOMPARE(c["availability"].toArray(),
                      (QJsonArray{QJsonObject{{"topic", "tq7420/cabinet-1/status"}},
@@ -175,12 +180,34 @@ private slots:
             QCOMPARE(d["name"].toString(), "boiler-1");
             QCOMPARE(d["model"].toString(), "TQ7420");
             QCOMPARE(d["serial_number"].toString(), "4660");
-            QVERIFY(!d.contains("manufacturer"));
+            QCOMPARE(d["manufacturer"].toString(), "TQ");
+            QCOMPARE(d["via_device"].toString(), "tq7420_cabinet-1");
         }
+        QCOMPARE(sensors, 9);
         // The unit goes as UTF-8, not as an escape.
         QVERIFY(
             messages[0].payload.contains("\"unit_of_measurement\":\"\xC2\xB0"
                                          "C\""));
+    }
+
+    void the_gateway_is_a_device_of_its_own_whose_status_is_a_connectivity_sensor() {
+        const QList<MqttMessage> messages = GatewayDiscoveryMessages(Config());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].topic, "homeassistant/binary_sensor/tq7420_cabinet-1/status/config");
+        QVERIFY(messages[0].retain);
+        const QJsonObject c = Parsed(messages[0].payload);
+        QCOMPARE(c["state_topic"].toString(), "tq7420/cabinet-1/status");
+        QCOMPARE(c["payload_on"].toString(), "online");
+        QCOMPARE(c["payload_off"].toString(), "offline");
+        QCOMPARE(c["device_class"].toString(), "connectivity");
+        QCOMPARE(c["default_entity_id"].toString(), "binary_sensor.tq7420_cabinet-1_status");
+        const QJsonObject d = c["device"].toObject();
+        QCOMPARE(d["identifiers"].toArray(), QJsonArray{"tq7420_cabinet-1"});
+        QCOMPARE(d["sw_version"].toString(), tq::ProgramVersion());
+        QCOMPARE(d["model"].toString(), "tq7420-gateway");
+        GatewayConfig off = Config();
+        off.mqtt->discovery = false;
+        QVERIFY(GatewayDiscoveryMessages(off).isEmpty());
     }
 
     void nothing_is_discovered_before_the_hardware_id_is_read_or_with_discovery_off() {
@@ -195,16 +222,19 @@ private slots:
     void a_removal_empties_each_retained_config_under_the_configured_prefix() {
         GatewayConfig config = Config();
         config.mqtt->discoveryPrefix = QStringLiteral("ha");
+        config.mqtt->commands = {"relay1.upper", "relay2.switch", "restart"};
         const QList<MqttMessage> configs = DiscoveryMessages(config, ReadModule());
         const QList<MqttMessage> removals = DiscoveryRemovals(config, "bus1", 3);
-        QCOMPARE(removals.size(), configs.size());
-        for (int i = 0; i < removals.size(); ++i) {
-            QCOMPARE(removals[i].topic, configs[i].topic);
-            QVERIFY(removals[i].topic.startsWith("ha/sensor/"));
-            QVERIFY(removals[i].payload.isEmpty());
-            QVERIFY(removals[i].retain);
-            QCOMPARE(removals[i].qos, 1);
+        QSet<QString> removed;
+        for (const MqttMessage& removal : removals) {
+            removed.insert(removal.topic);
+            QVERIFY(removal.topic.startsWith("ha/"));
+            QVERIFY(removal.payload.isEmpty());
+            QVERIFY(removal.retain);
+            QCOMPARE(removal.qos, 1);
         }
+        for (const MqttMessage& m : configs)
+            QVERIFY2(removed.contains(m.topic), qPrintable(m.topic));
     }
 
     void a_name_becomes_an_id_of_home_assistants_characters_data() {

@@ -99,8 +99,11 @@ private slots:
         QVERIFY2(states.first().contains("\"temperatures\":[21.5,"), states.first().constData());
         QTRY_COMPARE_WITH_TIMEOUT(output.facts().queueRows, 0, 5000);
 
-        // Discovery waits for the module's identity, and carries it.
-        QVERIFY(!sub.text().contains("homeassistant/"));
+        // The module's discovery waits for its identity, and carries it; the
+        // gateway's own device is there from the connect on.
+        QTRY_VERIFY_WITH_TIMEOUT(sub.text().contains("homeassistant/binary_sensor/tq7420_cab/"),
+                                 5000);
+        QVERIFY(!sub.text().contains("homeassistant/sensor/"));
         output.identityRead(Reading(true));
         QTRY_VERIFY_WITH_TIMEOUT(sub.text().contains("\"serial_number\":\"4660\""), 5000);
 

@@ -179,7 +179,7 @@ private slots:
         sender.stop();
     }
 
-    void readings_of_an_outage_go_after_reconnecting_in_order_unretained_and_before_live_ones() {
+    void readings_of_an_outage_are_replayed_in_order_unretained_beside_live_ones_at_once() {
         QTemporaryDir dir;
         tq::test::VirtualClock clock;
         QList<SentMessage> sent;
@@ -196,17 +196,25 @@ private slots:
         sender.setConnected(true);
         QCOMPARE(sent.size(), ReadingSender::ReplayBatch);  // one batch at once, the rest paced
         const MqttMessage live{Topic, "live", true, 1};
-        sender.append(live, {live});  // waits behind the outage's rows
+        sender.append(live, {live});  // goes out at once, on the live topic, retained
+        QCOMPARE(sent.size(), ReadingSender::ReplayBatch + 1);
+        QCOMPARE(sent.last().message, live);
+        QVERIFY(sent.last().tag != 0);
         clock.advance(ReadingSender::ReplayPeriodMs);
         QCOMPARE(sent.size(), outage + 1);
-        for (int i = 0; i < outage; ++i) {
-            QCOMPARE(sent.at(i).message.payload, QByteArray::number(i + 1));
-            QVERIFY(!sent.at(i).message.retain);
+        const QString replay = QStringLiteral("tq7420/cab/bus1/1/replay");
+        QList<QByteArray> replayed;
+        for (const SentMessage& s : sent) {
+            if (s.message.topic != replay) continue;
+            QVERIFY(!s.message.retain);
+            QVERIFY(s.tag != 0);
+            replayed << s.message.payload;
         }
-        QCOMPARE(sent.last().message.payload, QByteArray("live"));
-        QVERIFY(!sent.last().message.retain);
+        QCOMPARE(replayed.size(), outage);
+        for (int i = 0; i < outage; ++i) QCOMPARE(replayed.at(i), QByteArray::number(i + 1));
 
-        // Lost before any acknowledgement: all of it goes again.
+        // Lost before any acknowledgement but ten: all the rest is replayed,
+        // the live one too, in order.
         for (int i = 0; i < 10; ++i) sender.acknowledge(sent.at(i).tag);
         QCoreApplication::processEvents();
         sender.setConnected(false);
@@ -215,6 +223,7 @@ private slots:
         clock.advance(ReadingSender::ReplayPeriodMs);
         QCOMPARE(sent.size(), outage + 1 - 10);
         QCOMPARE(sent.first().message.payload, QByteArray::number(11));
+        QCOMPARE(sent.last().message, (MqttMessage{replay, "live", false, 1}));
         sender.stop();
     }
 };
