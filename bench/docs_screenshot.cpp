@@ -17,9 +17,8 @@
 #include "console/fonts.h"
 #include "module/temperaturecsv.h"
 #include "protocol/hextext.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/consolefixture.h"
+#include "support/simulatedmodules.h"
 #include "trend/trendlogwindow.h"
 #include "trend/trendplot.h"
 
@@ -28,14 +27,7 @@ namespace {
 int Console(const QString& language, const QString& out) {
     tq::ApplyLanguage(*tq::LanguageFromCode(language));
     tq::test::ConsoleFixture f;
-    tq::sim::ModuleSetup setup;
-    setup.hardwareId = 0x1234;
-    tq::sim::Module module(f.clock, setup);
-    tq::sim::SlaveEngine engine(module, f.clock, [](const QByteArray&) {});
-    f.serial.onWrite = [&](const QByteArray& frame) {
-        const QByteArray reply = engine.replyTo(frame);
-        if (!reply.isEmpty()) f.serial.arriveAt(f.clock.tickCount() + 10, reply);
-    };
+    const tq::test::SimulatedModules module(f.clock, f.serial);
     f.open();
     f.frame->show();
     f.openPort();

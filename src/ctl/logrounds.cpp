@@ -1,5 +1,6 @@
 #include "ctl/logrounds.h"
 
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "module/modulesession.h"
 #include "protocol/decoders.h"

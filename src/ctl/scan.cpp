@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "ctl/commands.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/scandocument.h"
 #include "ctl/scanner.h"

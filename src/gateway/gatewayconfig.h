@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+#include "gateway/configreader.h"
 #include "link/linesettings.h"
 #include "protocol/registermap.h"
 
@@ -102,16 +103,6 @@ struct GatewayConfig {
     bool operator==(const GatewayConfig&) const = default;
 };
 
-// A problem of a configuration, with its place: "FILE:LINE:COLUMN: MESSAGE"
-// (the column left out when not known).
-struct ConfigProblem {
-    QString file;
-    int line = 0;
-    int column = 0;
-    QString message;
-    QString text() const;
-};
-
 struct ConfigResult {
     std::optional<GatewayConfig> config;  // set when there is no problem
     QList<ConfigProblem> problems;        // each refusal, in the file's order
@@ -124,8 +115,5 @@ struct ConfigResult {
 ConfigResult ParseGatewayConfig(const QByteArray& text, const QString& fileName);
 // The same from a file, read with a bound (a FIFO or a huge file is refused).
 ConfigResult ReadGatewayConfig(const QString& path);
-
-// "500ms", "10s", "1m", "1h" as milliseconds; nothing for anything else.
-std::optional<qint64> DurationMs(const QString& text);
 
 }  // namespace tq::gateway

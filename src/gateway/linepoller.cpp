@@ -66,9 +66,10 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     });
     connect(reconnecting_.get(), &ReconnectingLine::lost, this, &LinePoller::onLost);
     connect(reconnecting_.get(), &ReconnectingLine::reconnected, this, &LinePoller::onReconnected);
-    // A reading's requests, counted for its module and traced as bytes.
-    connect(&reader_, &ModuleReader::requestStarting, this, [this](const QByteArray& request) {
-        trace(QStringLiteral("> ") + BytesToHexText(WithCrc(request)));
+    // A reading's requests as the link sends them, with their CRC; each
+    // one's end counted for its module.
+    connect(&link_.engine(), &TransactionEngine::sending, this, [this](const QByteArray& frame) {
+        if (trace_ && !writing()) trace(QStringLiteral("> ") + BytesToHexText(frame));
     });
     connect(&reader_, &ModuleReader::transactionEnded, this, [this](const TransactionResult& r) {
         if (reading_) ++reading_->state.transactions[static_cast<int>(OutcomeOf(r.status))];

@@ -1,7 +1,6 @@
 #include "module/modulesession.h"
 
 #include "protocol/decoders.h"
-#include "protocol/hextext.h"
 #include "protocol/requests.h"
 
 namespace tq {
@@ -53,7 +52,7 @@ void ModuleSession::send(const QByteArray& request, const SessionStep& step, boo
     emit requestStarting(step);
     // The engine may outlive this session: its call-back checks first.
     QPointer<ModuleSession> self(this);
-    engine_.start(WithCrc(request), options,
+    engine_.start(request, options,
                   [self, step, done = std::move(done)](const TransactionResult& r) {
                       if (!self) return;
                       if (r.status == TransactionResult::Status::Ok ||

@@ -28,6 +28,28 @@ std::optional<FileProblem> CheckStat(const struct stat& st, const QString& path,
     return std::nullopt;
 }
 
+// The file opened without blocking (were it swapped for a FIFO since the
+// check, the open returns) and checked again once open; -1 with the reason.
+int OpenChecked(const QString& path, qint64 limit, std::optional<FileProblem>& why) {
+    why = ReadableFileProblem(path, limit);
+    if (why) return -1;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ENOENT ? FileProblem::Of(FileProblem::Kind::Missing, path)
+                              : FileProblem::Of(FileProblem::Kind::System, path, errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = FileProblem::Of(FileProblem::Kind::System, path, errno);
+    else
+        why = CheckStat(st, path, limit);
+    if (!why) return fd;
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
 std::optional<FileProblem> ReadableFileProblem(const QString& path, qint64 limit) {
@@ -44,19 +66,9 @@ std::optional<QByteArray> ReadBoundedFile(const QString& path, qint64 limit, Fil
         if (problem) *problem = why;
         return std::nullopt;
     };
-    if (auto why = ReadableFileProblem(path, limit)) return fail(*why);
-    // Without blocking: were it swapped for a FIFO since, the open returns.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(errno == ENOENT ? FileProblem::Of(FileProblem::Kind::Missing, path)
-                                    : FileProblem::Of(FileProblem::Kind::System, path, errno));
-    struct stat st {};
     std::optional<FileProblem> why;
-    if (::fstat(fd, &st) != 0)
-        why = FileProblem::Of(FileProblem::Kind::System, path, errno);
-    else
-        why = CheckStat(st, path, limit);
+    const int fd = OpenChecked(path, limit, why);
+    if (fd < 0) return fail(*why);
     QByteArray bytes;
     // One byte beyond the limit tells a file that grew since.
     while (!why && bytes.size() <= limit) {
@@ -79,6 +91,17 @@ std::optional<QByteArray> ReadBoundedFile(const QString& path, qint64 limit, Fil
     }
     if (why) return fail(*why);
     return bytes;
+}
+
+std::optional<FileProblem> OpenBoundedFile(const QString& path, qint64 limit, QFile& file) {
+    std::optional<FileProblem> why;
+    const int fd = OpenChecked(path, limit, why);
+    if (fd < 0) return why;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileProblem::Of(FileProblem::Kind::System, path, EIO);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tq

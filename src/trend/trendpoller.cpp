@@ -10,9 +10,11 @@ constexpr int BlockReplyLength = 21;
 
 }  // namespace
 
-TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent)
+TrendPoller::TrendPoller(Transport& link, LineTurns& turns, Clock& clock, qint32 baud, int station,
+                         QObject* parent)
     : QObject(parent),
       link_(link),
+      turns_(turns),
       clock_(clock),
       baud_(baud),
       timer_(clock.createTimer()),
@@ -27,7 +29,7 @@ TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station
 
 TrendPoller::~TrendPoller() {
     if (state_ == State::AwaitingTurn || state_ == State::Reading || state_ == State::Stopping)
-        link_.endTurn();
+        turns_.endTurn();
 }
 
 int TrendPoller::MinimumIntervalMs(qint32 baud, bool highResolution) {
@@ -66,7 +68,7 @@ void TrendPoller::pause() {
     timer_->stop();
     if (state_ == State::AwaitingTurn) {
         state_ = State::Idle;
-        link_.endTurn();
+        turns_.endTurn();
     }
     emit runningChanged(false);
     next();  // a relay's limits still asked for
@@ -81,7 +83,7 @@ void TrendPoller::stop() {
     switch (state_) {
         case State::AwaitingTurn:
             state_ = State::Stopped;
-            link_.endTurn();
+            turns_.endTurn();
             tellStopped();
             break;
         case State::Idle:
@@ -120,7 +122,7 @@ void TrendPoller::next() {
     if (!link_.isOpen()) return lose();
     if (!limitRelay_ && !due_) return;
     state_ = State::AwaitingTurn;
-    link_.requestTurn([this] { onTurn(); });
+    turns_.requestTurn([this] { onTurn(); });
 }
 
 void TrendPoller::onTurn() {
@@ -128,7 +130,7 @@ void TrendPoller::onTurn() {
     // What the turn was asked for may have gone while it waited.
     if ((!running_ && !limitRelay_) || !link_.isOpen() || (!limitRelay_ && !due_)) {
         state_ = State::Idle;
-        link_.endTurn();
+        turns_.endTurn();
         next();
         return;
     }
@@ -166,7 +168,7 @@ bool TrendPoller::endReading() {
     // turn may start at once, within endTurn().
     const bool stopping = state_ == State::Stopping;
     state_ = stopping ? State::Stopped : State::Idle;
-    link_.endTurn();
+    turns_.endTurn();
     if (failedWrites_ < FailedWritesForLostDevice && link_.isOpen()) return true;
     lose();
     settle(stopping);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "link/lineturns.h"
 #include "link/transactionengine.h"
 #include "link/transport.h"
 #include "module/modulereading.h"
@@ -34,12 +35,14 @@ struct TrendCounters {
 // only stretches the interval.
 //
 // On a shared line each round (and each read of a relay's limits) is one
-// turn of the link: requests of others slip in between rounds, and a round
+// turn of the line: requests of others slip in between rounds, and a round
 // whose time comes while someone else holds the line waits for its turn.
 class TrendPoller : public QObject {
     Q_OBJECT
 public:
-    TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent = nullptr);
+    // `turns` are the line's (LineTurns::OwnLine() for a line of the poller's own).
+    TrendPoller(Transport& link, LineTurns& turns, Clock& clock, qint32 baud, int station,
+                QObject* parent = nullptr);
     ~TrendPoller() override;
 
     // The shortest interval the line allows for a round: the worst-case
@@ -123,6 +126,7 @@ private:
     void scheduleNextRound();
 
     Transport& link_;
+    LineTurns& turns_;
     Clock& clock_;
     qint32 baud_;
     int intervalMs_ = DefaultIntervalMs;

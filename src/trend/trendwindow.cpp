@@ -41,7 +41,8 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
       link_(link),
       info_(info),
       messages_(messages),
-      poller_(link, clock, info.baud, info.station),
+      poller_(link, info.turns ? *info.turns : LineTurns::OwnLine(), clock, info.baud,
+              info.station),
       wallClock_([] { return QDateTime::currentDateTime(); }) {
     setWindowFlag(Qt::Window);  // a window of its own also when the main window is its parent
     chooseFile_ = [this](const QString& caption, const QString& name, const QString& filter) {

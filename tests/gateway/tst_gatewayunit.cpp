@@ -1,10 +1,11 @@
 // The gateway's systemd unit: the keys the package promises, and systemd's
 // own check of the file.
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "support/programrun.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ QString Verify(const QString& text, int* exitCode) {
                  QStringLiteral("ExecStart=" TQ7420_GATEWAY_PATH " "));
     file.write(unit.toUtf8());
     file.close();
-    QProcess verify;
     // The manual page is installed by the package, not on the build machine.
-    verify.start(QStringLiteral("systemd-analyze"),
-                 {QStringLiteral("verify"), QStringLiteral("--man=no"), path});
-    if (!verify.waitForFinished(30000)) return QStringLiteral("systemd-analyze did not finish");
-    *exitCode = verify.exitCode();
-    return QString::fromUtf8(verify.readAllStandardOutput() + verify.readAllStandardError());
+    const tq::test::ProgramRun verify =
+        tq::test::RunProgram(QStringLiteral("systemd-analyze"),
+                             {QStringLiteral("verify"), QStringLiteral("--man=no"), path}, 30000);
+    if (verify.err.startsWith(QStringLiteral("(timed out)")))
+        return QStringLiteral("systemd-analyze did not finish");
+    *exitCode = verify.exitCode;
+    return verify.out + verify.err;
 }
 
 }  // namespace

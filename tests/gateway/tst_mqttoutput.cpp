@@ -16,8 +16,9 @@
 #include "gateway/mqttdocuments.h"
 #include "gateway/servicelog.h"
 #include "gateway/systemdnotifier.h"
-#include "simulatedbus.h"
+#include "support/fakeseriallibrary.h"
 #include "support/loopback.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
@@ -25,13 +26,25 @@ using namespace tq::gateway;
 using tq::test::FakeBroker;
 using tq::test::FakeSerialLibrary;
 using tq::test::FakeTransport;
-using tq::test::SimulatedBus;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
 
 // Long enough for every module's slow values and first reading.
 constexpr int kSettleMs = 3000;
+
+// Stations 1..4, hardware ID 0x1200 + station.
+QList<sim::ModuleSetup> FourStations() {
+    QList<sim::ModuleSetup> setups;
+    for (int station = 1; station <= 4; ++station) {
+        sim::ModuleSetup setup;
+        setup.settings.serial.station = station;
+        setup.hardwareId = quint16(0x1200 + station);
+        setups << setup;
+    }
+    return setups;
+}
 
 class QuietNotifier final : public ServiceNotifier {
 public:
@@ -87,9 +100,8 @@ struct Rig {
     }
     std::unique_ptr<SerialLibrary> open() {
         auto serial = std::make_unique<FakeSerialLibrary>(clock);
-        serial->addPort(test::kBusPort);
-        FakeSerialLibrary* raw = serial.get();
-        serial->onWrite = [this, raw](const QByteArray& frame) { bus.answer(clock, *raw, frame); };
+        serial->addPort(1);
+        bus.attach(*serial, 1);
         return serial;
     }
     void write(const Plant& plant) {
@@ -115,7 +127,7 @@ struct Rig {
 
     QTemporaryDir dir;
     VirtualClock clock;
-    SimulatedBus bus{clock, {1, 2, 3, 4}};
+    SimulatedModules bus{clock, FourStations()};
     QuietNotifier notifier;
     QByteArrayList logged;
     ServiceLog log;

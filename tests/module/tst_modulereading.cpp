@@ -10,6 +10,7 @@
 #include "module/modulereading.h"
 #include "module/modulesession.h"
 #include "support/fakeseriallibrary.h"
+#include "support/simulatedline.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
@@ -23,7 +24,6 @@ Q_DECLARE_METATYPE(tq::TransactionResult::Status)
 namespace {
 
 constexpr int kPort = 1;
-constexpr int kReplyAfterMs = 10;
 constexpr int kCallLimitMs = 10000;
 
 // Station 1's requests.
@@ -89,16 +89,17 @@ QString Shown(const ModuleValue& value) {
 // A module behind the fake port: each request it has an answer for is
 // answered 10 ms after it; the others are not.
 struct ReaderRig {
-    ReaderRig() : serial(clock), transport(serial, kPort) {
+    ReaderRig()
+        : serial(clock),
+          transport(serial, kPort),
+          line(
+              clock, serial, [this](const QByteArray& frame) { return answers.value(frame); },
+              kPort) {
         serial.addPort(kPort);
         transport.open(LineSettings{});
         engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
         session = std::make_unique<ModuleSession>(*engine, 1, TransactionOptions{0, 0});
         reader = std::make_unique<ModuleReader>(*session);
-        serial.onWrite = [this](const QByteArray& frame) {
-            const QByteArray reply = answers.value(frame);
-            if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + kReplyAfterMs, reply, kPort);
-        };
     }
     // "REQUEST=REPLY" in hex; an empty reply leaves the request unanswered.
     void answer(const QStringList& pairs) {
@@ -141,10 +142,11 @@ struct ReaderRig {
     VirtualClock clock;
     FakeSerialLibrary serial;
     SerialTransport transport;
+    QMap<QByteArray, QByteArray> answers;
+    tq::test::SimulatedLine line;
     std::unique_ptr<TransactionEngine> engine;
     std::unique_ptr<ModuleSession> session;
     std::unique_ptr<ModuleReader> reader;
-    QMap<QByteArray, QByteArray> answers;
 };
 
 QStringList EveryChannel(const TemperatureReading& reading) {

@@ -3,10 +3,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "link/sharedlinetransport.h"
+#include "commands/sharedlinetransport.h"
+#include "console/linearbiter.h"
 #include "link/transactionengine.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 #include "support/fakeseriallibrary.h"
 #include "support/virtualclock.h"
 
@@ -17,7 +17,7 @@ using Client = LineArbiter::Client;
 
 namespace {
 
-// Station 1's hardware ID: the request and the module's reply.
+// Station 1's hardware ID: the request as it goes on the line, and the module's reply.
 const QByteArray kReadId = QByteArray::fromHex("010300210001d400");
 const QByteArray kIdReply = QByteArray::fromHex("0103021234b533");
 
@@ -48,7 +48,7 @@ struct Rig {
     }
     // Starts a transaction; `result` is set when it ends.
     void read() {
-        engine.start(kReadId, TransactionOptions{}, [this](const TransactionResult& r) {
+        engine.start(kReadId.chopped(2), TransactionOptions{}, [this](const TransactionResult& r) {
             result = r;
             endedAt = clock.now();
         });

@@ -1,4 +1,4 @@
-#include "serial/linearbiter.h"
+#include "console/linearbiter.h"
 
 #include <QList>
 #include <utility>

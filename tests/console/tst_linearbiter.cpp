@@ -1,8 +1,8 @@
 // The line arbiter's queue of turns, over the fake serial library.
 #include <QtTest>
 
+#include "console/linearbiter.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 #include "support/fakeseriallibrary.h"
 #include "support/virtualclock.h"
 

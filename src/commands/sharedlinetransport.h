@@ -4,8 +4,9 @@
 #include <QPointer>
 #include <functional>
 
+#include "console/linearbiter.h"
+#include "link/lineturns.h"
 #include "link/transport.h"
-#include "serial/linearbiter.h"
 
 namespace tq {
 
@@ -16,7 +17,7 @@ class cComm;
 // arrivals at once rather than at the object's next poll; outside its turns
 // nothing is written or taken, so bytes meant for another client are left
 // alone.
-class SharedLineTransport final : public Transport {
+class SharedLineTransport final : public Transport, public LineTurns {
     Q_OBJECT
 public:
     SharedLineTransport(cComm& comm, LineArbiter& arbiter, LineArbiter::Client client,

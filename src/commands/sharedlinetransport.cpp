@@ -1,4 +1,4 @@
-#include "link/sharedlinetransport.h"
+#include "commands/sharedlinetransport.h"
 
 #include "serial/ccomm.h"
 

@@ -1,4 +1,4 @@
-#include "sim/linesettings.h"
+#include "sim/peerline.h"
 
 // termios2 carries the rate as a number, also for rates such as 43000 that
 // have no B constant. Its header clashes with <termios.h>, which this file
