@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "platform/filereading.h"
 #include "protocol/baudrates.h"
 #include "protocol/inputtypes.h"
+#include "protocol/linetime.h"
 #include "protocol/listtexts.h"
 #include "serial/portmap.h"
 
@@ -32,6 +34,19 @@ constexpr qint64 LargestQueue = 100000000;
 constexpr quint16 MqttPort = 1883;
 constexpr quint16 MqttsPort = 8883;
 const char* const DefaultStateDirectory = "/var/lib/tq7420-gateway";
+
+// A temperature reading's request and its reply of eight words: the least
+// a module's turn on the line takes, its reply wait aside.
+constexpr int ReadingRequestCharacters = 8;
+constexpr int ReadingReplyCharacters = 5 + 2 * 8;
+// MQTT gives a string's length in 16 bits; a broker must take a client id
+// of up to 23 bytes, and may refuse a longer one.
+constexpr qint64 LongestMqttString = 65535;
+constexpr qint64 LongestPortableClientId = 23;
+
+qint64 ReadingLineTimeUs(qint32 baud) {
+    return LineTimeUs(ReadingRequestCharacters + ReadingReplyCharacters, baud);
+}
 
 // Labels of every series and topic: no character that a topic or a label
 // would have to escape.
@@ -135,6 +150,7 @@ public:
         const ConfigTable top{root, QStringLiteral("the top level")};
         read_.checkKeys(top, {"id", "interval", "slow_interval", "state_directory", "metrics",
                               "ports", "line", "mqtt"});
+        read_.setTopLevelKeys({"id", "interval", "slow_interval", "state_directory"});
         if (const auto id = read_.string(top, "id", true)) {
             if (IsLabelWord(*id))
                 config_.id = *id;
@@ -144,7 +160,10 @@ public:
                                              "and '-'")
                                   .arg(*id));
         }
-        if (const auto ms = read_.duration(top, "interval")) config_.intervalMs = int(*ms);
+        if (const auto ms = read_.duration(top, "interval")) {
+            config_.intervalMs = int(*ms);
+            intervalPlace_ = read_.placeOf(top, "interval");
+        }
         if (const auto ms = read_.duration(top, "slow_interval")) config_.slowIntervalMs = int(*ms);
         stateDirectory(top);
         if (const auto* metrics = read_.table(top, "metrics"))
@@ -282,7 +301,41 @@ private:
         if (moduleTables.isEmpty())
             read_.warning(PlaceOf(t.table.source()),
                           QStringLiteral("line '%1' has no [[line.module]]").arg(line.name));
+        intervalsWithinTheLine(t, line, moduleTables);
         if (usable) config_.lines << line;
+    }
+
+    // An interval shorter than one round of the line takes at its rate, its
+    // modules' requests and replies alone, is never kept: said at the key
+    // that sets it.
+    void intervalsWithinTheLine(const ConfigTable& t, const LineConfig& line,
+                                const QList<const toml::table*>& moduleTables) {
+        qint64 roundUs = 0;
+        for (const ModuleConfig& m : line.modules)
+            roundUs += ReadingLineTimeUs(line.settings.baud) * (m.hires ? 2 : 1);
+        QSet<QPair<int, int>> told;
+        for (qsizetype i = 0; i < line.modules.size(); ++i) {
+            const ModuleConfig& m = line.modules[i];
+            const int ms = m.intervalMs.value_or(line.intervalMs.value_or(config_.intervalMs));
+            if (qint64(ms) * 1000 >= roundUs) continue;
+            ConfigPlace place = intervalPlace_.value_or(PlaceOf(t.table.source()));
+            QString key = QStringLiteral("interval");
+            if (m.intervalMs && i < moduleTables.size())
+                place = read_.placeOf({*moduleTables[i], QString()}, "interval");
+            else if (line.intervalMs)
+                place = read_.placeOf(t, "interval");
+            if (told.contains({place.line, place.column})) continue;
+            told.insert({place.line, place.column});
+            read_.warning(place, QStringLiteral("%1 = \"%2ms\" is shorter than one round of line "
+                                                "'%3' takes at %4 baud (%5 ms for its modules' "
+                                                "requests and replies alone): its modules are read "
+                                                "as often as the line allows")
+                                     .arg(key)
+                                     .arg(ms)
+                                     .arg(line.name)
+                                     .arg(line.settings.baud)
+                                     .arg((roundUs + 999) / 1000));
+        }
     }
 
     void lineSettings(const ConfigTable& t, LineSettings& settings) {
@@ -480,8 +533,7 @@ private:
                           QStringLiteral("the certificates are not used: the url is not mqtts://"));
         mqtt.clientId = read_.string(t, "client_id")
                             .value_or(QStringLiteral("tq7420-gateway-%1").arg(config_.id));
-        if (mqtt.clientId.isEmpty())
-            read_.problem(read_.placeOf(t, "client_id"), QStringLiteral("client_id is empty"));
+        clientId(t, mqtt.clientId);
         mqtt.username = read_.string(t, "username").value_or(QString());
         mqtt.passwordFile = read_.string(t, "password_file").value_or(QString());
         if (!mqtt.passwordFile.isEmpty() && mqtt.username.isEmpty())
@@ -501,6 +553,24 @@ private:
             mqtt.maxQueue = *rows;
         commands(t, mqtt);
         config_.mqtt = mqtt;
+    }
+
+    void clientId(const ConfigTable& t, const QString& id) {
+        const ConfigPlace place = read_.placeOf(t, "client_id");
+        const qint64 bytes = id.toUtf8().size();
+        if (id.isEmpty())
+            read_.problem(place, QStringLiteral("client_id is empty"));
+        else if (bytes > LongestMqttString)
+            read_.problem(place, QStringLiteral("client_id is %1 bytes: MQTT holds at most %2")
+                                     .arg(bytes)
+                                     .arg(LongestMqttString));
+        else if (id.contains(QChar(0)))
+            read_.problem(place, QStringLiteral("client_id may not hold a NUL character"));
+        else if (bytes > LongestPortableClientId && read_.has(t, "client_id"))
+            read_.warning(place, QStringLiteral("client_id is %1 bytes: MQTT lets a broker "
+                                                "refuse one above %2 (Mosquitto takes it)")
+                                     .arg(bytes)
+                                     .arg(LongestPortableClientId));
     }
 
     QString absoluteFile(const ConfigTable& t, const char* key) {
@@ -619,6 +689,7 @@ private:
 
     ConfigReader read_;
     GatewayConfig config_;
+    std::optional<ConfigPlace> intervalPlace_;  // the top level's interval, when given
     const PortMap outsidePorts_ = OutsidePortMap();
     QHash<QString, QString> deviceLines_;  // device key -> line name
 };

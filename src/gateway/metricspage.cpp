@@ -169,6 +169,7 @@ void ModuleFamilies(Exposition& page, const GatewayState& state, quint32 nowTick
     page.family("tq7420_channel_info", "gauge",
                 "A channel that exists (listed and enabled), with its name.");
     EachModule(state, [&](const Labels& labels, const ModuleState& module) {
+        if (!module.hardwareId) return;  // its enables come with its identity
         for (int c = 0; c < int(module.temperature.size()); ++c)
             if (module.channelShown(c))
                 page.sample("tq7420_channel_info",

@@ -96,6 +96,17 @@ QString DiscoveryTopic(const GatewayConfig& config, const QString& component, co
            HomeAssistantId(device) + QLatin1Char('/') + object + QStringLiteral("/config");
 }
 
+// An entity id's object as Home Assistant takes it: lower-case letters,
+// digits and single underscores between them ("tq7420_cabinet_1_bus1_3_ch1").
+QString EntitySlug(const QString& text) {
+    static const QRegularExpression outside(QStringLiteral("[^a-z0-9]+"));
+    QString slug = text.toLower();
+    slug.replace(outside, QStringLiteral("_"));
+    while (slug.startsWith(QLatin1Char('_'))) slug.remove(0, 1);
+    while (slug.endsWith(QLatin1Char('_'))) slug.chop(1);
+    return slug;
+}
+
 QJsonObject Origin() {
     return QJsonObject{{QStringLiteral("name"), QLatin1String(kGatewayModel)},
                        {QStringLiteral("sw_version"), ProgramVersion()}};
@@ -109,7 +120,7 @@ QJsonObject EntityConfig(const DiscoveryEntity& entity, const QString& device,
     config.insert(QStringLiteral("unique_id"), uniqueId);
     // Home Assistant 2025.10 on; older releases ignore it.
     config.insert(QStringLiteral("default_entity_id"),
-                  entity.component + QLatin1Char('.') + HomeAssistantId(uniqueId));
+                  entity.component + QLatin1Char('.') + EntitySlug(uniqueId));
     config.insert(QStringLiteral("device"), deviceObject);
     config.insert(QStringLiteral("origin"), Origin());
     if (!availability.isEmpty()) {

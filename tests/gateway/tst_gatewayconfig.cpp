@@ -145,6 +145,18 @@ const QMap<QString, Field>& Fields() {
                  .join(QLatin1Char(' '));
          }},
         {"commands", [](const GatewayConfig& c) { return c.mqtt->commands.join(' '); }},
+        {"channels",
+         [](const GatewayConfig& c) {
+             const ModuleConfig m = c.lines.value(0).modules.value(0);
+             QStringList listed;
+             QStringList named;
+             for (int ch = 0; ch < 8; ++ch) {
+                 if (m.channels[size_t(ch)]) listed << Number(ch + 1);
+                 if (!m.channelNames[size_t(ch)].isEmpty())
+                     named << QStringLiteral("%1=%2").arg(ch + 1).arg(m.channelNames[size_t(ch)]);
+             }
+             return (listed.join(' ') + " | " + named.join(' ')).trimmed();
+         }},
     };
     return fields;
 }
@@ -327,6 +339,32 @@ private slots:
         QTest::newRow("a command of a value that is only read")
             << mqtt + "commands = [\"temp1\"]\n"
             << 10 << 13 << "command \"temp1\": it cannot be written";
+        QTest::newRow("a channel outside the module's eight")
+            << small + "channels = [1, 9]\n"
+            << 8 << 16 << "a channel is a number 1..8, not 9";
+        QTest::newRow("a channel listed twice") << small + "channels = [2, 2]\n"
+                                                << 8 << 16 << "channel 2 is listed twice";
+        QTest::newRow("no channel at all")
+            << small + "channels = []\n"
+            << 8 << 12
+            << "'channels' must be a list of channel numbers 1..8 such as [1, 2, 5], "
+               "not an empty list";
+        QTest::newRow("channels as one number") << small + "channels = 3\n"
+                                                << 8 << 12 << "not an integer";
+        QTest::newRow("a name of no channel")
+            << small + "[line.module.names]\n9 = \"x\"\n"
+            << 9 << 1 << "unknown key '9' in [line.module.names]; its keys are the channels 1..8";
+        QTest::newRow("an empty channel name") << small + "[line.module.names]\n1 = \"\"\n"
+                                               << 9 << 5 << "channel 1's name must be printable";
+        QTest::newRow("a top-level key under a table")
+            << small + "[metrics]\nlisten = \"127.0.0.1:9742\"\nslow_interval = \"2m\"\n"
+            << 10 << 1
+            << "unknown key 'slow_interval' in [metrics]; known keys: listen; 'slow_interval' is "
+               "a key of the top level, which in TOML stands above every table: move it above "
+               "the first table";
+        QTest::newRow("a client id longer than MQTT holds")
+            << mqtt + "client_id = \"" + QString(65536, QLatin1Char('x')) + "\"\n"
+            << 10 << 13 << "client_id is 65536 bytes: MQTT holds at most 65535";
         QTest::newRow("a command of no parameter")
             << mqtt + "commands = [\"relay9.switch\"]\n"
             << 10 << 13 << "command \"relay9.switch\": no parameter has this name";
@@ -390,6 +428,46 @@ name = "m1"
         QCOMPARE(result.warnings.size(), 1);
         QVERIFY2(result.warnings.first().text().startsWith(
                      "gw.toml:6:11: station 250 is outside Modbus's unicast range 1..247"),
+                 qPrintable(Joined(result.warnings)));
+    }
+
+    void a_setting_the_line_cannot_keep_is_taken_with_a_warning_at_its_key_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning");  // empty: none
+        const QString small = QLatin1String(Small);
+        QTest::newRow("the gateway's interval below one reading at 9600 baud")
+            << "interval = \"1ms\"\n" + small
+            << "gw.toml:1:12: interval = \"1ms\" is shorter than one round of line 'bus1' takes "
+               "at 9600 baud (34 ms for its modules' requests and replies alone): its modules "
+               "are read as often as the line allows";
+        QTest::newRow("a module's interval below its own reading")
+            << QString(small).replace("name = \"m1\"", "name = \"m1\"\ninterval = \"20ms\"")
+            << "gw.toml:8:12: interval = \"20ms\" is shorter than one round of line 'bus1'";
+        QTest::newRow("a line's interval below two readings at 19200 baud")
+            << QString(small).replace("port = ", "baud = 19200\ninterval = \"30ms\"\nport = ") +
+                   "[[line.module]]\nstation = 2\nname = \"m2\"\n"
+            << "gw.toml:5:12: interval = \"30ms\" is shorter than one round of line 'bus1' takes "
+               "at 19200 baud (34 ms";
+        QTest::newRow("an interval the line keeps") << "interval = \"50ms\"\n" + small << "";
+        QTest::newRow("a channel named but not listed")
+            << small + "channels = [1]\n[line.module.names]\n2 = \"spare\"\n"
+            << "gw.toml:10:1: channel 2 is named but not among 'channels': its name is not shown";
+        QTest::newRow("a client id some brokers refuse")
+            << small + "[mqtt]\nurl = \"mqtt://b\"\nclient_id = \"" +
+                   QString(24, QLatin1Char('g')) + "\"\n"
+            << "gw.toml:10:13: client_id is 24 bytes: MQTT lets a broker refuse one above 23";
+    }
+    void a_setting_the_line_cannot_keep_is_taken_with_a_warning_at_its_key() {
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        const ConfigResult result = ParseGatewayConfig(text.toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(result.config, qPrintable(Joined(result.problems)));
+        if (warning.isEmpty()) {
+            QVERIFY2(result.warnings.isEmpty(), qPrintable(Joined(result.warnings)));
+            return;
+        }
+        QCOMPARE(result.warnings.size(), 1);
+        QVERIFY2(result.warnings.first().text().startsWith(warning),
                  qPrintable(Joined(result.warnings)));
     }
 
@@ -522,6 +600,16 @@ name = "m1"
             << ""
             << "mqtt.files"
             << "/etc/ca.pem /etc/gw.pem gw.key gw mqtt-password";
+        QTest::newRow("every channel without a channels key") << small << ""
+                                                              << "channels"
+                                                              << "1 2 3 4 5 6 7 8 |";
+        QTest::newRow("a module's channels and their names")
+            << small +
+                   "channels = [5, 1, 2]\n[line.module.names]\n1 = \"supply\"\n5 = \"return "
+                   "line\"\n"
+            << ""
+            << "channels"
+            << "1 2 5 | 1=supply 5=return line";
         QTest::newRow("commands by their own names")
             << mqtt + "commands = [\"Relay1.Switch\", \"relay2.upper\", \"restart\"]\n"
             << ""

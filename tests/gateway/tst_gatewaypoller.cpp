@@ -5,6 +5,7 @@
 #include <map>
 
 #include "gateway/gatewaypoller.h"
+#include "gateway/metricspage.h"
 #include "protocol/hextext.h"
 #include "sim/module.h"
 #include "support/fakeseriallibrary.h"
@@ -260,6 +261,42 @@ private slots:
             QCOMPARE(m->sensorError[c], c == channel);
             QCOMPARE(m->temperature[c].has_value(), c != channel);
         }
+    }
+
+    void a_channel_the_module_has_disabled_is_left_out_and_not_published_as_0() {
+        Rig rig;
+        QList<sim::ModuleSetup> one = Stations({1});
+        one[0].settings.enabled[2] = false;
+        rig.buses["bus1"] = std::make_unique<SimulatedModules>(rig.clock, one);
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
+        rig.clock.advance(900);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(m->up);
+        QCOMPARE(m->channelEnabled[2], std::optional<bool>(false));
+        QCOMPARE(m->channelEnabled[3], std::optional<bool>(true));
+        QVERIFY(!m->channelShown(2));
+        const QByteArray page = MetricsPage(rig.poller.state(), rig.clock.tickCount(), {});
+        QVERIFY(page.contains("channel=\"2\"} "));
+        QVERIFY2(!page.contains("channel=\"3\"} "), page.constData());
+        // Turned on in the module, it is there at the next slow reading.
+        rig.identities.clear();
+        rig.poller.write("bus1", 1, *ParameterNamed("enable3"), 1, [](bool, const QString&) {});
+        rig.clock.advance(300);
+        QVERIFY(rig.module("bus1", 1)->channelShown(2));
+        QCOMPARE(rig.identities, QList<int>{1});
+    }
+
+    void a_written_limit_is_read_back_into_the_state_and_told_with_a_reading_at_once() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 1000, 60000));
+        rig.clock.advance(2500);
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(30.0));
+        const int reads = rig.readsOf("bus1", 2);
+        rig.poller.write("bus1", 2, *ParameterNamed("relay1.upper"), 355,
+                         [](bool, const QString&) {});
+        rig.clock.advance(150);  // the write, its read-back and a reading; no round was due
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(35.5));
+        QCOMPARE(rig.readsOf("bus1", 2), reads + 1);
     }
 
     void a_refused_slow_value_is_missing_the_others_are_read_and_it_is_asked_again() {
