@@ -9,6 +9,7 @@
 #include "gateway/systemdnotifier.h"
 #include "support/fakeseriallibrary.h"
 #include "support/loopback.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq::gateway;
@@ -43,15 +44,20 @@ QString Config(const QStringList& lines, quint16 metricsPort = FreeTcpPort()) {
     return text;
 }
 
-// A service over fake ports, its configuration in a file of its own.
+// A service over fake ports, its configuration in a file of its own; a
+// simulated module at station 1 on each port when asked for.
 struct Rig {
-    Rig()
+    explicit Rig(bool withModules = false)
         : log([this](const QByteArray& line) { logged << line; }),
           service(
               clock,
-              [this](const LineConfig&) {
+              [this, withModules](const LineConfig&) {
                   auto library = std::make_unique<FakeSerialLibrary>(clock);
                   library->addPort(1);
+                  if (withModules) {
+                      modules.push_back(std::make_unique<tq::test::SimulatedModules>(clock));
+                      modules.back()->attach(*library, 1);
+                  }
                   return library;
               },
               notifier, log) {}
@@ -65,6 +71,7 @@ struct Rig {
 
     QTemporaryDir dir;
     VirtualClock clock;
+    std::vector<std::unique_ptr<tq::test::SimulatedModules>> modules;
     RecordingNotifier notifier;
     QByteArrayList logged;
     ServiceLog log;
@@ -144,6 +151,32 @@ private slots:
         QVERIFY2(rig.service.facts().lastReloadOk, rig.logText());
         QCOMPARE(rig.service.metricsPort(), next);
         QVERIFY(first != next);
+    }
+
+    void a_storm_of_reloads_is_one_a_second_and_an_unchanged_line_keeps_its_schedule() {
+        const QByteArray temperatures = QByteArray::fromHex("010300280008c404");
+        const auto heardIn = [&](bool storm) {
+            Rig rig(true);
+            rig.write(Config({QStringLiteral("bus1")}).replace("\"1s\"", "\"500ms\""));
+            [&] { QCOMPARE(rig.service.start(rig.path(), false), std::nullopt); }();
+            rig.clock.advance(2000);
+            const int before = rig.modules.back()->heardOf(temperatures);
+            for (int ms = 0; ms < 5000; ms += 10) {
+                if (storm) rig.service.reload();  // a hundred SIGHUPs a second
+                rig.clock.advance(10);
+            }
+            const int reloads =
+                int(std::count_if(rig.logged.begin(), rig.logged.end(), [](const QByteArray& line) {
+                    return line.endsWith(": reloading\n");
+                }));
+            return std::make_pair(rig.modules.back()->heardOf(temperatures) - before, reloads);
+        };
+        const auto [quiet, none] = heardIn(false);
+        const auto [stormy, reloads] = heardIn(true);
+        QCOMPARE(none, 0);
+        QCOMPARE(quiet, 10);  // every 500 ms
+        QVERIFY2(reloads >= 5 && reloads <= 6, qPrintable(QString::number(reloads)));
+        QVERIFY2(qAbs(stormy - quiet) <= 1, qPrintable(QStringLiteral("%1 readings").arg(stormy)));
     }
 
     void a_stop_says_stopping_and_finishes_with_0() {
