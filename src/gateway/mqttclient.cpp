@@ -73,6 +73,54 @@ std::optional<QString> KeyFileProblem(const QString& path) {
     return std::nullopt;
 }
 
+namespace {
+
+// Why a file that must be read is not: it is not there, or may not be read.
+std::optional<QString> UnreadableFile(const QString& what, const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QStringLiteral("the %1 %2: %3").arg(what, path, file.errorString());
+}
+
+}  // namespace
+
+QStringList MqttFileProblems(const MqttConfig& config, QStringList* unchecked) {
+    QStringList problems;
+    const bool credentials = qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY");
+    // The path of a file, or nothing when it is a credential out of reach.
+    const auto where = [&](const QString& name, const char* key) -> std::optional<QString> {
+        if (name.isEmpty()) return std::nullopt;
+        if (!QDir::isAbsolutePath(name) && !credentials) {
+            if (unchecked)
+                *unchecked << QStringLiteral(
+                                  "%1 \"%2\" is a credential of the service "
+                                  "(LoadCredential=), read from "
+                                  "$CREDENTIALS_DIRECTORY when it runs")
+                                  .arg(QLatin1String(key), name);
+            return std::nullopt;
+        }
+        return CredentialPath(name);
+    };
+    if (!config.username.isEmpty())
+        if (const auto path = where(config.passwordFile, "password_file")) {
+            QString error;
+            if (!ReadPasswordFile(*path, &error)) problems << error;
+        }
+    if (!config.tls) return problems;
+    if (const auto path = where(config.caFile, "ca_file"))
+        if (auto problem = UnreadableFile(QStringLiteral("CA file"), *path)) problems << *problem;
+    if (const auto path = where(config.certFile, "cert_file"))
+        if (auto problem = UnreadableFile(QStringLiteral("certificate file"), *path))
+            problems << *problem;
+    if (const auto path = where(config.keyFile, "key_file")) {
+        if (auto problem = KeyFileProblem(*path))
+            problems << *problem;
+        else if (auto unreadable = UnreadableFile(QStringLiteral("key file"), *path))
+            problems << *unreadable;
+    }
+    return problems;
+}
+
 MqttClient::MqttClient(MqttConfig config, QString statusTopic, Clock& clock, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
@@ -116,6 +164,9 @@ bool MqttClient::prepare() {
             QStringLiteral("mqtt: %1; no connection to the broker at %2").arg(why, brokerText()));
         return false;
     };
+    // The same checks as --check-config makes, said the same way.
+    if (const QStringList problems = MqttFileProblems(config_); !problems.isEmpty())
+        return refuse(problems.first());
     if (!config_.username.isEmpty()) {
         std::optional<QString> password;
         if (!config_.passwordFile.isEmpty()) {

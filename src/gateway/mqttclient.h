@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 #include <optional>
@@ -27,6 +28,13 @@ QString CredentialPath(const QString& name);
 std::optional<QString> ReadPasswordFile(const QString& path, QString* error);
 // Why a private key file must not be used (others may read it), or nothing.
 std::optional<QString> KeyFileProblem(const QString& path);
+// Why the connection would refuse the files of `config`, each as the run
+// says it: the password file (its mode, its first line read), and with TLS
+// the CA file, the certificate and the key (each there and readable, the
+// key's mode). A credential's name (a relative one) can only be looked up
+// where $CREDENTIALS_DIRECTORY is set; elsewhere (--check-config from a
+// shell) it goes to `unchecked` instead.
+QStringList MqttFileProblems(const MqttConfig& config, QStringList* unchecked = nullptr);
 
 // The connection to the broker through libmosquitto, meant to live on a
 // thread of its own: its connect blocks (name lookup, TCP, TLS), so nothing
