@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gateway/tlsprobe.h"
 #include "platform/filereading.h"
 
 namespace tq::gateway {
@@ -229,8 +230,11 @@ void MqttClient::attempt() {
                                                       config_.keepaliveS);
     everAttempted_ = true;
     if (rc != MOSQ_ERR_SUCCESS) {
-        const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
-                                                 : QString::fromUtf8(mosquitto_strerror(rc));
+        const int error = errno;
+        QString why = rc == MOSQ_ERR_TLS ? tlsReason(true) : QString();
+        if (why.isEmpty())
+            why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(error))
+                                       : QString::fromUtf8(mosquitto_strerror(rc));
         problem(
             4,
             QStringLiteral("mqtt: no connection to the broker at %1: %2").arg(brokerText(), why));
@@ -292,8 +296,28 @@ void MqttClient::checkResult(int rc) {
         lose(refusal_);
         return;
     }
-    lose(rc == MOSQ_ERR_ERRNO && errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+    const int error = errno;
+    // The TLS handshake goes on in the socket's reads and writes after the
+    // connect: its failure comes here.
+    // A plain CONNECT that the broker drops unanswered: a port of TLS?
+    if (!connected_)
+        if (const QString why = tlsReason(rc == MOSQ_ERR_TLS); !why.isEmpty()) return lose(why);
+    lose(rc == MOSQ_ERR_ERRNO && error != 0 ? QString::fromLocal8Bit(std::strerror(error))
                                             : QString::fromUtf8(mosquitto_strerror(rc)));
+}
+
+QString MqttClient::tlsReason(bool handshakeFailed) const {
+    if (handshakeFailed && config_.tls) {
+        const TlsProbe probe =
+            ProbeTls(config_.host, config_.port, CredentialPath(config_.caFile), true, TlsProbeMs);
+        return probe.result == TlsProbe::Result::Encrypted ? QString() : probe.reason;
+    }
+    if (handshakeFailed || config_.tls) return {};
+    // A plain CONNECT that a TLS port drops.
+    const TlsProbe probe = ProbeTls(config_.host, config_.port, {}, false, TlsProbeMs);
+    return probe.result == TlsProbe::Result::Encrypted
+               ? QStringLiteral("it speaks TLS on that port: the url wants mqtts://")
+               : QString();
 }
 
 void MqttClient::lose(const QString& reason) {

@@ -56,6 +56,9 @@ public:
     // The library's housekeeping (keepalive pings, retries of unacknowledged
     // messages) runs at this period.
     static constexpr int HousekeepingMs = 1000;
+    // A handshake of the client's own that tells why TLS failed waits this
+    // long at most.
+    static constexpr int TlsProbeMs = 5000;
 
     MqttClient(MqttConfig config, QString statusTopic, Clock& clock, QObject* parent = nullptr);
     ~MqttClient() override;
@@ -103,6 +106,10 @@ private:
     void lose(const QString& reason);
     void retryLater();
     void problem(int priority, const QString& text);
+    // Why the connection failed in a plant's words, where a handshake of
+    // the client's own tells more than the library: TLS that failed, or TLS
+    // answering a plain connect. Empty when it tells nothing.
+    QString tlsReason(bool handshakeFailed) const;
 
     MqttConfig config_;
     QString statusTopic_;
