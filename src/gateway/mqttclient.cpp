@@ -1,6 +1,7 @@
 #include "gateway/mqttclient.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -154,7 +155,7 @@ bool MqttClient::prepare() {
                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
     mosquitto_connect_callback_set(mosq_, &MqttClient::onConnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::onPublish);
     mosquitto_message_callback_set(mosq_, &MqttClient::onMessage);
@@ -326,6 +327,20 @@ void MqttClient::lose(const QString& reason) {
     tags_.clear();  // their acknowledgements will not come; the queue sends them again
     const bool wasConnected = connected_;
     connected_ = false;
+    if (downgrade_) {
+        // MQTT 3.1.1 at once, without the backoff of a failure.
+        downgrade_ = false;
+        refusal_.clear();
+        protocol_ = MQTT_PROTOCOL_V311;
+        mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
+        emit logLine(4, QStringLiteral("mqtt: the broker at %1 speaks MQTT 3.1.1, not 5: there a "
+                                       "retained set/ message published while the gateway is "
+                                       "connected comes without its retain flag and is run")
+                            .arg(brokerText()));
+        retryTimer_->setInterval(0);
+        retryTimer_->start();
+        return;
+    }
     if (!refusal_.isEmpty())
         problem(3, refusal_);
     else if (wasConnected)
@@ -346,17 +361,29 @@ void MqttClient::retryLater() {
 
 void MqttClient::onConnect(struct mosquitto*, void* self, int rc) {
     auto* client = static_cast<MqttClient*>(self);
+    const bool v5 = client->protocol_ == MQTT_PROTOCOL_V5;
     if (rc != 0) {
         // Refused: the read that brought the CONNACK fails next and closes.
-        if ((rc == 4 || rc == 5) && !client->config_.username.isEmpty())
+        // A broker of MQTT 3.1.1 refuses version 5 (libmosquitto gives its
+        // refusal as version 5's code).
+        if (v5 && (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || rc == 1)) {
+            client->downgrade_ = true;
+            client->refusal_ = QStringLiteral("MQTT 5 refused");
+            return;
+        }
+        const bool credentials =
+            v5 ? rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED
+               : rc == 4 || rc == 5;
+        if (credentials && !client->config_.username.isEmpty())
             client->refusal_ = QStringLiteral(
                                    "mqtt: the broker at %1 refused the user %2: "
                                    "bad user name or password")
                                    .arg(client->brokerText(), client->config_.username);
         else
-            client->refusal_ =
-                QStringLiteral("mqtt: the broker at %1 refused the connection: %2")
-                    .arg(client->brokerText(), QString::fromUtf8(mosquitto_connack_string(rc)));
+            client->refusal_ = QStringLiteral("mqtt: the broker at %1 refused the connection: %2")
+                                   .arg(client->brokerText(),
+                                        QString::fromUtf8(v5 ? mosquitto_reason_string(rc)
+                                                             : mosquitto_connack_string(rc)));
         return;
     }
     client->connected_ = true;
@@ -368,7 +395,15 @@ void MqttClient::onConnect(struct mosquitto*, void* self, int rc) {
     mosquitto_publish(client->mosq_, nullptr, status.constData(), 6, "online", 1, true);
     if (!client->subscription_.isEmpty()) {
         const QByteArray filter = client->subscription_.toUtf8();
-        mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), 1);
+        // Version 5 hands a message over with the retain flag its publisher
+        // set, so that a retained command published while connected is told
+        // apart; a broker of 3.1.1 clears the flag of every message but those
+        // it holds when the subscription is made.
+        if (v5)
+            mosquitto_subscribe_v5(client->mosq_, nullptr, filter.constData(), 1,
+                                   MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+        else
+            mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), 1);
     }
     emit client->connectedChanged(true);
 }

@@ -130,6 +130,9 @@ private:
     int nextRetryMs_ = FirstRetryMs;
     QString lastProblem_;
     QString refusal_;  // set by a CONNACK that refused
+    // MQTT 5 unless the broker refuses it: then 3.1.1, at once (downgrade_).
+    int protocol_ = 5;
+    bool downgrade_ = false;
 };
 
 }  // namespace tq::gateway

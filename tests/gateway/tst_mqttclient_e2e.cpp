@@ -381,6 +381,43 @@ private slots:
         QCOMPARE(mentions(), 1);
     }
 
+    void a_broker_of_mqtt_3_1_1_is_spoken_to_in_3_1_1_and_what_that_costs_is_said() {
+        // Answers a CONNECT of version 5 as a 3.1.1 broker does (return
+        // code 1, unacceptable protocol version) and takes one of 3.1.1.
+        QTcpServer broker;
+        QVERIFY(broker.listen(QHostAddress::LocalHost, 0));
+        QList<int> levels;
+        QList<QTcpSocket*> peers;
+        connect(&broker, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = broker.nextPendingConnection();
+            peers.append(peer);
+            connect(peer, &QTcpSocket::readyRead, this, [&levels, peer] {
+                const QByteArray connect = peer->readAll();
+                // Fixed header, a one-byte length, then "\0\4MQTT" and the level.
+                if (connect.size() < 9 || connect.at(0) != '\x10') return;
+                levels << int(connect.at(8));
+                if (connect.at(8) == 5) {
+                    peer->write(QByteArray::fromHex("20020001"));
+                    peer->flush();
+                    peer->disconnectFromHost();
+                } else {
+                    peer->write(QByteArray::fromHex("20020000"));
+                }
+            });
+        });
+        QTemporaryDir state;
+        MqttChannel channel(ConfigFor(broker.serverPort()), Status, state.path(), clock_);
+        QStringList log;
+        connect(&channel, &MqttChannel::logLine, this,
+                [&](int, const QString& line) { log.append(line); });
+        channel.setSubscription(Prefix + QStringLiteral("/+/+/set/+"));
+        channel.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(channel.isConnected(), qPrintable(log.join('\n')), 5000);
+        QCOMPARE(levels, (QList<int>{5, 4}));
+        QCOMPARE(log.filter("speaks MQTT 3.1.1, not 5").size(), 1);
+        QVERIFY2(log.filter("refused").isEmpty(), qPrintable(log.join('\n')));
+    }
+
     void a_connection_that_fails_says_why_in_the_plant_s_words_data() {
         QTest::addColumn<QString>("altNames");  // of the broker's certificate; empty: no TLS
         QTest::addColumn<QString>("clientCa");  // the authority the gateway trusts
