@@ -715,16 +715,26 @@ name = "m1"
         static const QRegularExpression block(QStringLiteral("```toml\n(.*?)```"),
                                               QRegularExpression::DotMatchesEverythingOption);
         for (const QRegularExpressionMatch& m : block.globalMatch(text)) examples << m.captured(1);
-        QCOMPARE(examples.size(), 2);
+        QCOMPARE(examples.size(), 3);
         QVERIFY(examples[0].startsWith(QLatin1String("id = ")));
-        QVERIFY(examples[1].startsWith(QLatin1String("[mqtt]")));
+        QVERIFY(examples[1].startsWith(QLatin1String("[[line.module]]")));
+        QVERIFY(examples[2].startsWith(QLatin1String("[mqtt]")));
         const ConfigResult buses =
             ParseGatewayConfig(examples[0].toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(buses.config, qPrintable(Joined(buses.problems)));
         QCOMPARE(buses.config->lines.size(), 2);
         QCOMPARE(buses.config->lines[1].modules.first().name, QStringLiteral("kiln-1"));
-        const ConfigResult mqtt =
+        // The channels of a module, on the last line of the first example.
+        const ConfigResult channels =
             ParseGatewayConfig((examples[0] + examples[1]).toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(channels.config, qPrintable(Joined(channels.problems)));
+        QVERIFY2(channels.warnings.isEmpty(), qPrintable(Joined(channels.warnings)));
+        const ModuleConfig& loop = channels.config->lines[1].modules.last();
+        QCOMPARE(loop.channels,
+                 (std::array<bool, 8>{true, true, false, false, true, false, false, false}));
+        QCOMPARE(loop.channelNames[1], QStringLiteral("return"));
+        const ConfigResult mqtt =
+            ParseGatewayConfig((examples[0] + examples[2]).toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(mqtt.config && mqtt.config->mqtt, qPrintable(Joined(mqtt.problems)));
         QCOMPARE(mqtt.config->mqtt->host, QStringLiteral("broker.plant"));
         QCOMPARE(mqtt.config->mqtt->commands, QStringList({"relay1.switch", "relay1.upper"}));
