@@ -4,6 +4,7 @@
 #include <mqtt_protocol.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -325,6 +326,7 @@ void MqttClient::lose(const QString& reason) {
     unwatchSocket();
     housekeepingTimer_->stop();
     tags_.clear();  // their acknowledgements will not come; the queue sends them again
+    unacknowledged_.clear();
     const bool wasConnected = connected_;
     connected_ = false;
     if (downgrade_) {
@@ -410,6 +412,7 @@ void MqttClient::onConnect(struct mosquitto*, void* self, int rc) {
 
 void MqttClient::onPublish(struct mosquitto*, void* self, int mid) {
     auto* client = static_cast<MqttClient*>(self);
+    client->unacknowledged_.remove(mid);
     const quint64 tag = client->tags_.take(mid);
     if (tag != 0) emit client->delivered(tag);
 }
@@ -434,6 +437,7 @@ void MqttClient::publish(quint64 tag, const MqttMessage& message) {
         return;
     }
     if (tag != 0) tags_.insert(mid, tag);
+    if (message.qos > 0) unacknowledged_.insert(mid);
     updateWriteInterest();
 }
 
@@ -444,10 +448,18 @@ void MqttClient::stop(bool clearStatus) {
     if (connected_) {
         const QByteArray status = statusTopic_.toUtf8();
         // An empty retained payload takes the retained one away.
+        int mid = 0;
         if (clearStatus)
-            mosquitto_publish(mosq_, nullptr, status.constData(), 0, nullptr, 1, true);
+            mosquitto_publish(mosq_, &mid, status.constData(), 0, nullptr, 1, true);
         else
-            mosquitto_publish(mosq_, nullptr, status.constData(), 7, "offline", 1, true);
+            mosquitto_publish(mosq_, &mid, status.constData(), 7, "offline", 1, true);
+        unacknowledged_.insert(mid);
+        // What was published last (a reload's emptied topics among it) reaches
+        // the broker before the goodbye: the library holds back what exceeds
+        // the broker's window until acknowledgements come in.
+        QDeadlineTimer deadline(StopFlushMs);
+        while (!unacknowledged_.isEmpty() && !deadline.hasExpired())
+            if (mosquitto_loop(mosq_, 50, 1) != MOSQ_ERR_SUCCESS) break;
         mosquitto_disconnect(mosq_);
         // The socket takes these few bytes at once; a broker that does not
         // read them loses only the "offline", which its last will gives too.

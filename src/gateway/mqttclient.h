@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -59,6 +60,9 @@ public:
     // A handshake of the client's own that tells why TLS failed waits this
     // long at most.
     static constexpr int TlsProbeMs = 5000;
+    // A stop waits this long at most for the broker to acknowledge what was
+    // published before it.
+    static constexpr int StopFlushMs = 2000;
 
     MqttClient(MqttConfig config, QString statusTopic, Clock& clock, QObject* parent = nullptr);
     ~MqttClient() override;
@@ -121,6 +125,7 @@ private:
     std::unique_ptr<Timer> retryTimer_;
     std::unique_ptr<Timer> housekeepingTimer_;
     QHash<int, quint64> tags_;  // message id -> tag, while unacknowledged
+    QSet<int> unacknowledged_;  // every message id of QoS 1 or 2 on its way
     bool started_ = false;
     bool everAttempted_ = false;
     bool socketOpen_ = false;

@@ -290,12 +290,58 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             !sub.payloadsOf(ModuleTopic(1, QStringLiteral("state"))).isEmpty(),
             qPrintable(plant.logs()), 10000);
+        // Every module identified before the reload is discovered at once.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Retained(plant.broker.port(), {QStringLiteral("homeassistant/sensor/#")}).size(),
+            kStations * kDiscoverySensors, 10000);
 
         QVERIFY(plant.gateway.reload(withoutMqtt()));
         QTRY_VERIFY2_WITH_TIMEOUT(sub.payloadsOf(kStatus).constLast() == "offline",
                                   qPrintable(plant.logs()), 10000);
         QVERIFY2(plant.gateway.isRunning(), qPrintable(plant.logs()));
         QCOMPARE(plant.gateway.log().count(QLatin1String("reloaded")), 2);
+    }
+
+    void a_reload_to_another_topic_prefix_moves_every_retained_topic_and_keeps_the_devices() {
+        Plant plant;
+        START_PLANT(plant);
+        const QStringList everything{QStringLiteral("#")};
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Retained(plant.broker.port(), {QStringLiteral("homeassistant/sensor/#")}).size() ==
+                kStations * kDiscoverySensors,
+            qPrintable(plant.logs()), 15000);
+        const QMap<QString, QByteArray> before = Retained(plant.broker.port(), everything);
+
+        const QString moved = QStringLiteral("plant/hall2");
+        QString config = plant.config();
+        config.replace(QStringLiteral("[mqtt]\n"),
+                       QStringLiteral("[mqtt]\ntopic_prefix = \"%1\"\n").arg(moved));
+        QVERIFY(plant.gateway.reload(config));
+        QTRY_COMPARE_WITH_TIMEOUT(Retained(plant.broker.port(), {moved + QStringLiteral("/status")})
+                                      .value(moved + QStringLiteral("/status")),
+                                  QByteArray("online"), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Retained(plant.broker.port(), {moved + QStringLiteral("/+/+/state")}).size() ==
+                kStations,
+            qPrintable(plant.logs()), 10000);
+        const QMap<QString, QByteArray> after = Retained(plant.broker.port(), everything);
+        // Nothing left under the old prefix, not even an "offline".
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+            QVERIFY2(!it.key().startsWith(kPrefix), qPrintable(it.key() + "\n" + plant.logs()));
+        // The same discovery topics, hence the same devices and entities,
+        // now reading the new topics.
+        QStringList discoveryBefore;
+        QStringList discoveryAfter;
+        for (const QString& topic : before.keys())
+            if (topic.startsWith(QLatin1String("homeassistant/"))) discoveryBefore << topic;
+        for (const QString& topic : after.keys())
+            if (topic.startsWith(QLatin1String("homeassistant/"))) {
+                discoveryAfter << topic;
+                QVERIFY2(!after.value(topic).contains(kPrefix.toUtf8()), qPrintable(topic));
+            }
+        QCOMPARE(discoveryAfter, discoveryBefore);
+        QVERIFY(after.value(QStringLiteral("homeassistant/sensor/tq7420_cab-mq_bus1_1/ch1/config"))
+                    .contains("\"state_topic\":\"plant/hall2/bus1/1/state\""));
     }
 
     void a_listed_command_is_written_and_read_back_and_others_are_refused_unwritten() {

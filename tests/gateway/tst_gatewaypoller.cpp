@@ -286,6 +286,22 @@ private slots:
         QCOMPARE(rig.identities, QList<int>{1});
     }
 
+    void the_identities_not_known_yet_are_read_at_once_when_an_output_asks() {
+        Rig rig;
+        rig.bus("bus1").silent = SilentAt(2);
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 10000, 60000));
+        rig.clock.advance(1000);
+        QVERIFY(!rig.module("bus1", 2)->hardwareId);
+        rig.bus("bus1").silent = nullptr;
+        const int heard = rig.bus("bus1").heardOf(kDeviceTemperatureAt1);
+        rig.poller.readIdentitiesNow();
+        rig.clock.advance(600);  // not the ten seconds of its interval
+        QCOMPARE(rig.module("bus1", 2)->hardwareId, std::optional<quint16>(0x1202));
+        QCOMPARE(rig.identities, (QList<int>{1, 2}));
+        // A module whose identity is known waits for its interval.
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), heard);
+    }
+
     void a_written_limit_is_read_back_into_the_state_and_told_with_a_reading_at_once() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 1000, 60000));
