@@ -95,6 +95,18 @@ private slots:
         QCOMPARE(rig.notifier.count("WATCHDOG=1"), 0);  // none asked for
     }
 
+    void the_log_counts_lines_and_modules_in_the_singular_and_the_plural() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QVERIFY2(rig.logText().contains("(cabinet-1): 1 line, 1 module; metrics at"),
+                 rig.logText().constData());
+        QCOMPARE(rig.notifier.sent.value(1), QByteArray("STATUS=1 of 1 line up"));
+        rig.write(Config({QStringLiteral("bus1"), QStringLiteral("bus2")}));
+        rig.service.reload();
+        QVERIFY2(rig.logText().contains("reloaded: 2 lines, 2 modules"), rig.logText().constData());
+    }
+
     void an_invalid_file_at_the_start_starts_nothing() {
         Rig rig;
         rig.write(QStringLiteral("idd = 1\n") + Config({QStringLiteral("bus1")}));
