@@ -49,6 +49,16 @@ TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
 TQ_FUZZ_PACKAGES=("${TQ_TEST_PACKAGES[@]}" clang libclang-rt-14-dev)
+# windows (./package.sh windows): the cross build for 64-bit Windows on top of
+# the run list, whose Qt gives the host tools (moc, rcc, uic, lrelease) and
+# Qt's own translations: MinGW's GCC with POSIX threads (Qt and std::thread
+# need them) and its tools, dpkg-dev for apt-get source's unpacking of Qt's
+# source, NSIS for the installer, zip for the portable folder; Wine, Xvfb's
+# helpers and ImageMagick for the tests under Wine (xdotool clicks the
+# window's buttons, import takes its screenshot).
+# shellcheck disable=SC2034 # read by name in tq_missing_packages
+TQ_WINDOWS_PACKAGES=("${TQ_RUN_PACKAGES[@]}" g++-mingw-w64-x86-64-posix mingw-w64-tools
+  dpkg-dev xz-utils nsis zip wine64 x11-utils xdotool imagemagick python3)
 
 # Packages that ship a system service. The tests start their own instances
 # on free ports; the one that Debian would start and enable on installing
@@ -57,12 +67,12 @@ TQ_FUZZ_PACKAGES=("${TQ_TEST_PACKAGES[@]}" clang libclang-rt-14-dev)
 # are the same.
 TQ_SERVICE_PACKAGES=(ser2net prometheus mosquitto)
 
-# The packages of JOB (run, package, test, fuzz) that are not installed.
+# The packages of JOB (run, package, test, fuzz, windows) that are not installed.
 tq_missing_packages() {
   case "$1" in
-    run | package | test | fuzz) ;;
+    run | package | test | fuzz | windows) ;;
     *)
-      echo "No package list for '$1' (run, package, test, fuzz)" >&2
+      echo "No package list for '$1' (run, package, test, fuzz, windows)" >&2
       return 1
       ;;
   esac
@@ -162,7 +172,7 @@ tq_apt_install() {
   return "$rc"
 }
 
-# Installs the packages of JOB (run, package, test, fuzz) that are missing.
+# Installs the packages of JOB (run, package, test, fuzz, windows) that are missing.
 tq_install_packages() {
   local job="${1:-test}"
   if ! command -v dpkg-query >/dev/null 2>&1; then

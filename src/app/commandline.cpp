@@ -68,14 +68,14 @@ void DescribeConsoleCommandLine(QCommandLineParser& parser) {
             "Ports: COMn stands for a device given by the port map. The environment\n"
             "variable %1, when set, is the whole map, for example\n"
             "  %1='COM3=/dev/ttyUSB0;COM12=/tmp/vcom12'\n"
-            "Otherwise COM1-16 are /dev/ttyUSB0-15, COM17-32 /dev/ttyACM0-15 and\n"
-            "COM33-64 /dev/ttyS0-31, and entries COMn=DEVICE in the section [%2] of\n"
+            "%4, and entries COMn=DEVICE in the section [%2] of\n"
             "the settings file override single numbers (an empty value removes one).\n"
             "\n"
             "Settings file: %3\n"
             "(the chosen port and PC baud rate, and the [%2] section)")
             .arg(QLatin1String(PortMap::EnvironmentVariable),
-                 QLatin1String(PortMap::SettingsSection), settingsFile));
+                 QLatin1String(PortMap::SettingsSection), settingsFile,
+                 PortMap::systemDefaultsText()));
     for (const ConsoleOption& entry : ConsoleOptions()) parser.addOption(entry.option);
 }
 

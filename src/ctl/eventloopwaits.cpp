@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "platform/eventwake.h"
 #include "platform/terminationsignal.h"
 
 namespace tq::ctl {
@@ -22,15 +23,23 @@ TransactionResult Transact(ModuleLink& link, const QByteArray& request,
 
 void WaitUntilDone(const std::function<void(const std::function<void()>& done)>& start) {
     bool finished = false;
-    start([&finished] { finished = true; });
+    start([&finished] {
+        finished = true;
+        WakeWaitingLoop();
+    });
     // Events until it is done: no loop object to quit, so no wake-up of the
-    // event dispatcher for each transaction.
+    // event dispatcher for each transaction (but on Windows, whose dispatcher
+    // would wait on past the handler that set the flag).
     while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void WaitUntilAllDone(const QList<Started>& starts) {
     qsizetype left = starts.size();
-    for (const Started& start : starts) start([&left] { --left; });
+    for (const Started& start : starts)
+        start([&left] {
+            --left;
+            WakeWaitingLoop();
+        });
     while (left > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

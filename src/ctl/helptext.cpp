@@ -1,18 +1,14 @@
 #include "ctl/helptext.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform/terminal.h"
 
 namespace tq::ctl {
 
 int HelpWidth() {
-    winsize size{};
-    if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
-        size.ws_col > 0)
-        return std::max<int>(size.ws_col, MinimumHelpWidth);
-    return DefaultHelpWidth;
+    const int columns = Terminal::OutputColumns();
+    return columns > 0 ? std::max(columns, MinimumHelpWidth) : DefaultHelpWidth;
 }
 
 }  // namespace tq::ctl

@@ -24,6 +24,8 @@ parity, 1 stop bit), as a real module would; a pseudo-terminal shows the rate,
 the stop bits and odd parity, but not even parity. It answers its own station
 address (at first 1) and station 00.
 
+Pseudo-terminals are Linux-only: on Windows give --listen or --device.
+
 Writes of the station address, baud, parity and stop-bit codes are stored at
 once and take effect at the next restart. Writing the restart key %1 to
 register 0x0025 restarts it: silent for about a second, then on again. The

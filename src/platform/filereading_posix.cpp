@@ -1,11 +1,11 @@
-#include "platform/filereading.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
+
+#include "platform/filereading.h"
 
 namespace tq {
 

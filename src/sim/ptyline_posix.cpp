@@ -1,10 +1,10 @@
-#include "sim/ptyline.h"
-
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <cerrno>
+
+#include "sim/ptyline.h"
 
 namespace tq::sim {
 

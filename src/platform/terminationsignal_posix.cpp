@@ -1,10 +1,10 @@
-#include "platform/terminationsignal.h"
-
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <csignal>
+
+#include "platform/terminationsignal.h"
 
 namespace tq {
 
@@ -32,8 +32,7 @@ void TerminationSignal::install() {
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_fds[1], &byte, 1);
-        requested_ = true;
-        emit requested();
+        markRequested();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -41,6 +40,11 @@ void TerminationSignal::install() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void TerminationSignal::markRequested() {
+    requested_ = true;
+    emit requested();
 }
 
 }  // namespace tq

@@ -1,5 +1,3 @@
-#include "sim/pseudoterminal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "sim/pseudoterminal.h"
 
 namespace tq {
 

@@ -1,5 +1,3 @@
-#include "platform/filesave.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+
+#include "platform/filesave.h"
 
 namespace tq {
 

@@ -1,7 +1,7 @@
-#include "serial/seriallinecheck.h"
-
 #include <QFile>
 #include <QFileInfo>
+
+#include "serial/seriallinecheck.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
