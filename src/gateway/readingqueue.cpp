@@ -167,6 +167,22 @@ qint64 ReadingQueue::append(const QString& topic, const QByteArray& payload, int
     return seq;
 }
 
+bool ReadingQueue::numberFrom(qint64 seq) {
+    if (!open_ || seq <= nextSeq_) return open_;
+    // AUTOINCREMENT keeps its highest seq in sqlite_sequence.
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO sqlite_sequence (name, seq) "
+                       "VALUES ('readings', ?)"));
+    query.addBindValue(seq - 1);
+    if (!query.exec()) {
+        note(query.lastError());
+        return false;
+    }
+    nextSeq_ = seq;
+    return true;
+}
+
 QList<ReadingQueue::Row> ReadingQueue::rowsFrom(qint64 seq, int limit) {
     QList<Row> rows;
     if (!open_ || limit <= 0) return rows;

@@ -62,6 +62,11 @@ public:
     quint64 dropped() const { return dropped_; }
     // The seq the next append takes.
     qint64 nextSeq() const { return nextSeq_; }
+    // Numbers the next rows from `seq` on when that is above nextSeq(): a
+    // fresh queue that takes over from another one goes on with its
+    // numbering, so that a late acknowledgement of the other's rows takes
+    // none of its own.
+    bool numberFrom(qint64 seq);
     QString lastError() const { return lastError_; }
 
 private:

@@ -99,10 +99,16 @@ void ReadingSender::refused(const QList<MqttMessage>& live) {
 
 void ReadingSender::append(const MqttMessage& state, const QList<MqttMessage>& live) {
     qint64 seq = queue_ ? queue_->append(state.topic, state.payload, state.qos) : 0;
-    // A file damaged under the running queue is replaced as one at the start.
-    if (seq == 0 && queue_ && queue_->isDamaged() && replaceDamaged(queue_->lastError())) {
-        cursor_ = replayEnd_ = queue_->nextSeq();
-        seq = queue_->append(state.topic, state.payload, state.qos);
+    // A file damaged under the running queue is replaced as one at the start,
+    // numbered on from it.
+    if (seq == 0 && queue_ && queue_->isDamaged()) {
+        const qint64 numberedTo = queue_->nextSeq();
+        if (replaceDamaged(queue_->lastError())) {
+            queue_->numberFrom(numberedTo);
+            acknowledged_.clear();
+            cursor_ = replayEnd_ = queue_->nextSeq();
+            seq = queue_->append(state.topic, state.payload, state.qos);
+        }
     }
     if (seq == 0) return refused(live);
     if (failing_) {

@@ -152,6 +152,16 @@ private slots:
         QCOMPARE(queue.append(Topic, "d", 1), last + 1);
     }
 
+    void a_fresh_queue_numbers_on_from_the_one_it_takes_over_from() {
+        QTemporaryDir dir;
+        ReadingQueue queue(dir.path(), 100);
+        QVERIFY(queue.open(nullptr));
+        QVERIFY(queue.numberFrom(501));
+        QCOMPARE(queue.append(Topic, "a", 1), 501);
+        QVERIFY(queue.numberFrom(10));  // never back
+        QCOMPARE(queue.append(Topic, "b", 1), 502);
+    }
+
     void a_process_killed_while_appending_leaves_every_committed_row_readable() {
         QTemporaryDir dir;
         tq::test::ChildProcess child;
