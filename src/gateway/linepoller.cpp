@@ -414,10 +414,10 @@ void LinePoller::takeWritten(const PolledPtr& m, const ModuleParameter& p, RawVa
     const auto r = size_t(p.index);
     switch (p.id) {
         case RegisterId::RelayUpperLimit:
-            s.relayUpper[r] = raw / 10.0;
+            s.relayUpper[r] = ModuleValue::Of(p, raw).degrees();
             break;
         case RegisterId::RelayLowerLimit:
-            s.relayLower[r] = raw / 10.0;
+            s.relayLower[r] = ModuleValue::Of(p, raw).degrees();
             break;
         case RegisterId::RelayMode:
             s.relayMode[r] = int(raw);
