@@ -1123,6 +1123,10 @@ line</translation>
         <translation>Wheel to zoom, drag to pan, double-click for the whole log</translation>
     </message>
     <message>
+        <source>时间轴上的标记：红色为端口断开，绿色为重新连接，橙色为无应答</source>
+        <translation>Marks on the time axis: red port lost, green reconnected, orange no reply</translation>
+    </message>
+    <message>
         <source>%1 地址 %2（%3 行）</source>
         <translation>%1 station %2 (%3 rows)</translation>
     </message>
@@ -1256,6 +1260,10 @@ line</translation>
     <message>
         <source>记录CSV…</source>
         <translation>Log CSV…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop logging</translation>
     </message>
     <message>
         <source>保存图片…</source>

@@ -130,8 +130,8 @@ int RunDiff(ToolContext& ctx) {
         const QList<ParameterChange> differences = DifferencesOf(*dump, *values);
         for (const ParameterChange& d : differences)
             ctx.out() << prefix << d.parameter.name << ": module "
-                      << DisplayText(d.parameter, d.module, model) << ", file "
-                      << DisplayText(d.parameter, d.file, model) << "\n";
+                      << ctx.valueText(d.parameter, d.module, model) << ", file "
+                      << ctx.valueText(d.parameter, d.file, model) << "\n";
         const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
         if (moduleId != dump->hardwareId)
             ctx.err() << "note: " << prefix << "the file is of hardware ID " << dump->hardwareId
@@ -174,7 +174,7 @@ int RunRestore(ToolContext& ctx) {
         serialChanged = serialChanged || IsSerialSetting(w.parameter);
         if (dryRun)
             ctx.out() << "would write " << w.parameter.name << " = "
-                      << DisplayText(w.parameter, w.file, model) << "\n";
+                      << ctx.valueText(w.parameter, w.file, model) << "\n";
     }
     if (writes.isEmpty()) ctx.out() << "nothing differs\n";
     if (!dryRun && !writes.isEmpty()) {

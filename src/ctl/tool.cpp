@@ -107,7 +107,8 @@ const QList<Command>& Commands() {
              "\"text\" and \"name\" (each list value's text and ASCII name) and \"errors\" "
              "(\"temp3\": \"sensor\" for a sensor error), always present. With several "
              "stations the object holds one such object per station number, null for a station "
-             "that did not answer."),
+             "that did not answer. A single station that does not answer prints {\"error\": "
+             "\"REASON\"} with the exit code."),
          {QStringLiteral("json"), QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
          RunGet,
@@ -193,7 +194,10 @@ const QList<Command>& Commands() {
          QStringLiteral(
              "Reads temperatures each round and prints one line per round, port and station. "
              "With --csv it appends time,port,station,ch1..ch8,note (flushed every line; a "
-             "sensor error an empty cell and 'chN sensor error' in the note). Missing replies "
+             "sensor error an empty cell and 'chN sensor error' in the note); --csv - writes "
+             "the CSV, its header first, to standard output, and --json one JSON object a row "
+             "(JSON lines), the text rows then on stderr only when it is a terminal. Missing "
+             "replies "
              "leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are read at "
              "once, the stations of a port in turn, one transaction at a time per line. A port "
              "that is lost or does not open is tried again after 1 s, doubling up to 30 s, "
@@ -202,7 +206,7 @@ const QList<Command>& Commands() {
              "reading was answered, 2 when none was, 5 when no port ever opened."),
          {QStringLiteral("port-file"), QStringLiteral("interval"), QStringLiteral("count"),
           QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires"),
-          QStringLiteral("stations")},
+          QStringLiteral("stations"), QStringLiteral("json")},
          true,
          RunLog},
         {QStringLiteral("provision"),

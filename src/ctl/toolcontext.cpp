@@ -5,6 +5,7 @@
 
 #include "ctl/exitcodes.h"
 #include "ctl/scandocument.h"
+#include "ctl/textlanguage.h"
 #include "platform/filereading.h"
 #include "protocol/numbertext.h"
 #include "serial/compositeseriallibrary.h"
@@ -111,6 +112,11 @@ bool ToolContext::checkCommonOptions() {
         if (!r) return usage(QStringLiteral("--retries must be 0..100"));
         transactions.retries = *r;
     }
+    QString why;
+    const auto chosen =
+        TextLanguageOf(TextLanguageSourcesHere(args_.value(QStringLiteral("lang"))), &why);
+    if (!chosen) return usage(why);
+    language = *chosen;
     if (args_.has(QStringLiteral("model"))) {
         const auto m = ModelOfLetter(args_.value(QStringLiteral("model")));
         if (!m) return usage(QStringLiteral("--model must be R, P or K"));

@@ -55,9 +55,20 @@ const QList<OptionDefinition>& ToolOptions() {
          QStringLiteral(
              "It decides which input-type codes are valid; no register tells it. Without it "
              "(and without a dump that names it) input types are shown and taken as codes.")},
+        {QStringLiteral("lang"),
+         QStringLiteral("en|zh"),
+         QStringLiteral("the language of the text output; default TQ7420_LANG, else English "
+                        "under an English locale (en_*), else the module's own texts"),
+         {},
+         false,
+         QStringLiteral(
+             "English shows each list value by its ASCII name (enable1 = on (1), parity = none "
+             "(0)) and a sensor error as error; under C, POSIX and any other locale the output "
+             "keeps the window's texts (开启, NONE, 错误). JSON and CSV are the same in either "
+             "language.")},
         {QStringLiteral("json"),
          {},
-         QStringLiteral("one JSON object instead of lines"),
+         QStringLiteral("one JSON object instead of lines (log: one a row, JSON lines)"),
          {},
          false,
          QStringLiteral("JSON OUTPUT shows the objects.")},
@@ -104,7 +115,7 @@ const QList<OptionDefinition>& ToolOptions() {
          {}},
         {QStringLiteral("csv"),
          QStringLiteral("FILE"),
-         QStringLiteral("append records to FILE"),
+         QStringLiteral("append records to FILE; log: - writes the CSV to standard output"),
          {}},
         {QStringLiteral("channels"),
          QStringLiteral("LIST"),
@@ -128,10 +139,10 @@ const QList<OptionDefinition>& ToolOptions() {
 }
 
 const QStringList& LineOptionNames() {
-    static const QStringList names{QStringLiteral("port"),    QStringLiteral("baud"),
-                                   QStringLiteral("parity"),  QStringLiteral("stop"),
-                                   QStringLiteral("station"), QStringLiteral("timeout"),
-                                   QStringLiteral("retries"), QStringLiteral("model")};
+    static const QStringList names{
+        QStringLiteral("port"),    QStringLiteral("baud"),    QStringLiteral("parity"),
+        QStringLiteral("stop"),    QStringLiteral("station"), QStringLiteral("timeout"),
+        QStringLiteral("retries"), QStringLiteral("model"),   QStringLiteral("lang")};
     return names;
 }
 

@@ -157,11 +157,18 @@ bool IsSensorError(const ModuleParameter& p, RawValue raw) {
                                                        : raw == SensorErrorTenths;
 }
 
-QString DisplayText(const ModuleParameter& p, RawValue raw, int model) {
-    if (IsSensorError(p, raw)) return SensorErrorText();
+QString SensorErrorText(Language language) {
+    return language == Language::English ? QStringLiteral("error") : SensorErrorText();
+}
+
+QString DisplayText(const ModuleParameter& p, RawValue raw, int model, Language language) {
+    if (IsSensorError(p, raw)) return SensorErrorText(language);
     if (p.id == RegisterId::RelaySwitch) return raw ? QStringLiteral("on") : QStringLiteral("off");
     if (HasListTexts(p.id)) {
-        const std::optional<QString> text = ListText(p.id, static_cast<int>(raw), model);
+        const int code = static_cast<int>(raw);
+        const std::optional<QString> text = language == Language::English
+                                                ? ListName(p.id, code, model)
+                                                : ListText(p.id, code, model);
         if (!text) return QString::number(raw);
         return QStringLiteral("%1 (%2)").arg(*text).arg(raw);
     }
@@ -186,7 +193,40 @@ std::optional<RawValue> FromJsonNumber(const ModuleParameter& p, double number, 
         &error);
 }
 
-QString AcceptedValues(const ModuleParameter& p, int model) {
+namespace {
+
+// The codes a list takes, in its order, for a message: ": #0..#7, #10, #11",
+// or a model's input-type codes ("; TQ7420R's codes: #0, #1, #11, #12"),
+// which need not run on.
+QString CodesText(const ModuleParameter& p, int model) {
+    QList<int> codes;
+    const qsizetype count = ListTexts(p.id, model).size();
+    for (int i = 0; i < count; ++i) {
+        const int code = p.id == RegisterId::InputType ? InputTypeCodeAt(model, i) : i;
+        if (p.id == RegisterId::BaudCode && (code == kBaud43000 || code == kBaud56000)) continue;
+        codes << code;
+    }
+    // Runs of three or more as "#a..#b".
+    QStringList pieces;
+    for (qsizetype i = 0; i < codes.size();) {
+        qsizetype end = i;
+        while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) ++end;
+        if (end - i >= 2) {
+            pieces << QStringLiteral("#%1..#%2").arg(codes[i]).arg(codes[end]);
+        } else {
+            for (qsizetype k = i; k <= end; ++k) pieces << QStringLiteral("#%1").arg(codes[k]);
+        }
+        i = end + 1;
+    }
+    const QString list = pieces.join(QStringLiteral(", "));
+    if (p.id == RegisterId::InputType)
+        return QStringLiteral("; %1's codes: %2").arg(ModelName(model), list);
+    return QStringLiteral(": %1").arg(list);
+}
+
+}  // namespace
+
+QString AcceptedValues(const ModuleParameter& p, int model, bool codes) {
     if (p.id == RegisterId::RelaySwitch) return QStringLiteral("on, off");
     if (HasListTexts(p.id)) {
         if (p.id == RegisterId::InputType && model < 0)
@@ -205,7 +245,8 @@ QString AcceptedValues(const ModuleParameter& p, int model) {
         return texts.join(QStringLiteral(", ")) +
                (namesDiffer ? QStringLiteral("; by name ") + names.join(QStringLiteral(", "))
                             : QString()) +
-               QStringLiteral(" (or #N for a raw code)");
+               QStringLiteral(" (or #N for a raw code") +
+               (codes ? CodesText(p, model) : QString()) + QLatin1Char(')');
     }
     const Range r = RangeOf(p);
     if (EncodingOf(p) == Encoding::SignedTenths)
@@ -219,6 +260,13 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
         if (error)
             *error = QStringLiteral("%1: '%2' is not accepted; accepted: %3")
                          .arg(p.name, text, AcceptedValues(p, model));
+        return std::nullopt;
+    };
+    // A code the list lacks: the codes it has, the model's for input types.
+    const auto refuseCode = [&]() -> std::optional<RawValue> {
+        if (error)
+            *error = QStringLiteral("%1: '%2' is not accepted; accepted: %3")
+                         .arg(p.name, text, AcceptedValues(p, model, true));
         return std::nullopt;
     };
     if (!p.writable) {
@@ -237,13 +285,13 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
             const QString digits = t.mid(1);
             if (!ReadsAsWholeNumber(digits) || digits.contains(QLatin1Char('-'))) return refuse();
             const auto n = ScaledRoundHalfEven(digits, 0, 0, 255);
-            if (!n) return refuse();
+            if (!n) return model < 0 && p.id == RegisterId::InputType ? refuse() : refuseCode();
             code = static_cast<int>(*n);
             // A code must still be one that the list (or the model) has.
             const bool known = p.id == RegisterId::InputType && model < 0
                                    ? true
                                    : ListText(p.id, *code, model).has_value();
-            if (!known) return refuse();
+            if (!known) return refuseCode();
         } else {
             if (p.id == RegisterId::InputType && model < 0) return refuse();
             code = ListCodeOf(p.id, t, model);
@@ -260,6 +308,18 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
     const std::optional<qint64> value = ScaledRoundHalfEven(t, scale, r.min, r.max);
     if (!value) return refuse();
     return *value;
+}
+
+std::optional<QString> RoundedTo(const ModuleParameter& p, const QString& text, RawValue raw) {
+    if (HasListTexts(p.id) || p.id == RegisterId::RelaySwitch) return std::nullopt;
+    const int scale = EncodingOf(p) == Encoding::SignedTenths ? 1 : 0;
+    // The typed digits at six places more than the module keeps, against the value kept.
+    constexpr int kFiner = 6;
+    constexpr qint64 kFinerFactor = 1000000;
+    constexpr qint64 kBound = qint64(1) << 50;
+    const auto exact = ScaledRoundHalfEven(text.trimmed(), scale + kFiner, -kBound, kBound);
+    if (!exact || *exact == raw * kFinerFactor) return std::nullopt;
+    return NumberText(p, raw);
 }
 
 quint16 RegisterWord(const ModuleParameter& p, RawValue raw) {

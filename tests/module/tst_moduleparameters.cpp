@@ -80,6 +80,31 @@ private slots:
         QCOMPARE(DisplayText(P(name), raw, model), shown);
     }
 
+    void english_text_shows_list_values_by_their_ascii_names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("enable") << "enable1" << kNoModel << qint64(1) << "on (1)";
+        QTest::newRow("parity") << "parity" << kNoModel << qint64(0) << "none (0)";
+        QTest::newRow("odd parity") << "parity" << kNoModel << qint64(1) << "odd (1)";
+        QTest::newRow("stop bits") << "stop-bits" << kNoModel << qint64(1) << "1.5 (1)";
+        QTest::newRow("relay mode") << "relay1.mode" << kNoModel << qint64(1) << "temperature (1)";
+        QTest::newRow("relay source") << "relay2.source" << kNoModel << qint64(3) << "ch3 (3)";
+        QTest::newRow("an input type") << "type1" << ModelTQ7420R << qint64(0) << "pt100-3wire (0)";
+        QTest::newRow("an input type without a model") << "type1" << kNoModel << qint64(16) << "16";
+        QTest::newRow("a sensor error")
+            << "temp3" << kNoModel << qint64(SensorErrorTenths) << "error";
+        QTest::newRow("a temperature") << "temp3" << kNoModel << qint64(-55) << "-5.5";
+    }
+    void english_text_shows_list_values_by_their_ascii_names() {
+        QFETCH(QString, name);
+        QFETCH(int, model);
+        QFETCH(qint64, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(DisplayText(P(name), raw, model, Language::English), shown);
+    }
+
     void values_a_parameter_does_not_take_are_refused_naming_what_it_takes_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("model");
@@ -90,8 +115,10 @@ private slots:
             << "baud: '43000' is not accepted; accepted: " + kBauds;
         QTest::newRow("56000 by its code") << "baud" << kNoModel << "#9"
                                            << "baud: '#9' is not accepted; accepted: " + kBauds;
-        QTest::newRow("a code past the list") << "baud" << kNoModel << "#12"
-                                              << "baud: '#12' is not accepted; accepted: " + kBauds;
+        QTest::newRow("a code past the list, with the codes")
+            << "baud" << kNoModel << "#12"
+            << "baud: '#12' is not accepted; accepted: " + kBauds.chopped(1) +
+                   ": #0..#7, #10, #11)";
         QTest::newRow("a negative code") << "baud" << kNoModel << "#-1"
                                          << "baud: '#-1' is not accepted; accepted: " + kBauds;
         QTest::newRow("a text the list lacks")
@@ -100,13 +127,13 @@ private slots:
         QTest::newRow("an enable code past the list")
             << "enable1" << kNoModel << "#2"
             << "enable1: '#2' is not accepted; accepted: 关闭, 开启; by name off, on (or #N for a "
-               "raw code)";
+               "raw code: #0, #1)";
         QTest::newRow("a relay source past CH8")
             << "relay1.source" << kNoModel << "#9"
             << "relay1.source: '#9' is not accepted; accepted: 远程控制, CH1温度, CH2温度, "
                "CH3温度, CH4温度, CH5温度, CH6温度, CH7温度, CH8温度; by name remote, ch1, ch2, "
                "ch3, ch4, "
-               "ch5, ch6, ch7, ch8 (or #N for a raw code)";
+               "ch5, ch6, ch7, ch8 (or #N for a raw code: #0..#8)";
         QTest::newRow("station 0, the shared address")
             << "station" << kNoModel << "0"
             << "station: '0' is not accepted; accepted: 1..254";
@@ -150,7 +177,12 @@ private slots:
             << "type2" << ModelTQ7420P << "#11"
             << "type2: '#11' is not accepted; accepted: PT100两线, PT1000两线; by name "
                "pt100-2wire, pt1000-2wire "
-               "(or #N for a raw code)";
+               "(or #N for a raw code; TQ7420P's codes: #0, #1)";
+        QTest::newRow("an input type code another model has")
+            << "type1" << ModelTQ7420R << "#2"
+            << "type1: '#2' is not accepted; accepted: PT100三线, PT1000三线, "
+               "PT100+(+300mV), PT1000+2V(20MA); by name pt100-3wire, pt1000-3wire, pt100-300mv, "
+               "pt1000-2v-20ma (or #N for a raw code; TQ7420R's codes: #0, #1, #11, #12)";
         QTest::newRow("the manual switch by number")
             << "relay1.switch" << kNoModel << "1"
             << "relay1.switch: '1' is not accepted; accepted: on, off";

@@ -251,6 +251,29 @@ private slots:
         QCOMPARE(rig.label("valueLabel1"), QStringLiteral("21.5 ℃"));
     }
 
+    void the_csv_button_says_stop_while_it_logs() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trend.csv"));
+        Rig rig;
+        rig.window->setFileChooser(
+            [&](const QString&, const QString&, const QString&) { return path; });
+        auto* button = rig.child<QPushButton>("csvButton");
+        QCOMPARE(button->text(), QStringLiteral("记录CSV…"));
+        rig.click("csvButton");
+        QVERIFY(rig.window->isLogging());
+        QCOMPARE(button->text(), QStringLiteral("停止记录"));
+        rig.click("csvButton");
+        QVERIFY(!rig.window->isLogging());
+        QCOMPARE(button->text(), QStringLiteral("记录CSV…"));
+        // A file that cannot be written leaves it as it was.
+        rig.window->setFileChooser([&](const QString&, const QString&, const QString&) {
+            return dir.filePath(QStringLiteral("no/such/folder/trend.csv"));
+        });
+        rig.click("csvButton");
+        QVERIFY(!rig.window->isLogging());
+        QCOMPARE(button->text(), QStringLiteral("记录CSV…"));
+    }
+
     void the_csv_rows_match_the_points() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("trend.csv"));
