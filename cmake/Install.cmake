@@ -54,6 +54,14 @@ if(TARGET tq7420-gateway)
   install(FILES ${TQ_PACKAGING_DIR}/tq7420-gateway.service DESTINATION /lib/systemd/system)
   install(FILES ${TQ_PACKAGING_DIR}/gateway.toml DESTINATION /etc/tq7420)
   list(APPEND TQ_CONFFILES /etc/tq7420/gateway.toml)
+  # For the plant's monitoring, in the gateway's own documentation folder:
+  # alert rules with the cases promtool runs on them, a Grafana dashboard.
+  set(TQ_GATEWAY_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tq7420-gateway)
+  install(FILES
+    ${TQ_PACKAGING_DIR}/examples/tq7420-gateway.rules.yml
+    ${TQ_PACKAGING_DIR}/examples/tq7420-gateway.rules.test.yml
+    ${TQ_PACKAGING_DIR}/examples/tq7420-gateway-dashboard.json
+    DESTINATION ${TQ_GATEWAY_DOC_DIR}/examples)
 endif()
 
 # Manual pages and the changelog are installed compressed, as Debian wants

@@ -341,6 +341,24 @@ Continue?</translation>
         <translation>Serial port error</translation>
     </message>
     <message>
+        <source>%1 = %2（可写范围 %3）</source>
+        <translation>%1 = %2 (writable range %3)</translation>
+    </message>
+    <message>
+        <source>模块中的值超出可写范围，恢复时会被拒绝，文件未保存：<byte value="xd"/>
+%1</source>
+        <translation>The module holds values outside their writable range, which a restore would refuse; the file was not saved:<byte value="xd"/>
+%1</translation>
+    </message>
+    <message>
+        <source>线路一直不静默</source>
+        <translation>The line is never quiet</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
         <source>%1：%2 → %3</source>
         <translation>%1: %2 → %3</translation>
     </message>

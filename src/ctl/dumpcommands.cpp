@@ -72,6 +72,21 @@ std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client)
         ctx.fail(client.exitCode(), client.failureText(ctx.model));
         return std::nullopt;
     }
+    // A value that cannot be written back would make a dump its own restore
+    // refuses: none is made, and the module is not asked again.
+    if (const QList<ModuleParameter> outside = UnrestorableParameters(*values, ctx.model);
+        !outside.isEmpty()) {
+        QStringList named;
+        for (const ModuleParameter& p : outside)
+            named << QStringLiteral("%1 = %2 is %3")
+                         .arg(p.name, ctx.valueText(p, values->value(p.name), ctx.model),
+                              *OutsideWritableRange(p, values->value(p.name), ctx.model));
+        ctx.fail(ExitNoReply, QStringLiteral("station %1: %2; a restore would refuse it, so no "
+                                             "dump is made")
+                                  .arg(client.station())
+                                  .arg(named.join(QStringLiteral("; "))));
+        return std::nullopt;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     return DumpOfValues(*values, ctx.model, now.toOffsetFromUtc(now.offsetFromUtc()));
 }

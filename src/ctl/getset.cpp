@@ -83,9 +83,14 @@ int RunGet(ToolContext& ctx) {
                 ctx.out() << object << "\n";
             return static_cast<int>(ExitDone);
         }
-        for (const ModuleParameter& p : *params)
+        for (const ModuleParameter& p : *params) {
+            const RawValue raw = values->value(p.name);
             ctx.out() << StationPrefix(*stations, target) << p.name << " = "
-                      << ctx.valueText(p, values->value(p.name), ctx.model) << "\n";
+                      << ctx.valueText(p, raw, ctx.model);
+            if (const auto outside = OutsideWritableRange(p, raw, ctx.model))
+                ctx.out() << " (" << *outside << ")";
+            ctx.out() << "\n";
+        }
         return static_cast<int>(ExitDone);
     });
     if (json && stations->many)

@@ -4,6 +4,7 @@
 #include "ctl/commands.h"
 #include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
+#include "ctl/interrupts.h"
 #include "ctl/logrounds.h"
 #include "ctl/logrows.h"
 #include "ctl/toolcontext.h"
@@ -133,7 +134,9 @@ int RunLog(ToolContext& ctx) {
     for (int i = 0; i < ports->ports.size(); ++i)
         rounds.addLine(ctx.makeLink(*ports, i), ports->lines.at(i).value_or(ctx.line),
                        ports->stations.at(i).isEmpty() ? stations : ports->stations.at(i));
-    TerminationSignal::instance().install();
+    // Ctrl+C or SIGTERM ends the round in flight at once, its unread rows
+    // noted as cancelled.
+    StopOnInterrupt interrupts([&ctx] { ctx.haltLines(); });
     rounds.start();
 
     for (qint64 round = 0;

@@ -5,6 +5,7 @@
 #include "ctl/commands.h"
 #include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
+#include "ctl/interrupts.h"
 #include "ctl/scandocument.h"
 #include "ctl/scanner.h"
 #include "ctl/scanoptions.h"
@@ -70,7 +71,8 @@ int RunScan(ToolContext& ctx) {
         ctx.args().has(QStringLiteral("port")) || ctx.args().has(QStringLiteral("port-file"));
     const auto ports = ctx.choosePorts(true, true);
     if (!ports) return ctx.lastExit;
-    TerminationSignal::instance().install();
+    // Ctrl+C or SIGTERM ends the probes in flight at once.
+    StopOnInterrupt interrupts([&ctx] { ctx.haltLines(); });
     const QDateTime began = QDateTime::currentDateTime();
 
     Progress progress(ctx.err(),

@@ -94,7 +94,9 @@ const QList<Command>& Commands() {
          QStringLiteral("NAME... | all"),
          QStringLiteral(
              "Reads named parameters and prints 'name = value', list values with the window's "
-             "texts and their code, a sensor error as 错误. Names: station, baud, stop-bits, "
+             "texts and their code, a sensor error as 错误, a value the module holds that "
+             "cannot be written back with its range ('offset1 = 50.0 (outside "
+             "−12.8..12.7)'). Names: station, baud, stop-bits, "
              "parity, id, device-temp, temp1..temp8, temps, temp1.hires..temp4.hires, "
              "temps-hires, type1..type8, enable1..enable8, offset1..offset8, relay1..relay4 "
              ".mode .source .upper .lower, all. Input types show as codes unless --model is "
@@ -154,7 +156,9 @@ const QList<Command>& Commands() {
          QStringLiteral(
              "Writes the module's configuration and identity as JSON (tq7420-config, version "
              "1). With --stations (or a scan document as --port-file) each station's goes to "
-             "FOLDER/station-N.json of -o FOLDER/."),
+             "FOLDER/station-N.json of -o FOLDER/. A module holding a value its restore would "
+             "refuse (an offset of 50.0, which the window can write) gets no dump: the value is "
+             "named with its range, exit 2."),
          {QStringLiteral("output"), QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
          RunDump},

@@ -65,6 +65,12 @@ public:
     ModuleLink& makeLink(const PortChoice& ports, int which);
     // The one port of --port at --baud/--parity/--stop.
     ModuleLink* openTheLink();
+    // With --trace: each request of the link, how it ended, and what the
+    // line drops, said on stderr.
+    void trace(ModuleLink& link);
+    // Ends the transaction in flight on every link and sends nothing more:
+    // a command that only reads ends at once on Ctrl+C or SIGTERM.
+    void haltLines();
 
     // Parses "9600", "odd", "2"; nothing for a value the PC side lacks.
     static std::optional<qint32> BaudOf(const QString& text);

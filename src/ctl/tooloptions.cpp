@@ -41,11 +41,17 @@ const QList<OptionDefinition>& ToolOptions() {
         {QStringLiteral("timeout"),
          QStringLiteral("MS"),
          QStringLiteral("wait for a reply's first byte; default the line time of request and "
-                        "reply at 11 bits a character plus 200 ms"),
+                        "reply at 11 bits a character plus 550 ms, the reply time the window "
+                        "allows"),
          {}},
         {QStringLiteral("retries"),
          QStringLiteral("N"),
          QStringLiteral("attempts after the first, default 1 (restart and reset-comm: never)"),
+         {}},
+        {QStringLiteral("trace"),
+         {},
+         QStringLiteral("say on stderr each request and how it ended, and what the line drops: "
+                        "a late reply, what came before the first request"),
          {}},
         {QStringLiteral("model"),
          QStringLiteral("R|P|K"),
@@ -139,10 +145,11 @@ const QList<OptionDefinition>& ToolOptions() {
 }
 
 const QStringList& LineOptionNames() {
-    static const QStringList names{
-        QStringLiteral("port"),    QStringLiteral("baud"),    QStringLiteral("parity"),
-        QStringLiteral("stop"),    QStringLiteral("station"), QStringLiteral("timeout"),
-        QStringLiteral("retries"), QStringLiteral("model"),   QStringLiteral("lang")};
+    static const QStringList names{QStringLiteral("port"),    QStringLiteral("baud"),
+                                   QStringLiteral("parity"),  QStringLiteral("stop"),
+                                   QStringLiteral("station"), QStringLiteral("timeout"),
+                                   QStringLiteral("retries"), QStringLiteral("trace"),
+                                   QStringLiteral("model"),   QStringLiteral("lang")};
     return names;
 }
 

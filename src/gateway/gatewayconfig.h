@@ -34,7 +34,11 @@ struct ModuleConfig {
     // channel the module has disabled is left out besides.
     std::array<bool, ChannelCount> channels{true, true, true, true, true, true, true, true};
     std::array<QString, ChannelCount> channelNames{};  // [line.module.names]; empty: none
-    int fileLine = 0;                                  // where it stands in the file, for messages
+    // Its unit identifier on the Modbus TCP face: its `unit`, else its
+    // station when no other module of the gateway without a `unit` has that
+    // station; nothing otherwise (not reachable there).
+    std::optional<int> unit;
+    int fileLine = 0;  // where it stands in the file, for messages
 
     bool operator==(const ModuleConfig&) const = default;
 };
@@ -89,6 +93,21 @@ struct MqttConfig {
     bool operator==(const MqttConfig&) const = default;
 };
 
+// The [modbus_tcp] table; absent: no Modbus TCP face.
+struct ModbusTcpConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 1502;
+    int maxConnections = 16;
+    int idleTimeoutMs = 60000;
+    QStringList writes;       // parameter names a client may write; empty: read-only
+    bool cachedReads = true;  // false: every read goes to the line, for measuring
+    bool isLoopback() const;
+    bool operator==(const ModbusTcpConfig&) const = default;
+};
+
+// Unit identifiers a module may be given (Modbus's unicast range).
+inline constexpr int HighestUnit = 247;
+
 struct GatewayConfig {
     QString id;                  // labels every series and topic
     int intervalMs = 1000;       // default poll interval
@@ -97,6 +116,7 @@ struct GatewayConfig {
     QMap<int, QString> ports;  // the [ports] table: COMn -> device
     QList<LineConfig> lines;
     std::optional<MqttConfig> mqtt;
+    std::optional<ModbusTcpConfig> modbusTcp;
     QString stateDirectory;  // default $STATE_DIRECTORY, else /var/lib/tq7420-gateway
 
     const LineConfig* line(const QString& name) const;

@@ -19,6 +19,8 @@ const char* OutcomeLabel(TransactionOutcome outcome) {
             return "mismatch";
         case TransactionOutcome::PortError:
             return "port_error";
+        case TransactionOutcome::LineBusy:
+            return "line_busy";
     }
     return "port_error";
 }
@@ -34,7 +36,11 @@ TransactionOutcome OutcomeOf(TransactionResult::Status status) {
         // answer in time.
         case S::NoReply:
         case S::Incomplete:
+        // Cut off by a stop: it had no answer in its time.
+        case S::Cancelled:
             return TransactionOutcome::Timeout;
+        case S::LineBusy:
+            return TransactionOutcome::LineBusy;
         case S::BadCrc:
             return TransactionOutcome::Crc;
         case S::WrongReply:
@@ -81,6 +87,32 @@ void ModuleState::takeConfig(const ModuleConfig& config) {
     hires = config.hires;
     channelListed = config.channels;
     channelNames = config.channelNames;
+}
+
+void HourCount::add(quint32 nowTick, quint32 n) {
+    const quint32 minute = nowTick / MinuteMs;
+    const size_t bucket = minute % Minutes;
+    const quint32 start = minute * MinuteMs;
+    if (startOf_[bucket] != start) {
+        startOf_[bucket] = start;
+        counts_[bucket] = 0;
+    }
+    counts_[bucket] += n;
+}
+
+quint64 HourCount::total(quint32 nowTick) const {
+    quint64 sum = 0;
+    for (int b = 0; b < Minutes; ++b)
+        if (counts_[size_t(b)] != 0 &&
+            elapsedTicks(startOf_[size_t(b)], nowTick) < quint32(Minutes) * MinuteMs)
+            sum += counts_[size_t(b)];
+    return sum;
+}
+
+quint64 ModbusTcpCounts::total() const {
+    quint64 sum = 0;
+    for (const auto& [labels, count] : requests) sum += count;
+    return sum;
 }
 
 void RoundHistogram::observe(double seconds) {

@@ -111,8 +111,8 @@ void MqttOutput::stop(std::function<void()> done, const std::optional<GatewayCon
 
 ServiceFacts::Mqtt MqttOutput::facts() const {
     const QueueFacts queue = transport_->queue();
-    return ServiceFacts::Mqtt{transport_->isConnected(), queue.rows, queue.dropped, queue.ok,
-                              queue.damaged};
+    return ServiceFacts::Mqtt{
+        transport_->isConnected(), queue.rows, queue.dropped, queue.ok, queue.damaged, QString()};
 }
 
 void MqttOutput::moduleRead(const ModuleState& module) {

@@ -322,9 +322,98 @@ std::optional<QString> RoundedTo(const ModuleParameter& p, const QString& text, 
     return NumberText(p, raw);
 }
 
+namespace {
+
+// A value as ParseValue takes it back: a list code as "#N", a number in
+// its unit, a relay switch by its word.
+QString TypedText(const ModuleParameter& p, RawValue raw) {
+    if (p.id == RegisterId::RelaySwitch) return raw ? QStringLiteral("on") : QStringLiteral("off");
+    if (HasListTexts(p.id)) return QStringLiteral("#%1").arg(raw);
+    return NumberText(p, raw);
+}
+
+bool CanBeWritten(const ModuleParameter& p, RawValue raw, int model) {
+    // Outside the register's 16 bits no text of it is one.
+    if (raw < -32768 || raw > 65535) return false;
+    return ParseValue(p, TypedText(p, raw), model, nullptr).has_value();
+}
+
+// "-12.8" as a person reads it: "−12.8".
+QString WithMinusSign(QString text) {
+    if (text.startsWith(QLatin1Char('-'))) text[0] = QChar(0x2212);
+    return text;
+}
+
+}  // namespace
+
+QString WritableRangeText(const ModuleParameter& p, int model) {
+    if (p.id == RegisterId::RelaySwitch) return QStringLiteral("on, off");
+    if (!HasListTexts(p.id)) {
+        const Range r = RangeOf(p);
+        if (EncodingOf(p) == Encoding::SignedTenths)
+            return WithMinusSign(FormatTenths(r.min)) + QStringLiteral("..") +
+                   WithMinusSign(FormatTenths(r.max));
+        return WithMinusSign(QString::number(r.min)) + QStringLiteral("..") +
+               WithMinusSign(QString::number(r.max));
+    }
+    // The codes a list takes, runs of them as "#first..#last".
+    QStringList runs;
+    for (int code = 0; code <= 255; ++code) {
+        if (!CanBeWritten(p, code, model)) continue;
+        int last = code;
+        while (last < 255 && CanBeWritten(p, last + 1, model)) ++last;
+        runs << (last == code ? QStringLiteral("#%1").arg(code)
+                              : QStringLiteral("#%1..#%2").arg(code).arg(last));
+        code = last;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+std::optional<QString> OutsideWritableRange(const ModuleParameter& p, RawValue raw, int model) {
+    if (!p.writable || !p.readable || IsSensorError(p, raw) || CanBeWritten(p, raw, model))
+        return std::nullopt;
+    return QStringLiteral("outside ") + WritableRangeText(p, model);
+}
+
 quint16 RegisterWord(const ModuleParameter& p, RawValue raw) {
     if (EncodingOf(p) == Encoding::SignedTenths) return TenthsWord(static_cast<qint16>(raw));
     return static_cast<quint16>(raw);
+}
+
+std::optional<RawValue> ValueOfWord(const ModuleParameter& p, quint16 word, int model,
+                                    QString* error) {
+    QString text;
+    switch (EncodingOf(p)) {
+        case Encoding::SignedTenths:
+            text = FormatTenths(static_cast<qint16>(word));
+            break;
+        case Encoding::ListCode:
+            // High byte 00, low byte the code: anything else is no code.
+            text = word > 0xFF ? QStringLiteral("#%1").arg(word, 4, 16, QLatin1Char('0'))
+                               : QStringLiteral("#%1").arg(word);
+            break;
+        case Encoding::SwitchState:
+            text = word == 1   ? QStringLiteral("on")
+                   : word == 0 ? QStringLiteral("off")
+                               : QString::number(word);
+            break;
+        default:
+            text = QString::number(word);
+    }
+    return ParseValue(p, text, model, error);
+}
+
+std::optional<ModuleParameter> ParameterAt(quint16 address) {
+    for (const ModuleParameter& p : ModuleParameters()) {
+        const RegisterGroup& group = Register(p.id);
+        if (group.registersPerItem != 1) continue;
+        // A group whose items share one register lays them out as its block does.
+        const quint16 at = group.stride == 0 && group.blockRegisters > 0
+                               ? quint16(group.address + p.index)
+                               : RegisterAddress(p.id, p.index);
+        if (at == address) return p;
+    }
+    return std::nullopt;
 }
 
 QString ModelLetter(int model) {

@@ -76,8 +76,30 @@ std::optional<QString> RoundedTo(const ModuleParameter& parameter, const QString
 // a model's input-type codes one by one), for a code that was refused.
 QString AcceptedValues(const ModuleParameter& parameter, int model, bool codes = false);
 
+// The values a parameter can be written with (what set and a restore
+// accept), for a note: "−12.8..12.7", "1..254" or list codes "#0..#7,
+// #10..#11"; with a real minus sign, as a person reads it.
+QString WritableRangeText(const ModuleParameter& parameter, int model);
+// "outside −12.8..12.7" for a value the module holds that the parameter
+// cannot be written with: set and restore refuse it, so a dump holding it
+// could not be restored. A module may hold one legally (the window's
+// single offset write is not bounded: 50.0). Nothing for a value that can
+// be written, a sensor error, or a parameter that is not written.
+std::optional<QString> OutsideWritableRange(const ModuleParameter& parameter, RawValue raw,
+                                            int model);
+
 // The register word that a single write sends for the value.
 quint16 RegisterWord(const ModuleParameter& parameter, RawValue raw);
+// The value a register word written by another master stands for, checked
+// as ParseValue checks a typed one (the range, the list and its codes, a
+// register that is only read); nothing with `error` naming the parameter
+// and what it accepts when it does not fit.
+std::optional<RawValue> ValueOfWord(const ModuleParameter& parameter, quint16 word, int model,
+                                    QString* error);
+// The one-register parameter whose register is `address`, the items of a
+// group laid out as its block access lays them (the eight input types from
+// 0x00DC); nothing where no parameter has that register to itself.
+std::optional<ModuleParameter> ParameterAt(quint16 address);
 
 // Model letters: "R", "P", "K" for the models of inputtypes.h.
 QString ModelLetter(int model);

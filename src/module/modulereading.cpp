@@ -96,6 +96,15 @@ std::array<std::optional<double>, ChannelCount> TemperatureReading::degrees() co
     return values;
 }
 
+std::array<std::optional<bool>, ChannelCount> SlowReading::enabled() const {
+    // The list's code for "on" (listtexts: "off", "on").
+    constexpr RawValue On = 1;
+    std::array<std::optional<bool>, ChannelCount> on{};
+    for (int c = 0; c < ChannelCount; ++c)
+        if (channelEnables[c].isRead()) on[c] = channelEnables[c].raw == On;
+    return on;
+}
+
 // One reading in progress: its requests, each with the values its reply
 // gives, and the next to go.
 struct ModuleReader::Job {

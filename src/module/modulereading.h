@@ -105,6 +105,9 @@ struct SlowReading {
     std::array<ModuleValue, RelayCount> relayModes{};    // list codes of the relay mode
     std::array<ModuleValue, RelayCount> relaySources{};  // 0 remote, 1..8 a channel
     ReadingStatus status;
+
+    // Each channel's enable; nothing where it did not come.
+    std::array<std::optional<bool>, ChannelCount> enabled() const;
 };
 
 // Reads a module's temperatures and slow values through its session, one

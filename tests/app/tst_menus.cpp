@@ -27,6 +27,7 @@
 #include "commands/configcommands.h"
 #include "commands/logviewcommand.h"
 #include "commands/moduleoperation.h"
+#include "commands/parametertexts.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
 #include "support/consolefixture.h"
@@ -331,6 +332,21 @@ private slots:
                      qPrintable(rig.f.messages.texts().first()));
             QVERIFY(rig.f.messages.texts().first().contains(QStringLiteral("未写入模块")));
         }
+    }
+
+    void a_module_holding_a_value_its_restore_would_refuse_is_not_saved_and_the_value_named() {
+        MenuRig rig;
+        // The window's single offset write is not bounded: a module holds 50.0.
+        sim::ModuleSetup setup = SimulatedModules::OneModule();
+        setup.settings.offsetTenths[0] = 500;
+        SimulatedModules module(rig.f.clock, rig.f.serial, {setup});
+        rig.save("module.json");
+        QVERIFY(!QFileInfo::exists(rig.path("module.json")));
+        QCOMPARE(rig.f.messages.texts().last(),
+                 QStringLiteral("模块中的值超出可写范围，恢复时会被拒绝，文件未保存：\r\n"
+                                "%1 = 50.0（可写范围 \u221212.8..12.7）")
+                     .arg(WindowParameterName(*ParameterNamed(QStringLiteral("offset1")))));
+        QCOMPARE(rig.f.messages.shown.last().icon, MessageIcon::Warning);
     }
 
     void saving_the_configuration_on_a_full_disk_keeps_the_old_file_and_says_why() {

@@ -47,6 +47,8 @@ const char* const kSources[] = {"01030398000105A1", "0103039900015461", "0103039
 
 // 21.5, 22.0, -1.5, a sensor error, 23.5, 24.0, 24.5, 25.0.
 const char* const kTenthsReply = "01031000D700DCFFF1F80000EB00F000F500FA02F3";
+// CH3 and CH8 off, the others on.
+const char* const kEnablesTwoOffReply = "010310000100010000000100010001000100005688";
 // 21.53, 22.01, a sensor error, -1.50.
 const char* const kHundredthsReply = "0103100000086900000899FFFFB000FFFFFF6AAD84";
 // Exception 02, illegal data address.
@@ -429,6 +431,34 @@ private slots:
         QCOMPARE(reading.deviceTemperature.degrees(),
                  number ? std::optional<double>(degrees) : std::nullopt);
         QCOMPARE(reading.hardwareId.degrees(), std::nullopt);
+    }
+
+    void the_enables_come_in_one_block_read_within_the_slow_reading_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QList<int>>("enabled");  // 1 on, 0 off, -1 not come
+        QTest::addColumn<ReadingOutcome>("outcome");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("answered") << kEnablesTwoOffReply << QList<int>{1, 1, 0, 1, 1, 1, 1, 0}
+                                  << ReadingOutcome::Answered << SlowRequests();
+        QTest::newRow("refused") << kRefused << QList<int>(8, -1) << ReadingOutcome::Refused
+                                 << SlowRequests();
+        QTest::newRow("silent") << QString() << QList<int>(8, -1) << ReadingOutcome::Unanswered
+                                << SlowRequests().mid(0, 3);
+    }
+    void the_enables_come_in_one_block_read_within_the_slow_reading() {
+        QFETCH(QString, reply);
+        QFETCH(QList<int>, enabled);
+        QFETCH(ReadingOutcome, outcome);
+        QFETCH(QStringList, requests);
+        ReaderRig rig;
+        rig.answer(SlowAnswers() + QStringList{QStringLiteral("%1=%2").arg(kEnables, reply)});
+        const SlowReading reading = rig.slow();
+        QCOMPARE(rig.serial.written(), Frames(requests));
+        QCOMPARE(rig.serial.written().count(QByteArray::fromHex(kEnables)), 1);
+        QCOMPARE(reading.status.outcome, outcome);
+        QList<int> shown;
+        for (const std::optional<bool>& on : reading.enabled()) shown << (on ? int(*on) : -1);
+        QCOMPARE(shown, enabled);
     }
 
     void one_relays_limits_are_read_alone() {

@@ -41,6 +41,10 @@ expect /usr/share/doc/tq7420-console/changelog.gz
 if [[ " ${programs[*]} " == *" tq7420-gateway "* ]]; then
   expect /lib/systemd/system/tq7420-gateway.service
   expect /etc/tq7420/gateway.toml
+  for example in tq7420-gateway.rules.yml tq7420-gateway.rules.test.yml \
+    tq7420-gateway-dashboard.json; do
+    expect "/usr/share/doc/tq7420-gateway/examples/$example"
+  done
   conffiles="$(dpkg-deb -I "$deb" conffiles 2>/dev/null)" || fail "the package has no conffiles"
   grep -qxF /etc/tq7420/gateway.toml <<<"$conffiles" ||
     fail "/etc/tq7420/gateway.toml is not a conffile: $conffiles"
@@ -56,8 +60,8 @@ bins="$(grep -c '^/usr/bin/.' "$work/contents" || true)"
 [ "$bins" -eq "${#programs[@]}" ] || fail "/usr/bin holds $bins files, expected ${#programs[@]}"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in fonts-noto-cjk libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite \
-  libqt6httpserver6 libmosquitto1 libtomlplusplus3 libsystemd0; do
+for needed in fonts-noto-cjk libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 \
+  libqt6sql6-sqlite libmosquitto1 libtomlplusplus3 libsystemd0; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 recommends="$(dpkg-deb -f "$deb" Recommends)"

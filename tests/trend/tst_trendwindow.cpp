@@ -204,13 +204,14 @@ private slots:
         QTest::addColumn<int>("baud");
         QTest::addColumn<bool>("hires");
         QTest::addColumn<int>("minimumMs");
-        // Request 8 and reply 21 characters of 11 bits, plus 200 ms for the
-        // module, rounded up to tenths of a second; twice with hundredths.
-        QTest::newRow("9600") << 9600 << false << 300;
-        QTest::newRow("9600 with hundredths") << 9600 << true << 500;
-        QTest::newRow("1200") << 1200 << false << 500;
-        QTest::newRow("300") << 300 << false << 1300;
-        QTest::newRow("115200") << 115200 << false << 300;
+        // Request 8 and reply 21 characters of 11 bits, plus the window's
+        // 550 ms for the module, rounded up to tenths of a second; twice
+        // with hundredths.
+        QTest::newRow("9600") << 9600 << false << 600;
+        QTest::newRow("9600 with hundredths") << 9600 << true << 1200;
+        QTest::newRow("1200") << 1200 << false << 900;
+        QTest::newRow("300") << 300 << false << 1700;
+        QTest::newRow("115200") << 115200 << false << 600;
     }
     void the_interval_never_goes_below_one_round_on_the_line() {
         QFETCH(int, baud);
