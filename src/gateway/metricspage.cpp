@@ -173,6 +173,29 @@ void ModuleFamilies(Exposition& page, const GatewayState& state, quint32 nowTick
                     "1");
     });
 
+    page.family("tq7420_channel_info", "gauge",
+                "A channel that exists (listed and enabled), with its name.");
+    EachModule(state, [&](const Labels& labels, const ModuleState& module) {
+        if (!module.hardwareId) return;  // its enables come with its identity
+        for (int c = 0; c < int(module.temperature.size()); ++c)
+            if (module.channelShown(c))
+                page.sample("tq7420_channel_info",
+                            labels.with("channel", QString::number(c + 1))
+                                .with("channel_name", module.channelName(c)),
+                            "1");
+    });
+
+    page.family("tq7420_relay_info", "gauge", "A relay's mode and input source as read.");
+    EachModule(state, [&](const Labels& labels, const ModuleState& module) {
+        for (int r = 0; r < int(module.relayMode.size()); ++r)
+            if (module.relayMode[size_t(r)] && module.relaySource[size_t(r)])
+                page.sample("tq7420_relay_info",
+                            labels.with("relay", QString::number(r + 1))
+                                .with("mode", module.relayModeName(r))
+                                .with("source", module.relaySourceName(r)),
+                            "1");
+    });
+
     page.family("tq7420_transactions_total", "counter",
                 "Transactions with the module, by how they ended.");
     EachModule(state, [&](const Labels& labels, const ModuleState& module) {
@@ -190,7 +213,7 @@ void ModuleFamilies(Exposition& page, const GatewayState& state, quint32 nowTick
     EachModule(state, [&](const Labels& labels, const ModuleState& module) {
         if (!module.isFresh(nowTick)) return;
         for (size_t c = 0; c < module.temperature.size(); ++c)
-            if (module.temperature[c] && !module.sensorError[c])
+            if (module.temperature[c] && !module.sensorError[c] && module.channelShown(int(c)))
                 page.sample("tq7420_temperature_celsius",
                             labels.with("channel", QString::number(c + 1)),
                             Number(*module.temperature[c]));
@@ -200,7 +223,7 @@ void ModuleFamilies(Exposition& page, const GatewayState& state, quint32 nowTick
                 "Whether the module gave its sensor-error value for the channel.");
     EachModule(state, [&](const Labels& labels, const ModuleState& module) {
         for (size_t c = 0; c < module.temperature.size(); ++c)
-            if (module.temperature[c] || module.sensorError[c])
+            if ((module.temperature[c] || module.sensorError[c]) && module.channelShown(int(c)))
                 page.sample("tq7420_sensor_error", labels.with("channel", QString::number(c + 1)),
                             module.sensorError[c] ? "1" : "0");
     });
@@ -243,8 +266,14 @@ void MqttFamilies(Exposition& page, const GatewayState& state, const ServiceFact
     page.family("tq7420_mqtt_queue_rows", "gauge", "Readings waiting in the queue for the broker.");
     page.sample("tq7420_mqtt_queue_rows", GatewayLabels(state), Count(quint64(mqtt.queueRows)));
     page.family("tq7420_mqtt_dropped_total", "counter",
-                "Readings dropped from the full queue, oldest first.");
+                "Readings lost: dropped from the full queue, oldest first, or neither queued "
+                "nor sent.");
     page.sample("tq7420_mqtt_dropped_total", GatewayLabels(state), Count(mqtt.droppedTotal));
+    page.family("tq7420_mqtt_queue_ok", "gauge", "Whether the queue takes readings.");
+    page.sample("tq7420_mqtt_queue_ok", GatewayLabels(state), mqtt.queueOk ? "1" : "0");
+    page.family("tq7420_mqtt_queue_damaged_total", "counter",
+                "Damaged queue files moved aside and replaced by a fresh queue.");
+    page.sample("tq7420_mqtt_queue_damaged_total", GatewayLabels(state), Count(mqtt.queueDamaged));
 }
 
 void ModbusTcpFamilies(Exposition& page, const GatewayState& state,

@@ -21,7 +21,9 @@ struct ServiceFacts {
         bool connected = false;
         qint64 queueRows = 0;
         quint64 droppedTotal = 0;
-        QString broker;  // the configured URL, for the status page
+        bool queueOk = true;       // the queue takes readings
+        quint64 queueDamaged = 0;  // damaged queue files moved aside
+        QString broker;            // the configured URL, for the status page
     };
     std::optional<Mqtt> mqtt;  // set when [mqtt] is configured
     struct ModbusTcp {
@@ -38,7 +40,8 @@ struct ServiceFacts {
 // The Prometheus text exposition (version 0.0.4) of the whole gateway:
 // every series labelled gateway="<id>", line="<name>" and, for a module's,
 // station and module; a temperature absent while its sensor is in error or
-// stale at `nowTick`.
+// stale at `nowTick`, and every series of a channel that does not exist
+// (ModuleState::channelShown) absent.
 QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
 
 // /healthz: healthy while every line is up and, once it has finished a
