@@ -72,7 +72,7 @@ private slots:
         const Run r = run({argument}, config.path());
         QCOMPARE(r.status, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.trimmed(), QStringLiteral("tq7420-console 1.0"));
+        QCOMPARE(r.out.trimmed(), QStringLiteral("tq7420-console " TQ7420_VERSION));
     }
 };
 
