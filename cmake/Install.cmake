@@ -81,11 +81,15 @@ if(TARGET tq7420-gateway)
     COMPONENT gateway)
   install(FILES ${TQ_PACKAGING_DIR}/gateway.toml DESTINATION /etc/tq7420 COMPONENT gateway)
   list(APPEND TQ_CONFFILES_gateway /etc/tq7420/gateway.toml)
-  # The unit is systemd's alone: lintian is told why there is no init.d script.
-  install(FILES ${TQ_PACKAGING_DIR}/debian/tq7420-gateway.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tq7420-gateway
-    COMPONENT gateway)
 endif()
+
+# What lintian is told, with the reasons: the unit is systemd's alone, with
+# no init.d script, and the calls that fortification cannot check.
+foreach(component IN LISTS TQ_COMPONENTS)
+  install(FILES ${TQ_PACKAGING_DIR}/debian/${TQ_PACKAGE_${component}}.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${TQ_PACKAGE_${component}}
+    COMPONENT ${component})
+endforeach()
 
 # Manual pages and the changelog are installed compressed, as Debian wants
 # them; gzip -n leaves the name and time out, so the result is reproducible.
