@@ -56,7 +56,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts()); },
+        [this] { return pageWriter_.page(poller_->state(), clock_.tickCount(), facts()); },
         [this] { return HealthOf(poller_->state()); });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
