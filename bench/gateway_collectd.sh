@@ -21,14 +21,14 @@
 # collectd runs in the foreground (-f) with a file of this script's own; its
 # Debian service is never started or enabled.
 # Usage: bench/gateway_collectd.sh [SECONDS] [LINES] [STATIONS] [SCRAPES]
-#   (build first; SECONDS default 60; LINES 32; STATIONS 8; SCRAPES 200)
+#   (build first; SECONDS default 60; LINES 32; STATIONS 8; SCRAPES 500)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_RUN="${1:-60}"
 LINES="${2:-32}"
 STATIONS="${3:-8}"
-SCRAPES="${4:-200}"
+SCRAPES="${4:-500}"
 WARMUP=15
 COLLECTD=/usr/sbin/collectd
 [ -x "$COLLECTD" ] && [ -f /usr/lib/collectd/modbus.so ] ||
@@ -49,6 +49,9 @@ done
 
 # Requests the simulators have heard so far, all lines together.
 heard() { cat "$WORK"/sim*.log | grep -c ' RX ' || true; }
+# CPU time in clock ticks, user and system, of every thread the process has
+# had: collectd's web server serves each scrape on a thread that then ends.
+# Ticks are coarse (10 ms): the runs are long enough for a few per cent.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 
