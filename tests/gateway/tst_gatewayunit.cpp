@@ -74,8 +74,7 @@ private slots:
         for (const char* line :
              {"Type=notify", "NotifyAccess=main", "WatchdogSec=30",
               "ExecStart=/usr/bin/tq7420-gateway --config /etc/tq7420/gateway.toml",
-              "ExecReload=/bin/sh -c 'kill -HUP $MAINPID'", "Restart=on-failure",
-              "DynamicUser=yes",
+              "ExecReload=/bin/sh -c 'kill -HUP $MAINPID'", "Restart=on-failure", "DynamicUser=yes",
               "SupplementaryGroups=dialout", "StateDirectory=tq7420-gateway",
               "ConfigurationDirectory=tq7420", "ProtectSystem=strict", "ProtectHome=yes",
               "NoNewPrivileges=yes", "PrivateTmp=yes",
