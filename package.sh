@@ -12,11 +12,20 @@
 #                                gateway's under a real systemd in a minimal
 #                                bookworm, and the install sizes there
 #                                (tests/system/system_test.sh; slow)
+#   ./package.sh windows [--test]  the Windows installer and portable zip in
+#                                build-windows/ (scripts/windows.sh); --test
+#                                runs the tests under Wine afterwards
 #
 # Install them with:
 #   sudo apt install ./build-package/tq7420-gateway_*.deb    # a plant's box
 #   sudo apt install ./build-package/tq7420-console_*.deb    # a desktop
 set -euo pipefail
+if [ "${1:-}" = windows ]; then
+  shift
+  source "$(dirname "${BASH_SOURCE[0]}")/scripts/windows.sh"
+  tq_windows_main "$@"
+  exit
+fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 arch=""
 run_tests=0
@@ -27,11 +36,11 @@ for arg in "$@"; do
     --test) run_tests=1 ;;
     --system-test) system_test=1 ;;
     -h | --help)
-      sed -n '2,20s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+      sed -n '2,23s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
       exit 0
       ;;
     *)
-      echo "Unknown argument '$arg': ./package.sh [arm64 [--test]] | --system-test" >&2
+      echo "Unknown argument '$arg': ./package.sh [arm64 [--test]] | --system-test | windows [--test]" >&2
       exit 1
       ;;
   esac

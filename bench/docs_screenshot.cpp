@@ -17,9 +17,8 @@
 #include "console/fonts.h"
 #include "module/temperaturecsv.h"
 #include "protocol/hextext.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/consolefixture.h"
+#include "support/simulatedmodules.h"
 #include "trend/trendlogwindow.h"
 #include "trend/trendplot.h"
 
@@ -28,14 +27,7 @@ namespace {
 int Console(const QString& language, const QString& out) {
     tq::ApplyLanguage(*tq::LanguageFromCode(language));
     tq::test::ConsoleFixture f;
-    tq::sim::ModuleSetup setup;
-    setup.hardwareId = 0x1234;
-    tq::sim::Module module(f.clock, setup);
-    tq::sim::SlaveEngine engine(module, f.clock, [](const QByteArray&) {});
-    f.serial.onWrite = [&](const QByteArray& frame) {
-        const QByteArray reply = engine.replyTo(frame);
-        if (!reply.isEmpty()) f.serial.arriveAt(f.clock.tickCount() + 10, reply);
-    };
+    const tq::test::SimulatedModules module(f.clock, f.serial);
     f.open();
     f.frame->show();
     f.openPort();
@@ -57,6 +49,7 @@ int Log(const QString& out) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return 1;
     file.write((tq::TemperatureCsvHeader() + QLatin1Char('\n')).toUtf8());
+    const tq::ModuleParameter temp = *tq::ParameterNamed(QStringLiteral("temp1"));
     const QDateTime start(QDate(2026, 12, 24), QTime(0, 0), Qt::OffsetFromUTC, 8 * 3600);
     for (qint64 r = 0; r < 7 * 24 * 3600; ++r) {
         tq::TemperatureRow row;
@@ -71,11 +64,10 @@ int Log(const QString& out) {
                 cycle > 8 && cycle < 17 ? 40 * (1 - std::exp(-(cycle - 8) / 1.5)) : 0;
             const double v = 18 + 2.5 * std::sin(hour / 24 * 6.283) + furnace * (1 - c / 10.0) +
                              c * 1.5 + 0.2 * std::sin(r / (70.0 + 9 * c));
-            row.cells[c] = QString::number(v, 'f', 1);
+            row.channels[c] = tq::ModuleValue::Of(temp, std::lround(v * 10));
         }
         if (hour > 80 && hour < 83) {
-            row.cells[5].clear();
-            row.note = QStringLiteral("ch6 sensor error");
+            row.channels[5] = tq::ModuleValue::Of(temp, tq::SensorErrorTenths);
         }
         file.write((tq::TemperatureCsvLine(row) + QLatin1Char('\n')).toUtf8());
     }

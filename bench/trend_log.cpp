@@ -44,6 +44,7 @@ void WriteWeek(const QString& path, qint64 rows) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write((tq::TemperatureCsvHeader() + QLatin1Char('\n')).toUtf8());
+    const tq::ModuleParameter temp = *tq::ParameterNamed(QStringLiteral("temp1"));
     const QDateTime start(QDate(2026, 12, 24), QTime(0, 0), Qt::OffsetFromUTC, 8 * 3600);
     QByteArray chunk;
     for (qint64 r = 0; r < rows; ++r) {
@@ -55,11 +56,10 @@ void WriteWeek(const QString& path, qint64 rows) {
         for (int c = 0; c < 8; ++c) {
             const double day = std::sin(r / 13'750.0 + c);
             const double v = 20 + 3 * c + 4 * day + 0.3 * std::sin(r / (40.0 + 7 * c));
-            row.cells[c] = QString::number(v, 'f', 1);
+            row.channels[c] = tq::ModuleValue::Of(temp, std::lround(v * 10));
         }
         if (r % 86'400 > 40'000 && r % 86'400 < 40'900) {
-            row.cells[5].clear();
-            row.note = QStringLiteral("ch6 sensor error");
+            row.channels[5] = tq::ModuleValue::Of(temp, tq::SensorErrorTenths);
         }
         chunk += (tq::TemperatureCsvLine(row) + QLatin1Char('\n')).toUtf8();
         if (chunk.size() > (1 << 20)) {

@@ -1,4 +1,4 @@
-// The trend window's picture for the README: twenty minutes of a simulated
+// The trend window's picture for the documents: twenty minutes of a simulated
 // module on the virtual clock, shown offscreen and grabbed to a PNG.
 #include <QApplication>
 #include <QComboBox>

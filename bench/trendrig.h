@@ -4,25 +4,25 @@
 #include <memory>
 
 #include "link/serialtransport.h"
-#include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
+#include "support/simulatedline.h"
 #include "support/virtualclock.h"
 #include "trend/trendwindow.h"
 
 namespace tq::bench {
 
 // A trend window on the virtual clock over the fake serial library, with a
-// module behind the port whose eight channels settle towards their own
-// temperatures with a little ripple; CH6 has a loose sensor for a while.
+// module behind the port (answering 25 ms after each request) whose eight channels settle towards
+// their own temperatures with a little ripple; CH6 has a loose sensor for a while.
 struct TrendRig {
-    TrendRig() : serial(clock), transport(serial, 1) {
+    TrendRig()
+        : serial(clock),
+          transport(serial, 1),
+          line(
+              clock, serial, [this](const QByteArray& frame) { return answer(frame); }, 1, 25) {
         serial.addPort(1);
         transport.open(LineSettings{});
-        serial.onWrite = [this](const QByteArray& frame) {
-            const QByteArray reply = answer(frame);
-            if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + 25, reply);
-        };
         window = std::make_unique<TrendWindow>(transport, TrendLinkInfo{"COM1", 9600, 1}, clock,
                                                messages);
     }
@@ -39,37 +39,29 @@ struct TrendRig {
 
     QByteArray answer(const QByteArray& request) const {
         const int address = (quint8(request[2]) << 8) | quint8(request[3]);
-        QByteArray reply = request.left(2);
-        const auto word = [&reply](quint16 w) {
-            reply.append(char(w >> 8));
-            reply.append(char(w & 0xff));
-        };
         const qint64 t = clock.now();
+        QList<quint16> words;
         if (address == 0x0028) {
-            reply.append(char(16));
-            for (int c = 0; c < 8; ++c) word(quint16(Tenths(c, t)));
+            for (int c = 0; c < 8; ++c) words << quint16(Tenths(c, t));
         } else if (address == 0x02a8) {
-            reply.append(char(16));
             for (int c = 0; c < 4; ++c) {
                 const qint32 h = Tenths(c, t) * 10 + static_cast<qint32>(t / 1000 % 10);
-                word(quint16(quint32(h) >> 16));
-                word(quint16(h & 0xffff));
+                words << quint16(quint32(h) >> 16) << quint16(h & 0xffff);
             }
         } else if (address >= 0x03ac && address < 0x03b0) {
-            reply.append(char(2));
-            word(300);
+            words << 300;
         } else if (address >= 0x03c0 && address < 0x03c4) {
-            reply.append(char(2));
-            word(260);
+            words << 260;
         } else {
             return {};
         }
-        return WithCrc(reply);
+        return test::ReadReply(request, words);
     }
 
     test::VirtualClock clock;
     test::FakeSerialLibrary serial;
     SerialTransport transport;
+    test::SimulatedLine line;
     test::RecordingMessageSink messages;
     std::unique_ptr<TrendWindow> window;
 };

@@ -7,7 +7,7 @@ if(NOT ROOT OR NOT CLANG_FORMAT)
 endif()
 
 set(patterns)
-foreach(folder src tests fuzz bench)
+foreach(folder src tests fuzz bench packaging)
   list(APPEND patterns "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
 endforeach()
 file(GLOB_RECURSE files ${patterns})

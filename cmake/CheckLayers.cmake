@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.21)
 # Run as: cmake -DSOURCE_DIR=<src> [-DLINKS_FILE=<build>/layer-links.txt] -P CheckLayers.cmake
 #
 # The table is cmake/Layers.cmake: each layer may include its own headers and
-# those of the layers it names; nothing else.
+# those of the layers it names; nothing else, whether written "layer/file.h"
+# or <layer/file.h>.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 tq_read_layers(TQ_LAYER)
 
@@ -62,11 +63,22 @@ foreach(file IN LISTS files)
         continue()  # a generated file of the same target (moc)
       endif()
       string(REGEX MATCH "^[^/]+" target "${included}")
-      if(NOT target IN_LIST ALLOWED_${layer})
-        message(SEND_ERROR
-          "src/${file}:${number}: the ${layer} layer may not include \"${included}\"")
-        math(EXPR failures "${failures} + 1")
+      set(shown "\"${included}\"")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      # A system or library header (<QtCore/qglobal.h>, <toml++/toml.h>)
+      # unless its folder is a layer's.
+      set(included "${CMAKE_MATCH_1}")
+      string(REGEX MATCH "^[^/]+" target "${included}")
+      if(NOT included MATCHES "/" OR NOT target IN_LIST LAYERS)
+        continue()
       endif()
+      set(shown "<${included}>")
+    else()
+      continue()
+    endif()
+    if(NOT target IN_LIST ALLOWED_${layer})
+      message(SEND_ERROR "src/${file}:${number}: the ${layer} layer may not include ${shown}")
+      math(EXPR failures "${failures} + 1")
     endif()
   endforeach()
 endforeach()

@@ -104,9 +104,12 @@ function(tq_compressed source output)
   set(TQ_COMPRESSED ${TQ_COMPRESSED} ${output} PARENT_SCOPE)
 endfunction()
 
+# Each page is made from its template and its program's option tables
+# (packaging/man/CMakeLists.txt), and goes with its program's package.
 foreach(component IN LISTS TQ_COMPONENTS)
   foreach(program IN LISTS TQ_PROGRAMS_${component})
-    tq_compressed(${TQ_PACKAGING_DIR}/man/${program}.1 ${TQ_PACKAGING_OUT}/man/${program}.1.gz)
+    tq_manual_page(${program} ${TQ_PACKAGING_OUT}/man1/${program}.1)
+    tq_compressed(${TQ_PACKAGING_OUT}/man1/${program}.1 ${TQ_PACKAGING_OUT}/man/${program}.1.gz)
     install(FILES ${TQ_PACKAGING_OUT}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
       COMPONENT ${component})
   endforeach()
@@ -119,6 +122,15 @@ foreach(component IN LISTS TQ_COMPONENTS)
   install(FILES ${TQ_PACKAGING_OUT}/doc/changelog.gz ${TQ_PACKAGING_DIR}/debian/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TQ_PACKAGE_${component}} COMPONENT ${component})
 endforeach()
+
+# The gateway's package carries the plant documentation: installing,
+# configuring and reloading the service, its metrics and MQTT topics with
+# their tables. The plant's examples go here too as they come
+# (share/doc/tq7420-gateway/examples).
+if(TARGET tq7420-gateway)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/gateway.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TQ_PACKAGE_gateway} COMPONENT gateway)
+endif()
 
 # The changelog's newest entry names the version being built.
 file(STRINGS ${TQ_PACKAGING_DIR}/debian/changelog newest LIMIT_COUNT 1)

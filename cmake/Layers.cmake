@@ -5,17 +5,18 @@
 #
 #   platform    clock, settings, messages, language, signals  (QtCore)
 #   protocol    hex text, CRC, register map, codecs, reply rules
-#   serial      serial port object, line arbiter, serial library layer
-#   link        one request and its reply over any line: engine, framer, timing, transports
+#   serial      serial port object, serial library layer
+#   link        one request and its reply over any line: engine, framer, timing, transports, turns
 #   module      what a TQ7420 is: named parameters, session, dumps, restore plans, CSV rows
 #   autodetect  the auto-detect engine
 #   sim         the module simulator
 #   ctl         tq7420ctl's commands
 #   gateway     the service that polls every module: configuration, metrics, MQTT
-#   console     the main window and its panels
+#   console     the main window, its panels and its line arbiter
 #   trend       the temperature trend window and its polling
 #   startup     entry routine and splash
-#   commands    what the window's menus do: configuration files, trend, auto-detect
+#   commands    what the window's menus do: configuration files, trend, auto-detect,
+#               and the window's line as a transport they share
 #   app         main, the frame and its menus, the desktop platform, the command line
 set(TQ_LAYERS
   "platform:"

@@ -38,12 +38,13 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # test (./test.sh): what the tests check with or start themselves: clang-format
 # for the format check, libmodbus (found with pkg-config) and mbpoll as
 # independent Modbus peers, ser2net as a real device server, lintian for the
-# package test, Python's json and csv modules reading the tool's output as a
-# script would; a real Prometheus server and promtool, a real Mosquitto broker
+# package test, man-db (man --warnings) for the manual pages' check, Python's
+# json and csv modules reading the tool's output as a script would; a real
+# Prometheus server and promtool, a real Mosquitto broker
 # and its clients, openssl for a test CA, systemd-analyze for the unit, and
 # curl for the benchmarks' scrapes.
 TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
-  ser2net lintian python3 curl prometheus mosquitto mosquitto-clients openssl systemd)
+  ser2net lintian man-db python3 curl prometheus mosquitto mosquitto-clients openssl systemd)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
@@ -69,6 +70,16 @@ TQ_SYSTEM_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" debootstrap systemd-container cu
 # the benchmark runs collectd in the foreground with a file of its own.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
 TQ_BENCH_PACKAGES=("${TQ_TEST_PACKAGES[@]}" collectd-core libmodbus5 libmicrohttpd12 libprotobuf-c1)
+# windows (./package.sh windows): the cross build for 64-bit Windows on top of
+# the run list, whose Qt gives the host tools (moc, rcc, uic, lrelease) and
+# Qt's own translations: MinGW's GCC with POSIX threads (Qt and std::thread
+# need them) and its tools, dpkg-dev for apt-get source's unpacking of Qt's
+# source, NSIS for the installer, zip for the portable folder; Wine, Xvfb's
+# helpers and ImageMagick for the tests under Wine (xdotool clicks the
+# window's buttons, import takes its screenshot).
+# shellcheck disable=SC2034 # read by name in tq_missing_packages
+TQ_WINDOWS_PACKAGES=("${TQ_RUN_PACKAGES[@]}" g++-mingw-w64-x86-64-posix mingw-w64-tools
+  dpkg-dev xz-utils nsis zip wine64 x11-utils xdotool imagemagick python3)
 
 # Packages that ship a system service. The tests start their own instances
 # on free ports; the one that Debian would start and enable on installing
@@ -79,7 +90,7 @@ TQ_BENCH_PACKAGES=("${TQ_TEST_PACKAGES[@]}" collectd-core libmodbus5 libmicrohtt
 TQ_SERVICE_PACKAGES=(ser2net prometheus mosquitto collectd-core)
 
 # The jobs that have a package list.
-TQ_JOBS=(run package test fuzz arm64 system bench)
+TQ_JOBS=(run package test fuzz windows arm64 system bench)
 
 # The packages of JOB (one of TQ_JOBS) that are not installed.
 tq_missing_packages() {

@@ -1187,6 +1187,10 @@ line</translation>
         <translation>reading was cancelled</translation>
     </message>
     <message>
+        <source>之前打开的文件仍在读取，请稍后再试</source>
+        <translation>files opened before are still being read; try again later</translation>
+    </message>
+    <message>
         <source>无法打开记录 %1：%2</source>
         <translation>Cannot open the log %1: %2</translation>
     </message>

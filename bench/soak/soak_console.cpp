@@ -14,10 +14,9 @@
 #include "console/monitorbox.h"
 #include "platform/messages.h"
 #include "serial/ccomm.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
@@ -95,24 +94,12 @@ int main(int argc, char** argv) {
     test::MemorySettingsStore settings;
     CountingMessageSink messages;
 
-    sim::ModuleSetup setup;
-    setup.hardwareId = 0x1234;
-    sim::Module module(clock, setup);
-    long replies = 0;
     sim::FaultOptions faults;
     faults.dropPercent = 5;  // some presses go unanswered, as on a poor line
-    sim::SlaveEngine engine(
-        module, clock,
-        [&](const QByteArray& bytes) {
-            ++replies;
-            serial.arrive(bytes);
-        },
-        faults, 7420);
+    test::SimulatedModules module(clock, {test::SimulatedModules::OneModule()}, faults, 7420);
+    module.attach(serial);
     long requests = 0;
-    serial.onWrite = [&](const QByteArray& frame) {
-        ++requests;
-        engine.receive(frame);
-    };
+    module.onFrame = [&](const QByteArray&) { ++requests; };
 
     std::unique_ptr<frmMain> window =
         CreateConsoleWindow(ConsoleServices{serial, clock, settings, messages});
@@ -141,9 +128,11 @@ int main(int argc, char** argv) {
         buttons[static_cast<int>(press % buttons.size())]->click();
         clock.advance(600);  // the reply, the end of its burst and the reply timer
         QCoreApplication::processEvents();
-        // The fake library records every call and frame for tests; that is not the console's.
+        // The fake library and the line record every call and frame for tests; that is
+        // not the console's.
         serial.clearCalls();
         serial.clearWritten();
+        module.heard.clear();
         if (press == kFirst) first = {ResidentKilobytes(), OpenFiles()};
     }
     const Figures last{ResidentKilobytes(), OpenFiles()};
@@ -153,7 +142,7 @@ int main(int argc, char** argv) {
     std::printf(
         "console soak: %ld button presses on the virtual clock, %ld requests, %ld replies "
         "from the simulated module, %ld message boxes\n",
-        presses, requests, replies, messages.shown);
+        presses, requests, static_cast<long>(module.replies), messages.shown);
     std::printf("after %ld presses: RSS %ld kB, %ld open files\n", kFirst, first.rssKb,
                 first.files);
     std::printf("after %ld presses: RSS %ld kB, %ld open files\n", presses, last.rssKb, last.files);

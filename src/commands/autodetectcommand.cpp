@@ -9,7 +9,6 @@
 #include "console/portpanel.h"
 #include "console/replydispatcher.h"
 #include "platform/clock.h"
-#include "protocol/hextext.h"
 #include "protocol/requests.h"
 
 namespace tq {
@@ -24,7 +23,7 @@ QString Attempt(Text text, qint32 port, qint32 rate) {
 }  // namespace
 
 QByteArray AutoDetectCommand::BuildProbe() {
-    return WithCrc(ProbeRequestBytes());
+    return ProbeFrame();
 }
 
 AutoDetectCommand::AutoDetectCommand(frmMain& window)

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
-#include "serial/linearbiter.h"
+#include "console/linearbiter.h"
 
 namespace tq {
 
@@ -22,7 +22,8 @@ class frmMain;
 class AutoDetectCommand : public QObject {
     Q_OBJECT
 public:
-    // The probe: a read of the five registers from 0x0000 at station 00.
+    // The probe: a read of the five registers from 0x0000 at station 00, with
+    // its CRC (protocol/requests.h).
     static QByteArray BuildProbe();
 
     // Creates the window's idle engine; a press of the window's `Command1`

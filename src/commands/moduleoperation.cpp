@@ -3,10 +3,10 @@
 #include <QProgressDialog>
 
 #include "commands/parametertexts.h"
+#include "commands/sharedlinetransport.h"
 #include "console/commandsender.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
-#include "link/sharedlinetransport.h"
 #include "module/modulesession.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "protocol/decoders.h"
 #include "protocol/listtexts.h"
 
 namespace tq {
@@ -72,9 +71,9 @@ QString WindowValueText(const ModuleParameter& p, RawValue raw, int model) {
             return ShownListText(p.id, static_cast<int>(raw), *text);
         return QCoreApplication::translate("tq::ParameterTexts", "代码 %1").arg(raw);
     }
-    const QString text = DisplayText(p, raw, model);
     // The files keep 错误; the window says it in its language.
-    return text == SensorErrorText() ? QCoreApplication::translate("tq::Controls", "错误") : text;
+    if (IsSensorError(p, raw)) return QCoreApplication::translate("tq::Controls", "错误");
+    return DisplayText(p, raw, model);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #include "commands/trendcommand.h"
 
+#include "commands/sharedlinetransport.h"
 #include "console/frmmain.h"
 #include "console/monitorbox.h"
 #include "console/screenfit.h"
-#include "link/sharedlinetransport.h"
 #include "platform/filedialogs.h"
 #include "trend/trendwindow.h"
 
@@ -36,6 +36,7 @@ bool TrendCommand::open() {
     presence_ = window_.arbiter().attend();
     transport_ = new SharedLineTransport(window_.oComm(), window_.arbiter(),
                                          LineArbiter::Client::Trend, this);
+    info.turns = transport_;
     // A window of its own; the main window's child, so it goes with it.
     trend_ = new TrendWindow(*transport_, info, clock_, messages_, &window_);
     trend_->setObjectName(QStringLiteral("TrendWindow"));

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "serial/linearbiter.h"
+#include "console/linearbiter.h"
 #include "trend/trendwindow.h"
 
 namespace tq {

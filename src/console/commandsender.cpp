@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 
+#include "console/linearbiter.h"
 #include "console/monitorbox.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
 #include "platform/messages.h"
 #include "protocol/hextext.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 
 namespace tq {
 

@@ -150,9 +150,9 @@ QString SensorErrorShown() {
 
 }  // namespace
 
-void ShowReading(QLineEdit* box, const QString& text) {
-    if (text != SensorErrorText()) {
-        box->setText(text);
+void ShowReading(QLineEdit* box, const TemperatureText& reading) {
+    if (!reading.sensorError) {
+        box->setText(reading.text);
         return;
     }
     if (!box->property(ShownErrorProperty).isValid()) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/fonts.h"
+#include "protocol/decoders.h"
 
 class QComboBox;
 class QGroupBox;
@@ -44,7 +45,7 @@ void SetItemTexts(QComboBox* list, const QStringList& texts);
 
 // Shows a decoded reading in a box; a sensor error in the window's language
 // ("错误", "Error"), which follows a switch of language while it is shown.
-void ShowReading(QLineEdit* box, const QString& text);
+void ShowReading(QLineEdit* box, const TemperatureText& reading);
 
 // The list selection of a decoded reply: the position becomes the selected
 // one; a position with no item, or none at all, changes nothing.

@@ -10,6 +10,7 @@
 #include "console/channeltemperaturepanel.h"
 #include "console/commandsender.h"
 #include "console/fonts.h"
+#include "console/linearbiter.h"
 #include "console/modulesettingspanel.h"
 #include "console/monitorbox.h"
 #include "console/portpanel.h"
@@ -22,7 +23,6 @@
 #include "platform/language.h"
 #include "platform/messages.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 
 namespace tq {
 
@@ -178,10 +178,6 @@ bool frmMain::PortListAvailable() const {
 int frmMain::ChosenModel() const {
     return channelConfig_->ChosenModel();
 }
-void frmMain::SetButtonState() {
-    portPanel_->SetButtonState();
-}
-
 void frmMain::closeEvent(QCloseEvent* event) {
     Unload();
     event->accept();

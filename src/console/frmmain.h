@@ -66,13 +66,11 @@ public:
 
     cComm& oComm() const { return *oComm_; }
     Timer& Timer1() const { return *timer1_; }
-    Timer& timerPCComm() const { return *timerPCComm_; }
     qint32 PendingReply() const;
     void SetPendingReply(qint32 code);
 
     void SendCommand(const QString& text);
     void AppendMonitor(const QString& text);
-    void SetButtonState();
 
     // What the features above the window use instead of its widgets.
 
@@ -102,10 +100,8 @@ public:
     int ChosenModel() const;
 
     PortPanel& portPanel() const { return *portPanel_; }
-    StationBox& stationBox() const { return *stationBox_; }
     MonitorBox& monitor() const { return *txtMonitor_; }
     ReplyDispatcher& dispatcher() const { return *dispatcher_; }
-    CommandSender& sender() const { return *sender_; }
     ModuleSettingsPanel& moduleSettings() const { return *moduleSettings_; }
 
 signals:

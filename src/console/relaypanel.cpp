@@ -109,10 +109,10 @@ void RelayPanel::RegisterDecodes() {
     });
     // Limits have no sensor-error value: F8 00 is a limit of -204.8.
     dispatcher.RegisterDecode(Reply::UpperLimit, [this](const QByteArray& frame) {
-        if (const auto text = TenthsTextAt(frame, 3, false)) upperLimit_->setText(*text);
+        if (const auto text = TenthsTextAt(frame, 3, false)) upperLimit_->setText(text->text);
     });
     dispatcher.RegisterDecode(Reply::LowerLimit, [this](const QByteArray& frame) {
-        if (const auto text = TenthsTextAt(frame, 3, false)) lowerLimit_->setText(*text);
+        if (const auto text = TenthsTextAt(frame, 3, false)) lowerLimit_->setText(text->text);
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "serial/linearbiter.h"
+#include "console/linearbiter.h"
 
 namespace tq::Reply {
 

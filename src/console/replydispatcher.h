@@ -5,9 +5,9 @@
 #include <QObject>
 #include <functional>
 
+#include "console/linearbiter.h"
 #include "console/replycodes.h"
 #include "serial/ccomm.h"
-#include "serial/linearbiter.h"
 
 namespace tq {
 

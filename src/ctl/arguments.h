@@ -9,12 +9,15 @@ namespace tq::ctl {
 
 // One option of a command line: "--name VALUE" (or "--name=VALUE") when it
 // takes a value, else a flag; `shortName` for a one-letter alias ("-o").
+// `help` is what --help and the manual page say; `manual` what the manual
+// page adds after it.
 struct OptionDefinition {
     QString name;
     QString valueName;  // empty for a flag
     QString help;
     QString shortName;
     bool repeatable = false;  // else a second value is refused
+    QString manual = QString();
 };
 
 // Options anywhere among the words; everything else, including negative

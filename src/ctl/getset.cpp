@@ -1,5 +1,6 @@
 // get, set, raw, restart, reset-comm: a module at a station (get: at each of several).
 #include "ctl/commands.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
 #include "ctl/stationtargets.h"
@@ -129,9 +130,14 @@ int RunRaw(ToolContext& ctx) {
                                        .arg(bytes->size()));
     ModuleLink* link = ctx.openTheLink();
     if (!link) return ctx.lastExit;
-    ctx.err() << "TX " << BytesToHexText(WithCrc(*bytes)) << "\n";
-    ctx.err().flush();
+    // The frame as the link sends it, its CRC appended there.
+    const QMetaObject::Connection told =
+        QObject::connect(&link->engine(), &TransactionEngine::sending, [&ctx](const QByteArray& f) {
+            ctx.err() << "TX " << BytesToHexText(f) << "\n";
+            ctx.err().flush();
+        });
     const TransactionResult result = Transact(*link, *bytes, ctx.transactions);
+    QObject::disconnect(told);
     if (!result.reply.isEmpty()) ctx.out() << BytesToHexText(result.reply) << "\n";
     ctx.out().flush();
     if (!result.ok()) return ctx.fail(ExitCodeOf(result), DescribeResult(result));

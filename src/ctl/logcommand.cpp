@@ -2,6 +2,7 @@
 #include <QDateTime>
 
 #include "ctl/commands.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/logrounds.h"
 #include "ctl/toolcontext.h"

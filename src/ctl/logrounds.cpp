@@ -1,84 +1,40 @@
 #include "ctl/logrounds.h"
 
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "module/modulesession.h"
 #include "protocol/decoders.h"
 #include "protocol/registermap.h"
-#include "protocol/requests.h"
 
 namespace tq::ctl {
 
-// One station's reading of a round: the temperature block, then the
-// high-resolution block when asked for.
+// One station's reading of a round: the blocks that hold the logged channels.
 class StationReader {
 public:
-    // `ok`: every request of the row was answered; `lost`: the port failed.
-    using Done = std::function<void(TemperatureRow row, bool answered, bool lost)>;
-
-    StationReader(TransactionEngine& engine, int station, const LogReading& reading, bool wantsLow,
-                  bool wantsHigh)
+    StationReader(TransactionEngine& engine, int station, const LogReading& reading,
+                  TemperatureBlocks blocks)
         : session_(engine, station, reading.transactions),
-          reading_(reading),
-          wantsLow_(wantsLow),
-          wantsHigh_(wantsHigh) {}
+          reader_(session_),
+          channels_(reading.channels),
+          blocks_(blocks) {}
 
     int station() const { return session_.station(); }
 
-    void read(TemperatureRow row, Done done) {
-        auto state = std::make_shared<State>(State{std::move(row), true, false, std::move(done)});
-        if (!wantsLow_) return readHigh(state);
-        send(RegisterId::ChannelTemperature, [this, state](const TransactionResult& result) {
-            if (result.ok()) {
-                for (int c : reading_.channels)
-                    if (!reading_.hires || c >= HighResChannelCount)
-                        state->row.cells[c] =
-                            TenthsTextAt(result.reply, 3 + 2 * c, true).value_or(QString());
-            } else {
-                fail(*state, result);
-                if (state->lost) return finish(state);
-            }
-            readHigh(state);
+    // `row` with the logged channels' values and the first failure's note.
+    void read(TemperatureRow row, std::function<void(TemperatureRow, ReadingOutcome)> done) {
+        reader_.readTemperatures(blocks_, [this, row = std::move(row), done = std::move(done)](
+                                              const TemperatureReading& reading) mutable {
+            for (int c : channels_) row.channels[c] = reading.channels[c];
+            row.note = reading.status.note();
+            done(std::move(row), reading.status.outcome);
         });
     }
 
 private:
-    struct State {
-        TemperatureRow row;
-        bool answered;
-        bool lost;
-        Done done;
-    };
-    void readHigh(const std::shared_ptr<State>& state) {
-        if (!wantsHigh_) return finish(state);
-        send(RegisterId::HighResTemperature, [this, state](const TransactionResult& result) {
-            if (result.ok()) {
-                for (int c : reading_.channels)
-                    if (c < HighResChannelCount)
-                        state->row.cells[c] =
-                            HundredthsTextAt(result.reply, 3 + 4 * c).value_or(QString());
-            } else {
-                fail(*state, result);
-            }
-            finish(state);
-        });
-    }
-    static void fail(State& state, const TransactionResult& result) {
-        if (result.status != TransactionResult::Status::Exception) state.answered = false;
-        state.lost = result.status == TransactionResult::Status::PortError;
-        if (state.row.note.isEmpty() && !state.lost) state.row.note = DescribeResult(result);
-    }
-    static void finish(const std::shared_ptr<State>& state) {
-        state->done(std::move(state->row), state->answered, state->lost);
-    }
-    void send(RegisterId id, ModuleSession::SendDone done) {
-        session_.send(ReadBlockRequestBytes(static_cast<quint8>(session_.station()), id),
-                      SessionStep::ReadGroup(id), true, std::move(done));
-    }
-
     ModuleSession session_;
-    const LogReading& reading_;
-    bool wantsLow_;
-    bool wantsHigh_;
+    ModuleReader reader_;
+    QList<int> channels_;
+    TemperatureBlocks blocks_;
 };
 
 struct LogRounds::Line {
@@ -91,10 +47,10 @@ LogRounds::LogRounds(LogReading reading, Clock& clock, QTextStream& out, QTextSt
     : reading_(std::move(reading)), clock_(clock), out_(out), err_(err), csv_(csv) {
     const QList<int>& channels = reading_.channels;
     const bool hires = reading_.hires;
-    wantsLow_ = std::any_of(channels.begin(), channels.end(),
-                            [&](int c) { return !hires || c >= HighResChannelCount; });
-    wantsHigh_ = hires && std::any_of(channels.begin(), channels.end(),
-                                      [](int c) { return c < HighResChannelCount; });
+    blocks_.tenths = std::any_of(channels.begin(), channels.end(),
+                                 [&](int c) { return !hires || c >= HighResChannelCount; });
+    blocks_.hundredths = hires && std::any_of(channels.begin(), channels.end(),
+                                              [](int c) { return c < HighResChannelCount; });
 }
 
 LogRounds::~LogRounds() = default;
@@ -103,8 +59,8 @@ void LogRounds::addLine(ModuleLink& link, const LineSettings& at, const QList<in
     auto line = std::make_unique<Line>();
     line->line = std::make_unique<ReconnectingLine>(link, at, clock_);
     for (int station : stations)
-        line->readers.push_back(std::make_unique<StationReader>(link.engine(), station, reading_,
-                                                                wantsLow_, wantsHigh_));
+        line->readers.push_back(
+            std::make_unique<StationReader>(link.engine(), station, reading_, blocks_));
     ReconnectingLine* reconnecting = line->line.get();
     QObject::connect(reconnecting, &ReconnectingLine::lost, reconnecting,
                      [this, &link](const QString& reason) {
@@ -149,12 +105,13 @@ void LogRounds::readStation(Line& line, size_t index, const QString& time,
     row.port = line.line->link().label();
     row.station = reader.station();
     reader.read(std::move(row), [this, &line, index, time, rows, done = std::move(done)](
-                                    TemperatureRow read, bool answered, bool lost) mutable {
-        if (lost) {
+                                    TemperatureRow read, ReadingOutcome outcome) mutable {
+        if (outcome == ReadingOutcome::PortLost) {
             line.line->lose();
             read = lostRow(line, read.station, time);
         }
-        ++(answered ? answered_ : unanswered_);
+        ++(outcome == ReadingOutcome::Answered ? answered_ : unanswered_);
+        if (outcome == ReadingOutcome::Refused) ++refused_;
         rows->push_back(std::move(read));
         readStation(line, index + 1, time, std::move(rows), std::move(done));
     });
@@ -183,7 +140,10 @@ void LogRounds::print(const TemperatureRow& r) {
         line += QLatin1String(" ch");
         line += QChar(u'1' + c);
         line += QLatin1Char('=');
-        line += r.cells[c].isEmpty() ? QStringLiteral("-") : r.cells[c];
+        const ModuleValue& value = r.channels[c];
+        line += value.sensorError ? SensorErrorText()
+                : value.isRead()  ? value.numberText()
+                                  : QStringLiteral("-");
     }
     if (!r.note.isEmpty()) {
         line += QLatin1String(" (");
@@ -237,7 +197,8 @@ int LogRounds::exitCode() const {
     const bool everUp = std::any_of(lines_.begin(), lines_.end(),
                                     [](const auto& line) { return line->line->everUp(); });
     if (!everUp) return ExitPortError;
-    return answered_ > 0 ? ExitDone : ExitNoReply;
+    if (answered_ > 0) return ExitDone;
+    return refused_ > 0 ? ExitException : ExitNoReply;
 }
 
 }  // namespace tq::ctl

@@ -9,6 +9,7 @@
 #include "ctl/rowtime.h"
 #include "link/reconnectingline.h"
 #include "link/transactionengine.h"
+#include "module/modulereading.h"
 #include "module/temperaturecsv.h"
 
 namespace tq::ctl {
@@ -43,7 +44,8 @@ public:
 
     // "N rounds; A answered, U unanswered; O outages, S s in all", on `err`.
     void summarize();
-    // 5 when no port ever opened, 0 when some reading was answered, else 2.
+    // 5 when no port ever opened, 0 when some reading was answered, else 3
+    // when a module refused with an exception reply, else 2.
     int exitCode() const;
 
 private:
@@ -56,8 +58,7 @@ private:
     void print(const TemperatureRow& row);
 
     LogReading reading_;
-    bool wantsLow_;
-    bool wantsHigh_;
+    TemperatureBlocks blocks_;
     Clock& clock_;
     QTextStream& out_;
     QTextStream& err_;
@@ -67,6 +68,7 @@ private:
     qint64 rounds_ = 0;
     qint64 answered_ = 0;
     qint64 unanswered_ = 0;
+    qint64 refused_ = 0;  // unanswered with an exception reply
 };
 
 }  // namespace tq::ctl

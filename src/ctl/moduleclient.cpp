@@ -1,5 +1,6 @@
 #include "ctl/moduleclient.h"
 
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 
 namespace tq::ctl {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "ctl/modulelink.h"
+#include "link/modulelink.h"
 #include "module/modulesession.h"
 
 namespace tq::ctl {

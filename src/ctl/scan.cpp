@@ -1,15 +1,16 @@
 // scan: ports x baud rates x parities, or a sweep of station numbers.
-#include <unistd.h>
 
 #include <QDateTime>
 
 #include "ctl/commands.h"
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/scandocument.h"
 #include "ctl/scanner.h"
 #include "ctl/scanoptions.h"
 #include "ctl/toolcontext.h"
 #include "link/replyframer.h"
+#include "platform/terminal.h"
 #include "platform/terminationsignal.h"
 #include "protocol/stationlist.h"
 
@@ -20,7 +21,8 @@ namespace {
 // A progress bar on stderr, drawn only when stderr is a terminal.
 class Progress {
 public:
-    Progress(QTextStream& err, int total) : err_(err), total_(total), shown_(::isatty(2) == 1) {}
+    Progress(QTextStream& err, int total)
+        : err_(err), total_(total), shown_(Terminal::ErrorIsTerminal()) {}
     ~Progress() {
         if (shown_ && drawn_) err_ << "\r" << QString(60, QLatin1Char(' ')) << "\r" << Qt::flush;
     }

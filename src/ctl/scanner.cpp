@@ -1,5 +1,6 @@
 #include "ctl/scanner.h"
 
+#include "ctl/eventloopwaits.h"
 #include "protocol/listtexts.h"
 #include "protocol/requests.h"
 #include "serial/global.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "ctl/modulelink.h"
+#include "link/modulelink.h"
 #include "module/configplan.h"
 #include "module/modulesession.h"
 

@@ -5,133 +5,12 @@
 #include "ctl/helptext.h"
 #include "ctl/listvalueshelp.h"
 #include "ctl/toolcontext.h"
+#include "ctl/tooloptions.h"
 #include "platform/appinfo.h"
 
 namespace tq::ctl {
 
 namespace {
-
-const QList<OptionDefinition>& Options() {
-    static const QList<OptionDefinition> definitions{
-        {QStringLiteral("help"), {}, QStringLiteral("this help"), QStringLiteral("h")},
-        {QStringLiteral("version"), {}, QStringLiteral("the version"), {}},
-        {QStringLiteral("port"),
-         QStringLiteral("PORT"),
-         QStringLiteral("COMn (through the console's port map, TQ7420_PORTS included) or a "
-                        "device path; scan and log take several"),
-         {},
-         true},
-        {QStringLiteral("port-file"),
-         QStringLiteral("FILE"),
-         QStringLiteral("ports, one a line, each with its own line settings and stations if "
-                        "wanted (COM3 19200 8E1 stations=1-8; scan, log), or what scan --json "
-                        "printed: its ports, and for get, dump and diff the stations it found at "
-                        "their line settings"),
-         {},
-         true},
-        {QStringLiteral("baud"), QStringLiteral("RATE"), QStringLiteral("default 9600"),
-         QStringLiteral("b")},
-        {QStringLiteral("parity"), QStringLiteral("none|odd|even"), QStringLiteral("default none"),
-         QStringLiteral("P")},
-        {QStringLiteral("stop"), QStringLiteral("1|2"), QStringLiteral("default 1"),
-         QStringLiteral("s")},
-        {QStringLiteral("station"), QStringLiteral("N"),
-         QStringLiteral("0..255, default 1; 0 reaches any single module on the line"),
-         QStringLiteral("a")},
-        {QStringLiteral("timeout"),
-         QStringLiteral("MS"),
-         QStringLiteral("wait for a reply's first byte; default the line time of request and "
-                        "reply at 11 bits a character plus 200 ms"),
-         {}},
-        {QStringLiteral("retries"),
-         QStringLiteral("N"),
-         QStringLiteral("attempts after the first, default 1 (restart and reset-comm: never)"),
-         {}},
-        {QStringLiteral("model"),
-         QStringLiteral("R|P|K"),
-         QStringLiteral("the model, for input-type texts and codes"),
-         {}},
-        {QStringLiteral("json"), {}, QStringLiteral("one JSON object instead of lines"), {}},
-        {QStringLiteral("find"),
-         {},
-         QStringLiteral("wait for a module at any line settings, as scan looks (--bauds, "
-                        "--parities), not only at --at"),
-         {}},
-        {QStringLiteral("no-verify"), {}, QStringLiteral("do not read written values back"), {}},
-        {QStringLiteral("output"), QStringLiteral("FILE"),
-         QStringLiteral("write to FILE; a folder (FOLDER/) gets FOLDER/station-N.json"),
-         QStringLiteral("o")},
-        {QStringLiteral("dry-run"),
-         {},
-         QStringLiteral("list what would be written, write nothing"),
-         {}},
-        {QStringLiteral("force"), {}, QStringLiteral("restore a dump of another model"), {}},
-        {QStringLiteral("apply-line-settings"),
-         {},
-         QStringLiteral("restart the module and confirm it at its new line settings"),
-         {}},
-        {QStringLiteral("bauds"),
-         QStringLiteral("LIST"),
-         QStringLiteral("rates to try, e.g. 9600,19200 (default every module rate the PC has)"),
-         {}},
-        {QStringLiteral("parities"),
-         QStringLiteral("LIST"),
-         QStringLiteral("parities to try, e.g. none,even (default none,even,odd)"),
-         {}},
-        {QStringLiteral("stations"),
-         QStringLiteral("LIST"),
-         QStringLiteral("stations 1..255, e.g. 1-8,12: get, dump, diff and log reach each in "
-                        "turn on the line; scan sweeps them instead of the probe to station 0"),
-         {}},
-        {QStringLiteral("interval"),
-         QStringLiteral("S"),
-         QStringLiteral("seconds between rounds, default 1; 0 for none"),
-         {}},
-        {QStringLiteral("count"),
-         QStringLiteral("N"),
-         QStringLiteral("rounds, default until Ctrl+C"),
-         {}},
-        {QStringLiteral("csv"),
-         QStringLiteral("FILE"),
-         QStringLiteral("append records to FILE"),
-         {}},
-        {QStringLiteral("channels"),
-         QStringLiteral("LIST"),
-         QStringLiteral("channels, e.g. 1,3-8 (default all)"),
-         {}},
-        {QStringLiteral("hires"),
-         {},
-         QStringLiteral("hundredths for CH1..CH4 (the high-resolution registers)"),
-         {}},
-        {QStringLiteral("first-station"),
-         QStringLiteral("N"),
-         QStringLiteral("station of the first module; default the one after the highest in the "
-                        "record (the template's for a new record)"),
-         {}},
-        {QStringLiteral("at"),
-         QStringLiteral("LINE"),
-         QStringLiteral("factory line settings to wait at, e.g. \"9600 8N1\" (default)"),
-         {}},
-    };
-    return definitions;
-}
-
-const QStringList kLineOptions{QStringLiteral("port"),    QStringLiteral("baud"),
-                               QStringLiteral("parity"),  QStringLiteral("stop"),
-                               QStringLiteral("station"), QStringLiteral("timeout"),
-                               QStringLiteral("retries"), QStringLiteral("model")};
-
-const OptionDefinition* Definition(const QString& name) {
-    for (const OptionDefinition& option : Options())
-        if (option.name == name) return &option;
-    return nullptr;
-}
-
-QList<OptionDefinition> Definitions(const QStringList& names) {
-    QList<OptionDefinition> list;
-    for (const QString& name : names) list << *Definition(name);
-    return list;
-}
 
 QString ToolHelp(int width) {
     constexpr int kCommandColumn = 14;
@@ -145,7 +24,7 @@ QString ToolHelp(int width) {
         text += HelpEntry(QStringLiteral("  ") + c.name, FirstSentence(c.description),
                           kCommandColumn, width);
     text += QStringLiteral("\nLine options (every command):\n");
-    text += OptionHelp(Definitions(kLineOptions), width);
+    text += OptionHelp(OptionDefinitions(LineOptionNames()), width);
     text +=
         QStringLiteral("\n") +
         Wrapped(QStringLiteral("'tq7420ctl COMMAND --help' shows a command's own options."), width);
@@ -158,9 +37,10 @@ QString CommandHelp(const Command& c, int width) {
         Wrapped(QStringLiteral("Usage: tq7420ctl %1 %2").arg(c.name, c.synopsis), width, 4);
     text += QStringLiteral("\n") + Wrapped(c.description, width);
     if (!c.options.isEmpty())
-        text += QStringLiteral("\nOptions:\n") + OptionHelp(Definitions(c.options), width);
+        text += QStringLiteral("\nOptions:\n") + OptionHelp(OptionDefinitions(c.options), width);
     if (c.lineOptions)
-        text += QStringLiteral("\nLine options:\n") + OptionHelp(Definitions(kLineOptions), width);
+        text += QStringLiteral("\nLine options:\n") +
+                OptionHelp(OptionDefinitions(LineOptionNames()), width);
     if (c.moreHelp) text += QStringLiteral("\n") + c.moreHelp(width);
     text += QStringLiteral("\n") + QLatin1String(ExitCodeTable);
     return text;
@@ -169,7 +49,7 @@ QString CommandHelp(const Command& c, int width) {
 }  // namespace
 
 int RunTool(const QStringList& words, QTextStream& out, QTextStream& err) {
-    Arguments args = ParseArguments(words, Options());
+    Arguments args = ParseArguments(words, ToolOptions());
     const auto usage = [&](const QString& why) {
         err << "tq7420ctl: " << why << "\nTry tq7420ctl --help.\n";
         return static_cast<int>(ExitUsage);
@@ -197,7 +77,7 @@ int RunTool(const QStringList& words, QTextStream& out, QTextStream& err) {
     }
     for (auto it = args.values.cbegin(); it != args.values.cend(); ++it) {
         const bool allowed = command->options.contains(it.key()) ||
-                             (command->lineOptions && kLineOptions.contains(it.key()));
+                             (command->lineOptions && LineOptionNames().contains(it.key()));
         if (!allowed) return usage(QStringLiteral("%1 takes no --%2").arg(command->name, it.key()));
     }
     ToolContext ctx(std::move(args), out, err);

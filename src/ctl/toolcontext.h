@@ -8,9 +8,10 @@
 
 #include "ctl/arguments.h"
 #include "ctl/moduleclient.h"
-#include "ctl/modulelink.h"
+#include "ctl/portchoice.h"
 #include "ctl/scanner.h"
 #include "link/linesettings.h"
+#include "link/modulelink.h"
 #include "platform/systemclock.h"
 #include "serial/qtseriallibrary.h"
 

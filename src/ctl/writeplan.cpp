@@ -1,5 +1,6 @@
 #include "ctl/writeplan.h"
 
+#include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
 #include "ctl/interrupts.h"
 #include "module/planwriter.h"

@@ -1,8 +1,27 @@
 #include "gateway/configreader.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace tq::gateway {
+
+QString ConfigProblem::text() const {
+    if (line <= 0) return QStringLiteral("%1: %2").arg(file, message);
+    if (column <= 0) return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
+    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
+}
+
+std::optional<qint64> DurationMs(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,9})(ms|s|m|h)$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const qint64 count = match.captured(1).toLongLong();
+    const QString unit = match.captured(2);
+    if (unit == QLatin1String("ms")) return count;
+    if (unit == QLatin1String("s")) return count * 1000;
+    if (unit == QLatin1String("m")) return count * 60 * 1000;
+    return count * 60 * 60 * 1000;
+}
 
 ConfigPlace PlaceOf(const toml::source_region& region) {
     return {int(region.begin.line), int(region.begin.column)};
@@ -37,11 +56,11 @@ QString TomlTypeName(const toml::node& node) {
 }
 
 void ConfigReader::problem(ConfigPlace place, const QString& message) {
-    result_.problems << ConfigProblem{fileName_, place.line, place.column, message};
+    problems_ << ConfigProblem{fileName_, place.line, place.column, message};
 }
 
 void ConfigReader::warning(ConfigPlace place, const QString& message) {
-    result_.warnings << ConfigProblem{fileName_, place.line, place.column, message};
+    warnings_ << ConfigProblem{fileName_, place.line, place.column, message};
 }
 
 void ConfigReader::checkKeys(const ConfigTable& t, std::initializer_list<const char*> known,

@@ -8,12 +8,22 @@
 #include <optional>
 #include <string_view>
 
-#include "gateway/gatewayconfig.h"
-
 namespace tq::gateway {
+
+// A problem of a configuration, with its place: "FILE:LINE:COLUMN: MESSAGE"
+// (the column left out when not known).
+struct ConfigProblem {
+    QString file;
+    int line = 0;
+    int column = 0;
+    QString message;
+    QString text() const;
+};
 
 // The longest duration a configuration takes for anything.
 inline constexpr qint64 LongestDurationMs = 24LL * 60 * 60 * 1000;
+// "500ms", "10s", "1m", "1h" as milliseconds; nothing for anything else.
+std::optional<qint64> DurationMs(const QString& text);
 
 // A place in the file; toml++ counts lines and columns from 1.
 struct ConfigPlace {
@@ -35,11 +45,12 @@ struct ConfigTable {
 // Reads values out of a parsed file's tables by their keys, each checked
 // for its type, and collects every problem with its place rather than
 // stopping at the first, so that one run of --check-config lists them all.
-// A value that has a problem reads as nothing.
+// A value that has a problem reads as nothing. Problems refuse the file;
+// warnings only tell.
 class ConfigReader {
 public:
-    ConfigReader(QString fileName, ConfigResult& result)
-        : fileName_(std::move(fileName)), result_(result) {}
+    ConfigReader(QString fileName, QList<ConfigProblem>& problems, QList<ConfigProblem>& warnings)
+        : fileName_(std::move(fileName)), problems_(problems), warnings_(warnings) {}
 
     void problem(ConfigPlace place, const QString& message);
     void warning(ConfigPlace place, const QString& message);
@@ -84,7 +95,8 @@ private:
     void wrongType(const toml::node& node, const char* key, const char* typeName);
 
     QString fileName_;
-    ConfigResult& result_;
+    QList<ConfigProblem>& problems_;
+    QList<ConfigProblem>& warnings_;
 };
 
 }  // namespace tq::gateway

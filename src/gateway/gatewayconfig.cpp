@@ -128,7 +128,8 @@ QString TopicProblem(const QString& topic) {
 
 class ConfigParser {
 public:
-    ConfigParser(const QString& fileName, ConfigResult& result) : read_(fileName, result) {}
+    ConfigParser(const QString& fileName, ConfigResult& result)
+        : read_(fileName, result.problems, result.warnings) {}
 
     GatewayConfig parse(const toml::table& root) {
         const ConfigTable top{root, QStringLiteral("the top level")};
@@ -560,24 +561,6 @@ const LineConfig* GatewayConfig::line(const QString& name) const {
     for (const LineConfig& l : lines)
         if (l.name == name) return &l;
     return nullptr;
-}
-
-QString ConfigProblem::text() const {
-    if (line <= 0) return QStringLiteral("%1: %2").arg(file, message);
-    if (column <= 0) return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
-    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
-}
-
-std::optional<qint64> DurationMs(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,9})(ms|s|m|h)$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch()) return std::nullopt;
-    const qint64 count = match.captured(1).toLongLong();
-    const QString unit = match.captured(2);
-    if (unit == QLatin1String("ms")) return count;
-    if (unit == QLatin1String("s")) return count * 1000;
-    if (unit == QLatin1String("m")) return count * 60 * 1000;
-    return count * 60 * 60 * 1000;
 }
 
 ConfigResult ParseGatewayConfig(const QByteArray& text, const QString& fileName) {

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "gateway/configreader.h"
 #include "link/linesettings.h"
 
 namespace tq::gateway {
@@ -96,16 +97,6 @@ struct GatewayConfig {
     bool operator==(const GatewayConfig&) const = default;
 };
 
-// A problem of a configuration, with its place: "FILE:LINE:COLUMN: MESSAGE"
-// (the column left out when not known).
-struct ConfigProblem {
-    QString file;
-    int line = 0;
-    int column = 0;
-    QString message;
-    QString text() const;
-};
-
 struct ConfigResult {
     std::optional<GatewayConfig> config;  // set when there is no problem
     QList<ConfigProblem> problems;        // each refusal, in the file's order
@@ -118,8 +109,5 @@ struct ConfigResult {
 ConfigResult ParseGatewayConfig(const QByteArray& text, const QString& fileName);
 // The same from a file, read with a bound (a FIFO or a huge file is refused).
 ConfigResult ReadGatewayConfig(const QString& path);
-
-// "500ms", "10s", "1m", "1h" as milliseconds; nothing for anything else.
-std::optional<qint64> DurationMs(const QString& text);
 
 }  // namespace tq::gateway

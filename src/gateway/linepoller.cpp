@@ -2,70 +2,13 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "protocol/hextext.h"
-#include "protocol/registermap.h"
-#include "protocol/requests.h"
 
 namespace tq::gateway {
 
 namespace {
-
-// The register words of a read reply (station, function, byte count, words, CRC).
-QList<quint16> WordsOf(const QByteArray& reply) {
-    QList<quint16> words;
-    for (int p = 3; p + 1 < reply.size() - 2; p += 2)
-        words << quint16((quint8(reply.at(p)) << 8) | quint8(reply.at(p + 1)));
-    return words;
-}
-
-double Celsius(const ModuleParameter& p, RawValue raw) {
-    return Register(p.id).encoding == Encoding::SignedHundredths ? raw / 100.0 : raw / 10.0;
-}
-
-const ModuleParameter& Named(const QString& name) {
-    static const QList<ModuleParameter> all = ModuleParameters();
-    for (const ModuleParameter& p : all)
-        if (p.name == name) return p;
-    Q_UNREACHABLE();
-}
-
-// The channels' parameters in tenths and hundredths, looked up once: every
-// reading decodes them.
-const std::array<ModuleParameter, ChannelCount>& ChannelParameters() {
-    static const auto list = [] {
-        std::array<ModuleParameter, ChannelCount> l;
-        for (int c = 0; c < ChannelCount; ++c) l[c] = Named(QStringLiteral("temp%1").arg(c + 1));
-        return l;
-    }();
-    return list;
-}
-
-const std::array<ModuleParameter, HighResChannelCount>& HighResParameters() {
-    static const auto list = [] {
-        std::array<ModuleParameter, HighResChannelCount> l;
-        for (int c = 0; c < HighResChannelCount; ++c)
-            l[c] = Named(QStringLiteral("temp%1.hires").arg(c + 1));
-        return l;
-    }();
-    return list;
-}
-
-// What the slow reading asks for, one register each: the map has no block
-// access for these groups.
-const QList<ModuleParameter>& SlowParameters() {
-    static const QList<ModuleParameter> list = [] {
-        QList<ModuleParameter> l{Named(QStringLiteral("device-temp")), Named(QStringLiteral("id"))};
-        for (int r = 1; r <= RelayCount; ++r) {
-            l << Named(QStringLiteral("relay%1.upper").arg(r));
-            l << Named(QStringLiteral("relay%1.lower").arg(r));
-        }
-        return l;
-    }();
-    return list;
-}
 
 // Due when `at` is not in the future, across a wrap of the tick counter.
 bool IsDue(quint32 at, quint32 now) {
@@ -83,6 +26,14 @@ struct LinePoller::Polled {
     bool silent = false;  // its not answering has been told
     quint32 silentSince = 0;
     bool removed = false;
+};
+
+// A round: the modules that were due when it began, read one after another.
+struct LinePoller::Round {
+    std::vector<PolledPtr> modules;
+    size_t next = 0;
+    quint32 start = 0;
+    bool slowTaken = false;  // a module's slow values were read in it
 };
 
 struct LinePoller::Write {
@@ -103,10 +54,11 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
       link_(*library_, clock, port, config_.name),
       reconnecting_(std::make_unique<ReconnectingLine>(link_, config_.settings, clock)),
       session_(link_.engine(), 1, TransactionOptions{config_.timeoutMs, config_.retries}),
+      reader_(session_),
       wakeTimer_(clock.createTimer()) {
-    state_.name = config_.name;
-    state_.port = config_.port;
-    state_.reason = QStringLiteral("not opened yet");
+    line_.name = config_.name;
+    line_.port = config_.port;
+    line_.reason = QStringLiteral("not opened yet");
     modules_ = modulesFor(config_, intervals_);
     connect(wakeTimer_.get(), &Timer::tick, this, [this] {
         wakeTimer_->stop();
@@ -114,13 +66,26 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     });
     connect(reconnecting_.get(), &ReconnectingLine::lost, this, &LinePoller::onLost);
     connect(reconnecting_.get(), &ReconnectingLine::reconnected, this, &LinePoller::onReconnected);
+    // A reading's requests as the link sends them, with their CRC; each
+    // one's end counted for its module.
+    connect(&link_.engine(), &TransactionEngine::sending, this, [this](const QByteArray& frame) {
+        if (trace_ && !writing()) trace(QStringLiteral("> ") + BytesToHexText(frame));
+    });
+    connect(&reader_, &ModuleReader::transactionEnded, this, [this](const TransactionResult& r) {
+        if (reading_) ++reading_->state.transactions[static_cast<int>(OutcomeOf(r.status))];
+        if (trace_)
+            trace(r.reply.isEmpty()
+                      ? QStringLiteral("< (%1)").arg(DescribeResult(r))
+                      : QStringLiteral("< ") + BytesToHexText(r.reply) +
+                            (r.ok() ? QString() : QStringLiteral(" (%1)").arg(DescribeResult(r))));
+    });
     // A write goes through the session's own requests: traced from its signals.
     connect(&session_, &ModuleSession::requestStarting, this, [this](const SessionStep& step) {
-        if (writing_)
+        if (writing())
             trace(QStringLiteral("> %1 at station %2").arg(StepText(step)).arg(session_.station()));
     });
     connect(&session_, &ModuleSession::replied, this, [this](const QByteArray& frame) {
-        if (writing_) trace(QStringLiteral("< ") + BytesToHexText(frame));
+        if (writing()) trace(QStringLiteral("< ") + BytesToHexText(frame));
     });
 }
 
@@ -157,12 +122,12 @@ std::vector<LinePoller::PolledPtr> LinePoller::modulesFor(const LineConfig& conf
 }
 
 void LinePoller::start() {
-    opening_ = true;
+    state_ = State::Opening;
     reconnecting_->start();
-    opening_ = false;
-    if (!reconnecting_->isUp()) return;
-    state_.up = true;
-    state_.reason.clear();
+    if (!reconnecting_->isUp()) return;  // Down, told by onLost
+    state_ = State::Idle;
+    line_.up = true;
+    line_.reason.clear();
     emit logLine(6, QStringLiteral("%1: port %2 open at %3")
                         .arg(config_.name, config_.port, LineSettingsText(config_.settings)));
     emit lineChanged(state());
@@ -180,10 +145,10 @@ void LinePoller::reconfigure(const LineConfig& config, PollIntervals intervals) 
     }
     const QString port = config.port;
     config_ = config;
-    state_.port = port;
+    line_.port = port;
     modules_ = std::move(kept);
     // A module added to an idle line is due now.
-    if (!busy_) {
+    if (state_ == State::Idle) {
         wakeTimer_->stop();
         next();
     }
@@ -210,7 +175,7 @@ LinePoller::PolledPtr LinePoller::moduleAt(int station) const {
 }
 
 LineState LinePoller::state() const {
-    LineState line = state_;
+    LineState line = line_;
     line.modules = moduleStates();
     return line;
 }
@@ -234,32 +199,30 @@ void LinePoller::trace(const QString& text) {
 }
 
 void LinePoller::next() {
-    if (busy_ || stopping_ || stopped_ || !reconnecting_->isUp()) return;
+    if (state_ != State::Idle) return;
     if (!writes_.empty()) return takeWrite();
     const quint32 now = clock_.tickCount();
-    if (!inRound_) {
-        round_.clear();
+    if (!round_) {
+        auto round = std::make_unique<Round>();
         for (const PolledPtr& m : modules_)
-            if (IsDue(m->dueAt, now)) round_.push_back(m);
-        if (round_.empty()) return armWake();
-        inRound_ = true;
-        roundNext_ = 0;
-        roundStart_ = now;
-        slowTaken_ = false;
+            if (IsDue(m->dueAt, now)) round->modules.push_back(m);
+        if (round->modules.empty()) return armWake();
+        round->start = now;
+        round_ = std::move(round);
     }
-    while (roundNext_ < round_.size()) {
-        const PolledPtr m = round_[roundNext_++];
+    while (round_->next < round_->modules.size()) {
+        const PolledPtr m = round_->modules[round_->next++];
         if (m->removed) continue;
-        m->dueAt = roundStart_ + quint32(m->state.intervalMs);
+        m->dueAt = round_->start + quint32(m->state.intervalMs);
         // The slow values before the temperatures, so that the reading goes
         // out as soon as its reply is in, with the identity it came from.
         // Once a module's identity is known its slow values wait for a round
         // that has not read another's, so that a line's rounds stay near
         // their interval rather than all its modules' falling in one.
         const bool slowDue = m->slowDue || IsDue(m->slowDueAt, clock_.tickCount());
-        if (slowDue && (!m->state.hardwareId || !slowTaken_)) {
-            slowTaken_ = true;
-            return readSlow(m, 0);
+        if (slowDue && (!m->state.hardwareId || !round_->slowTaken)) {
+            round_->slowTaken = true;
+            return readSlow(m);
         }
         return readTemperatures(m);
     }
@@ -267,9 +230,8 @@ void LinePoller::next() {
 }
 
 void LinePoller::endRound() {
-    state_.rounds.observe(elapsedTicks(roundStart_, clock_.tickCount()) / 1000.0);
-    inRound_ = false;
-    round_.clear();
+    line_.rounds.observe(elapsedTicks(round_->start, clock_.tickCount()) / 1000.0);
+    round_.reset();
     next();
 }
 
@@ -282,85 +244,80 @@ void LinePoller::armWake() {
     wakeTimer_->start();
 }
 
-void LinePoller::send(const PolledPtr& m, const QByteArray& request, const SessionStep& step,
-                      std::function<void(const TransactionResult&)> done) {
-    busy_ = true;
-    trace(QStringLiteral("> ") + BytesToHexText(WithCrc(request)));
-    session_.send(
-        request, step, true, [this, m, done = std::move(done)](const TransactionResult& r) {
-            ++m->state.transactions[static_cast<int>(OutcomeOf(r.status))];
-            if (trace_)
-                trace(r.reply.isEmpty()
-                          ? QStringLiteral("< (%1)").arg(DescribeResult(r))
-                          : QStringLiteral("< ") + BytesToHexText(r.reply) +
-                                (r.ok() ? QString()
-                                        : QStringLiteral(" (%1)").arg(DescribeResult(r))));
-            done(r);
-        });
-}
-
-bool LinePoller::carryOn(const TransactionResult& result) {
-    if (stopping_) {
-        busy_ = false;
+bool LinePoller::carryOn(bool portLost) {
+    reading_.reset();
+    if (state_ == State::Stopping) {
         finishStop();
         return false;
     }
-    if (result.status == TransactionResult::Status::PortError) {
-        busy_ = false;
+    if (portLost) {
+        state_ = State::Down;
         reconnecting_->lose();
         return false;
     }
     return true;
 }
 
-void LinePoller::readTemperatures(const PolledPtr& m) {
-    const quint8 station = quint8(m->state.station);
-    send(m, ReadBlockRequestBytes(station, RegisterId::ChannelTemperature),
-         SessionStep::ReadGroup(RegisterId::ChannelTemperature),
-         [this, m](const TransactionResult& r) {
-             if (!carryOn(r)) return;
-             if (!r.ok()) return finishTemperatures(m, false, r);
-             const QList<quint16> words = WordsOf(r.reply);
-             const int first = m->config.hires ? HighResChannelCount : 0;
-             for (int c = 0; c < ChannelCount; ++c) {
-                 if (c < first) continue;
-                 const ModuleParameter& p = ChannelParameters()[c];
-                 const std::optional<RawValue> raw = DecodeWords(p, words.mid(c));
-                 m->state.sensorError[c] = raw && IsSensorError(p, *raw);
-                 m->state.temperature[c] = raw && !m->state.sensorError[c]
-                                               ? std::optional<double>(Celsius(p, *raw))
-                                               : std::nullopt;
-             }
-             readHighRes(m, true);
-         });
+void LinePoller::readSlow(const PolledPtr& m) {
+    state_ = State::Reading;
+    reading_ = m;
+    session_.setStation(m->state.station);
+    const quint32 roundStart = round_->start;
+    reader_.readSlow([this, m, roundStart](const SlowReading& r) {
+        if (!carryOn(r.status.outcome == ReadingOutcome::PortLost)) return;
+        takeSlow(m, r, roundStart);
+        // A module that does not answer at all costs its time-out once, not
+        // again for its temperatures.
+        if (r.status.outcome == ReadingOutcome::Unanswered) return finishModule(m, r.status);
+        readTemperatures(m);
+    });
 }
 
-void LinePoller::readHighRes(const PolledPtr& m, bool answered) {
-    if (!m->config.hires) return finishTemperatures(m, answered, {});
-    const quint8 station = quint8(m->state.station);
-    send(m, ReadBlockRequestBytes(station, RegisterId::HighResTemperature),
-         SessionStep::ReadGroup(RegisterId::HighResTemperature),
-         [this, m](const TransactionResult& r) {
-             if (!carryOn(r)) return;
-             if (!r.ok()) return finishTemperatures(m, false, r);
-             const QList<quint16> words = WordsOf(r.reply);
-             for (int c = 0; c < HighResChannelCount; ++c) {
-                 const ModuleParameter& p = HighResParameters()[c];
-                 const std::optional<RawValue> raw = DecodeWords(p, words.mid(2 * c));
-                 m->state.sensorError[c] = raw && IsSensorError(p, *raw);
-                 m->state.temperature[c] = raw && !m->state.sensorError[c]
-                                               ? std::optional<double>(Celsius(p, *raw))
-                                               : std::nullopt;
-             }
-             finishTemperatures(m, true, {});
-         });
-}
-
-void LinePoller::finishTemperatures(const PolledPtr& m, bool answered,
-                                    const TransactionResult& failure) {
+void LinePoller::takeSlow(const PolledPtr& m, const SlowReading& r, quint32 roundStart) {
     ModuleState& s = m->state;
-    s.up = answered;
-    if (answered) {
+    if (r.deviceTemperature.isRead()) s.deviceTemperature = r.deviceTemperature.degrees();
+    for (int i = 0; i < RelayCount; ++i) {
+        if (r.relays[i].upper.isRead()) s.relayUpper[i] = r.relays[i].upper.degrees();
+        if (r.relays[i].lower.isRead()) s.relayLower[i] = r.relays[i].lower.degrees();
+    }
+    if (r.hardwareId.isRead()) {
+        const auto id = quint16(r.hardwareId.raw);
+        const bool changed = s.hardwareId != id;
+        s.hardwareId = id;
+        if (changed) emit identityRead(s);
+    }
+    // What did not come is asked for again at the next reading.
+    if (!r.status.answered()) return;
+    m->slowDue = false;
+    m->slowDueAt = roundStart + quint32(intervals_.slowMs);
+}
+
+void LinePoller::readTemperatures(const PolledPtr& m) {
+    state_ = State::Reading;
+    reading_ = m;
+    session_.setStation(m->state.station);
+    reader_.readTemperatures(TemperatureBlocks{true, m->config.hires},
+                             [this, m](const TemperatureReading& r) {
+                                 if (!carryOn(r.status.outcome == ReadingOutcome::PortLost)) return;
+                                 takeTemperatures(m, r);
+                             });
+}
+
+void LinePoller::takeTemperatures(const PolledPtr& m, const TemperatureReading& r) {
+    // Values stay as last read where this reading brought none.
+    for (int c = 0; c < ChannelCount; ++c) {
+        const ModuleValue& value = r.channels[c];
+        if (!value.isRead()) continue;
+        m->state.sensorError[c] = value.sensorError;
+        m->state.temperature[c] = value.degrees();
+    }
+    finishModule(m, r.status);
+}
+
+void LinePoller::finishModule(const PolledPtr& m, const ReadingStatus& status) {
+    ModuleState& s = m->state;
+    s.up = status.answered();
+    if (s.up) {
         const QDateTime now = QDateTime::currentDateTime();
         s.readAtMs = now.toMSecsSinceEpoch();
         s.readAtOffsetS = now.offsetFromUtc();
@@ -378,59 +335,9 @@ void LinePoller::finishTemperatures(const PolledPtr& m, bool answered,
         m->silent = true;
         m->silentSince = clock_.tickCount();
         emit logLine(4, QStringLiteral("%1: %2; marked down until it answers")
-                            .arg(moduleLabel(*m), DescribeResult(failure)));
+                            .arg(moduleLabel(*m), status.note()));
     }
-    finishModule(m);
-}
-
-void LinePoller::readSlow(const PolledPtr& m, int index) {
-    const QList<ModuleParameter>& list = SlowParameters();
-    if (index >= list.size()) {
-        m->slowDue = false;
-        m->slowDueAt = roundStart_ + quint32(intervals_.slowMs);
-        return readTemperatures(m);
-    }
-    const ModuleParameter& p = list.at(index);
-    send(m, ReadRequestBytes(quint8(m->state.station), p.id, p.index), SessionStep::Read(p),
-         [this, m, p, index](const TransactionResult& r) {
-             if (!carryOn(r)) return;
-             // A slow value that does not come is asked for again at the
-             // next reading; a module that does not answer at all costs its
-             // time-out once, not again for its temperatures.
-             const std::optional<RawValue> raw =
-                 r.ok() ? DecodeWords(p, WordsOf(r.reply)) : std::nullopt;
-             if (!raw && !r.ok() && r.status != TransactionResult::Status::Exception)
-                 return finishTemperatures(m, false, r);
-             if (!raw) return readTemperatures(m);
-             ModuleState& s = m->state;
-             switch (p.id) {
-                 case RegisterId::DeviceTemperature:
-                     s.deviceTemperature = IsSensorError(p, *raw)
-                                               ? std::nullopt
-                                               : std::optional<double>(Celsius(p, *raw));
-                     break;
-                 case RegisterId::HardwareId: {
-                     const quint16 id = quint16(*raw);
-                     const bool changed = s.hardwareId != id;
-                     s.hardwareId = id;
-                     if (changed) emit identityRead(s);
-                     break;
-                 }
-                 case RegisterId::RelayUpperLimit:
-                     s.relayUpper[p.index] = Celsius(p, *raw);
-                     break;
-                 case RegisterId::RelayLowerLimit:
-                     s.relayLower[p.index] = Celsius(p, *raw);
-                     break;
-                 default:
-                     break;
-             }
-             readSlow(m, index + 1);
-         });
-}
-
-void LinePoller::finishModule(const PolledPtr& m) {
-    busy_ = false;
+    state_ = State::Idle;
     if (!m->removed) emit moduleRead(m->state);
     next();
 }
@@ -448,7 +355,8 @@ void LinePoller::queueWrite(Write w) {
     const auto refuse = [&](const QString& why) {
         w.done(false, QStringLiteral("%1: %2").arg(config_.name, why));
     };
-    if (stopping_ || stopped_) return refuse(QStringLiteral("the line is closing"));
+    if (state_ == State::Stopping || state_ == State::Stopped)
+        return refuse(QStringLiteral("the line is closing"));
     if (!moduleAt(w.station))
         return refuse(QStringLiteral("no module at station %1").arg(w.station));
     if (!reconnecting_->isUp())
@@ -456,7 +364,7 @@ void LinePoller::queueWrite(Write w) {
     if (int(writes_.size()) >= MaxQueuedWrites)
         return refuse(QStringLiteral("%1 writes are waiting already").arg(MaxQueuedWrites));
     writes_.push_back(std::move(w));
-    if (!busy_) {
+    if (state_ == State::Idle) {
         wakeTimer_->stop();
         next();
     }
@@ -471,43 +379,31 @@ void LinePoller::takeWrite() {
                QStringLiteral("%1: no module at station %2").arg(config_.name).arg(w.station));
         return next();
     }
-    busy_ = writing_ = true;
+    state_ = State::Writing;
     session_.setStation(w.station);
     if (w.command) return takeCommand(m, *w.command, std::move(w.done));
     const ModuleParameter p = w.parameter;
     const RawValue raw = w.raw;
     session_.write(p, raw, true, [this, m, p, raw, done = std::move(w.done)](bool ok) {
-        writing_ = false;
         const TransactionResult failure = session_.failure();
-        if (ok) {
+        if (ok)
             ++m->state.transactions[static_cast<int>(TransactionOutcome::Ok)];
-            done(true, JsonText(p, raw));
-        } else {
-            if (!session_.mismatch())
-                ++m->state.transactions[static_cast<int>(OutcomeOf(failure.status))];
-            done(false, session_.failureText(m->state.model.value_or(-1), config_.name));
-        }
-        TransactionResult end = failure;
-        if (ok) end.status = TransactionResult::Status::Ok;
-        if (!carryOn(end)) return;
-        busy_ = false;
-        next();
+        else if (!session_.mismatch())
+            ++m->state.transactions[static_cast<int>(OutcomeOf(failure.status))];
+        done(ok, ok ? JsonText(p, raw)
+                    : session_.failureText(m->state.model.value_or(-1), config_.name));
+        endWrite(ok, failure);
     });
 }
 
 void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done) {
     const auto finished = [this, m, done = std::move(done)](bool ok) {
-        writing_ = false;
         const TransactionResult failure = session_.failure();
         ++m->state.transactions[static_cast<int>(ok ? TransactionOutcome::Ok
                                                     : OutcomeOf(failure.status))];
         done(ok, ok ? QStringLiteral("done")
                     : session_.failureText(m->state.model.value_or(-1), config_.name));
-        TransactionResult end = failure;
-        if (ok) end.status = TransactionResult::Status::Ok;
-        if (!carryOn(end)) return;
-        busy_ = false;
-        next();
+        endWrite(ok, failure);
     };
     if (command == FixedCommand::Restart)
         session_.restart(finished);
@@ -515,16 +411,23 @@ void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone
         session_.resetComm(finished);
 }
 
+void LinePoller::endWrite(bool ok, const TransactionResult& failure) {
+    if (!carryOn(!ok && failure.status == TransactionResult::Status::PortError)) return;
+    state_ = State::Idle;
+    next();
+}
+
 void LinePoller::onLost(const QString& reason) {
-    state_.up = false;
-    state_.reason = reason;
-    inRound_ = false;
-    round_.clear();
+    const bool opening = state_ == State::Opening;
+    state_ = State::Down;
+    line_.up = false;
+    line_.reason = reason;
+    round_.reset();
     wakeTimer_->stop();
     const QString retry = QStringLiteral("trying again after %1 s, then at most every %2 s")
                               .arg(ReconnectingLine::FirstRetryMs / 1000)
                               .arg(ReconnectingLine::LongestRetryMs / 1000);
-    emit logLine(3, opening_
+    emit logLine(3, opening
                         ? QStringLiteral("%1: port %2 does not open: %3; %4")
                               .arg(config_.name, config_.port, reason, retry)
                         : QStringLiteral("%1: port lost: %2; %3").arg(config_.name, reason, retry));
@@ -542,8 +445,9 @@ void LinePoller::onLost(const QString& reason) {
 }
 
 void LinePoller::onReconnected(qint64 afterMs) {
-    state_.up = true;
-    state_.reason.clear();
+    state_ = State::Idle;
+    line_.up = true;
+    line_.reason.clear();
     emit logLine(6, QStringLiteral("%1: port back after %2 s")
                         .arg(config_.name)
                         .arg(afterMs / 1000.0, 0, 'f', 1));
@@ -554,26 +458,28 @@ void LinePoller::onReconnected(qint64 afterMs) {
 }
 
 void LinePoller::stop(std::function<void()> done) {
-    if (stopped_) return done();
+    if (state_ == State::Stopped) return done();
     stopDone_.push_back(std::move(done));
-    if (stopping_) return;
-    stopping_ = true;
+    if (state_ == State::Stopping) return;
+    const bool onLine = state_ == State::Reading || state_ == State::Writing;
+    state_ = State::Stopping;
+    // A reading ends with its request on the line; a write with its read-back.
+    session_.cancel();
     wakeTimer_->stop();
     std::deque<Write> waiting;
     waiting.swap(writes_);
     for (Write& w : waiting)
         w.done(false, QStringLiteral("%1: the line is closing").arg(config_.name));
-    if (!busy_) finishStop();
+    if (!onLine) finishStop();
 }
 
 void LinePoller::finishStop() {
     // The retry timer goes with the reconnecting line: nothing reopens it.
     reconnecting_.reset();
     link_.close();
-    stopping_ = false;
-    stopped_ = true;
-    state_.up = false;
-    state_.reason = QStringLiteral("closed");
+    state_ = State::Stopped;
+    line_.up = false;
+    line_.reason = QStringLiteral("closed");
     std::vector<std::function<void()>> done;
     done.swap(stopDone_);
     for (const auto& d : done) d();

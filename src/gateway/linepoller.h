@@ -12,6 +12,7 @@
 #include "link/modulelink.h"
 #include "link/reconnectingline.h"
 #include "module/moduleparameters.h"
+#include "module/modulereading.h"
 #include "module/modulesession.h"
 #include "platform/clock.h"
 #include "serial/seriallibrary.h"
@@ -52,7 +53,7 @@ public:
     // Ends the transaction in flight, starts no other, closes the port, then
     // `done` (at once when idle). Queued writes fail.
     void stop(std::function<void()> done);
-    bool isStopped() const { return stopped_; }
+    bool isStopped() const { return state_ == State::Stopped; }
 
     using WriteDone = std::function<void(bool ok, const QString& valueOrError)>;
     // Written and read back in its turn; `done(true, value read back as
@@ -78,30 +79,56 @@ signals:
 private:
     struct Polled;
     struct Write;
+    struct Round;
     using PolledPtr = std::shared_ptr<Polled>;
+
+    // Where the line stands. What waits (the round's modules, the queued
+    // writes) is kept beside.
+    //
+    //   NotStarted --start()--> Opening --opened--> Idle
+    //   Opening --does not open--> Down --reconnected--> Idle
+    //   Idle --a write queued--> Writing --done--> Idle
+    //   Idle --a module due--> Reading --done--> Idle
+    //   Reading, Writing --port error--> Down
+    //   Reading, Writing --stop()--> Stopping --the request on the line ends--> Stopped
+    //   NotStarted, Opening, Down, Idle --stop()--> Stopped
+    enum class State {
+        NotStarted,
+        Opening,   // start() opens the port: a failure is told as not opening
+        Down,      // the port is lost or did not open; it is tried again
+        Idle,      // the port is open and nothing is on the line
+        Reading,   // a module's reading is on the line
+        Writing,   // a queued write or command is on the line
+        Stopping,  // stop() came while something was on the line
+        Stopped,   // the port is closed for good
+    };
 
     std::vector<PolledPtr> modulesFor(const LineConfig& config, PollIntervals intervals);
     int intervalOf(const ModuleConfig& module) const;
-    // Starts the next thing the line has to do, unless busy: a queued write,
+    // From Idle: starts the next thing the line has to do, a queued write,
     // the next module of the round, or a new round; else waits for the next
     // module to fall due.
     void next();
     void endRound();
     void armWake();
+    void readSlow(const PolledPtr& m);
+    void takeSlow(const PolledPtr& m, const SlowReading& reading, quint32 roundStart);
     void readTemperatures(const PolledPtr& m);
-    void readHighRes(const PolledPtr& m, bool answered);
-    void finishTemperatures(const PolledPtr& m, bool answered, const TransactionResult& failure);
-    void readSlow(const PolledPtr& m, int index);
-    void finishModule(const PolledPtr& m);
+    void takeTemperatures(const PolledPtr& m, const TemperatureReading& reading);
+    // The module's reading has ended: up when it was answered, told, and on
+    // to the next.
+    void finishModule(const PolledPtr& m, const ReadingStatus& status);
     void takeWrite();
     void queueWrite(Write w);
     void takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done);
-    // One request of a poll; the result counted for the module and traced.
-    void send(const PolledPtr& m, const QByteArray& request, const SessionStep& step,
-              std::function<void(const TransactionResult&)> done);
-    // After each transaction: false when the line was lost or is stopping,
-    // and the line then ends its turn.
-    bool carryOn(const TransactionResult& result);
+    void endWrite(bool ok, const TransactionResult& failure);
+    // After a reading or a write: false when the line was lost or is
+    // stopping, and nothing more of it is done.
+    bool carryOn(bool portLost);
+    // A write's own requests, traced from the session's signals.
+    bool writing() const {
+        return state_ == State::Writing || (state_ == State::Stopping && !reading_);
+    }
     void onLost(const QString& reason);
     void onReconnected(qint64 afterMs);
     void finishStop();
@@ -116,20 +143,14 @@ private:
     ModuleLink link_;
     std::unique_ptr<ReconnectingLine> reconnecting_;
     ModuleSession session_;  // one for the line: the stations take turns
+    ModuleReader reader_;
     std::unique_ptr<Timer> wakeTimer_;
-    LineState state_;  // without its modules, which live in modules_
+    State state_ = State::NotStarted;
+    LineState line_;  // without its modules, which live in modules_
     std::vector<PolledPtr> modules_;
-    std::vector<PolledPtr> round_;
-    size_t roundNext_ = 0;
-    bool inRound_ = false;
-    bool slowTaken_ = false;  // a module's slow values were read in this round
-    quint32 roundStart_ = 0;
+    std::unique_ptr<Round> round_;  // the round under way, if one is
+    PolledPtr reading_;             // the module whose reading is on the line
     std::deque<Write> writes_;
-    bool busy_ = false;  // a transaction or a module's reading is in flight
-    bool writing_ = false;
-    bool opening_ = false;
-    bool stopping_ = false;
-    bool stopped_ = false;
     bool trace_ = false;
     std::vector<std::function<void()>> stopDone_;
 };

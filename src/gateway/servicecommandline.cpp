@@ -3,6 +3,7 @@
 #include <QTextStream>
 
 #include "gateway/gatewayservice.h"
+#include "platform/helplayout.h"
 
 namespace tq::gateway {
 
@@ -60,7 +61,49 @@ ServiceCommandLine ParseServiceCommandLine(const QStringList& words) {
     return line;
 }
 
+QList<ServiceOption> ServiceOptions() {
+    return {
+        {{QStringLiteral("config")},
+         QStringLiteral("FILE"),
+         QStringLiteral("the configuration (TOML), default %1")
+             .arg(QLatin1String(DefaultConfigPath))},
+        {{QStringLiteral("check-config")},
+         QStringLiteral("FILE"),
+         QStringLiteral("check a configuration and exit: each problem as FILE:LINE:COLUMN: "
+                        "message on stderr, 'FILE: valid (N lines, M modules)' on stdout"),
+         QStringLiteral(
+             "It opens no port and listens nowhere. A warning is printed as a problem is, "
+             "after the word warning:, and leaves the file valid.")},
+        {{QStringLiteral("trace")},
+         {},
+         QStringLiteral("log every frame as hex (debug priority)"),
+         QStringLiteral("Without it no frame is logged.")},
+        {{QStringLiteral("h"), QStringLiteral("help")},
+         {},
+         QStringLiteral("this help"),
+         QStringLiteral("It prints the usage, the options, the signals and the exit codes, and "
+                        "exits.")},
+        {{QStringLiteral("version")},
+         {},
+         QStringLiteral("the version"),
+         QStringLiteral("It prints the program's name and version, and exits.")},
+    };
+}
+
 QString ServiceHelp() {
+    // The options' column, and the width of the lines: the help fits 80
+    // columns with one to spare.
+    constexpr int kColumn = 23;
+    constexpr int kWidth = 79;
+    QString options;
+    for (const ServiceOption& option : ServiceOptions()) {
+        QStringList names;
+        for (const QString& name : option.names)
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+        if (!option.valueName.isEmpty()) left += QLatin1Char(' ') + option.valueName;
+        options += HelpEntry(left, option.help, kColumn, kWidth);
+    }
     return QStringLiteral(
                "Usage: tq7420-gateway [--config FILE] [--trace]\n"
                "       tq7420-gateway --check-config FILE\n"
@@ -74,15 +117,9 @@ QString ServiceHelp() {
                "away. Runs in the foreground as a systemd service (Type=notify); the log\n"
                "goes to standard error, one line per event with journald's priority prefix.\n"
                "\n"
-               "Options:\n"
-               "  --config FILE        the configuration (TOML), default\n"
-               "                       %1\n"
-               "  --check-config FILE  check a configuration and exit: each problem as\n"
-               "                       FILE:LINE:COLUMN: message on stderr, 'FILE: valid (N\n"
-               "                       lines, M modules)' on stdout\n"
-               "  --trace              log every frame as hex (debug priority)\n"
-               "  -h, --help           this help\n"
-               "  --version            the version\n"
+               "Options:\n") +
+           options +
+           QStringLiteral(
                "\n"
                "Signals:\n"
                "  SIGHUP   read the configuration again: lines and modules are added and\n"
@@ -93,8 +130,7 @@ QString ServiceHelp() {
                "Exit codes:\n"
                "  0  stopped cleanly; --check-config: the configuration is valid\n"
                "  1  invalid configuration, or usage\n"
-               "  2  could not listen for metrics\n")
-        .arg(QLatin1String(DefaultConfigPath));
+               "  2  could not listen for metrics\n");
 }
 
 int CheckConfig(const QString& path, QTextStream& out, QTextStream& err) {

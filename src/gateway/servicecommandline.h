@@ -22,7 +22,20 @@ struct ServiceCommandLine {
 // --trace, --help, --version (each value also as --option=VALUE).
 ServiceCommandLine ParseServiceCommandLine(const QStringList& words);
 
-// --help: usage, options, signals, files and exit codes.
+// One option of the command line, said once: the names (one letter: a short
+// option), the value's name (empty for a flag), what --help and the manual
+// page say, and what the manual page (packaging/man) adds after it.
+struct ServiceOption {
+    QStringList names;
+    QString valueName;
+    QString help;
+    QString manual = QString();
+};
+
+// Every option, in the order --help lists them.
+QList<ServiceOption> ServiceOptions();
+
+// --help: usage, options, signals and exit codes.
 QString ServiceHelp();
 
 // --check-config: each problem and warning as FILE:LINE:COLUMN: message on

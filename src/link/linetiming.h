@@ -10,9 +10,12 @@ namespace tq {
 // time of a character (protocol/linetime.h).
 namespace LineTiming {
 
-// The protocol's rule under the link's names, not a second one.
+// The protocol's rules under the link's names, not second ones: the line
+// time, and the quiet the line must have kept since the last received byte
+// before a request goes (SilenceUs, at BitsPerCharacter).
 using tq::BitsPerCharacter;
 using tq::LineTimeUs;
+using tq::SilenceUs;
 
 // A pause inside a reply up to this long is taken as part of it: 3.5
 // characters is the RTU rule, but USB adapters hand bytes over in coarse
@@ -21,16 +24,8 @@ inline constexpr int MinInterCharacterTimeoutMs = 50;
 // Added to the line time of request and reply for the module to answer.
 inline constexpr int ReplyAllowanceMs = 200;
 
-// Above this rate the silence between frames is a fixed 1750 us rather than
-// 3.5 characters, as Modbus RTU masters and modules keep it, so that fast
-// lines do not rely on a timer finer than a UART's.
-inline constexpr qint32 FixedSilenceAboveBaud = 19200;
-inline constexpr qint64 FixedSilenceUs = 1750;
-
-// The quiet the line must have kept since the last received byte before a
-// request goes: 3.5 characters, 1750 us above 19200 baud; rounded up.
-qint64 SilenceUs(qint32 baud);
-// max(3.5 characters, 50 ms), rounded up to whole ms.
+// max(3.5 characters, 50 ms), rounded up to whole ms (the silence, which is
+// never fixed where 3.5 characters come near 50 ms).
 int InterCharacterTimeoutMs(qint32 baud);
 // The default wait for the first byte of a reply: the line time of the
 // request and of its expected reply, plus ReplyAllowanceMs.

@@ -66,7 +66,7 @@ void TransactionEngine::start(const QByteArray& request, const TransactionOption
         if (done) done(busy);
         return;
     }
-    request_ = request;
+    request_ = WithCrc(request);
     options_ = options;
     done_ = std::move(done);
     attempts_ = 0;
@@ -128,7 +128,12 @@ int TransactionEngine::firstByteTimeoutMs() const {
 
 void TransactionEngine::send() {
     state_ = State::AwaitingFirstByte;
-    if (!transport_.isOpen() || !transport_.write(request_)) {
+    if (!transport_.isOpen()) {
+        endAttempt(TransactionResult::Status::PortError);
+        return;
+    }
+    emit sending(request_);
+    if (!transport_.write(request_)) {
         endAttempt(TransactionResult::Status::PortError);
         return;
     }

@@ -63,10 +63,16 @@ public:
     qint32 baud() const { return baud_; }
     bool isBusy() const { return state_ != State::Idle; }
 
-    // `request` carries its CRC. `done` is called once, from the event loop
-    // or from within start() when the port fails; a call while busy fails
-    // with PortError.
+    // `request` is the frame without its CRC: the engine appends it, the one
+    // place a request of the link gets one (as libmodbus's RTU backend does
+    // in its send step). `done` is called once, from the event loop or from
+    // within start() when the port fails; a call while busy fails with
+    // PortError.
     void start(const QByteArray& request, const TransactionOptions& options, Done done);
+
+signals:
+    // The request's frame, CRC and all, goes on the line: once per attempt.
+    void sending(const QByteArray& frame);
 
 private:
     enum class State { Idle, AwaitingSilence, AwaitingFirstByte, Receiving, Hunting };
@@ -97,7 +103,7 @@ private:
     std::unique_ptr<Timer> firstByteTimer_;
     std::unique_ptr<Timer> gapTimer_;
     State state_ = State::Idle;
-    QByteArray request_;
+    QByteArray request_;  // with its CRC
     TransactionOptions options_;
     Done done_;
     std::unique_ptr<ReplyFramer> framer_;

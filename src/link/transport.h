@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <functional>
 
 namespace tq {
 
 // The line beneath the transaction engine: write a frame, take what has
 // arrived, and a notice when more may have. One backend opens a port of the
-// serial library itself; another shares the window's line through its arbiter.
+// serial library itself; another shares the window's line, in turns
+// (link/lineturns.h).
 class Transport : public QObject {
     Q_OBJECT
 public:
@@ -22,13 +22,6 @@ public:
     // Milliseconds that every wait for a reply allows on top (a device
     // server's network); 0 for a local line.
     virtual int extraLatencyMs() const { return 0; }
-    // A line shared with others is used in turns: `granted` runs when this
-    // transport's turn begins (perhaps within the call), and endTurn() gives
-    // the line back. A line of the transport's own is always its turn.
-    virtual void requestTurn(std::function<void()> granted) {
-        if (granted) granted();
-    }
-    virtual void endTurn() {}
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.

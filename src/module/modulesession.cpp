@@ -1,7 +1,6 @@
 #include "module/modulesession.h"
 
 #include "protocol/decoders.h"
-#include "protocol/hextext.h"
 #include "protocol/requests.h"
 
 namespace tq {
@@ -10,13 +9,6 @@ namespace {
 
 bool ReadsAsBlock(RegisterId id) {
     return Register(id).blockRegisters > 0 && (Register(id).functions & AllowsRead);
-}
-
-QList<quint16> WordsOf(const QByteArray& reply) {
-    QList<quint16> words;
-    for (int p = 3; p + 1 < reply.size() - 2; p += 2)
-        if (const auto w = UnsignedWordAt(reply, p)) words << *w;
-    return words;
 }
 
 // Whether a parameter is read with the rest of its group in one block read.
@@ -60,7 +52,7 @@ void ModuleSession::send(const QByteArray& request, const SessionStep& step, boo
     emit requestStarting(step);
     // The engine may outlive this session: its call-back checks first.
     QPointer<ModuleSession> self(this);
-    engine_.start(WithCrc(request), options,
+    engine_.start(request, options,
                   [self, step, done = std::move(done)](const TransactionResult& r) {
                       if (!self) return;
                       if (r.status == TransactionResult::Status::Ok ||
@@ -83,7 +75,7 @@ void ModuleSession::readWords(RegisterId id, int index, bool block, const Sessio
             done(std::nullopt);
             return;
         }
-        done(WordsOf(r.reply));
+        done(ReplyWords(r.reply));
     });
 }
 
@@ -150,9 +142,14 @@ void ModuleSession::nextRead(const std::shared_ptr<ReadJob>& job) {
     job->done(job->values);
 }
 
-void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
+void ModuleSession::forgetLastWrite() {
+    // A later failure is told as its own, not as an earlier write's read-back.
     mismatch_.reset();
     readBackFailed_ = false;
+}
+
+void ModuleSession::write(const ModuleParameter& p, RawValue raw, bool verify, Done given) {
+    forgetLastWrite();
     if (cancelled_) {
         failedStep_ = SessionStep::Write(p);
         return given(false);
@@ -207,12 +204,14 @@ void ModuleSession::afterWrite(const ModuleParameter& p, RawValue raw, bool veri
 }
 
 void ModuleSession::restart(Done done) {
+    forgetLastWrite();
     send(WriteSingleRequestBytes(stationByte(), RegisterId::Restart, 0, RestartKey),
          SessionStep::Restart(), false,
          [done = std::move(done)](const TransactionResult& r) { done(r.ok()); });
 }
 
 void ModuleSession::resetComm(Done done) {
+    forgetLastWrite();
     send(WriteSingleRequestBytes(stationByte(), RegisterId::CommReset, 0, CommResetKey),
          SessionStep::CommReset(), false,
          [done = std::move(done)](const TransactionResult& r) { done(r.ok()); });

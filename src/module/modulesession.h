@@ -80,6 +80,7 @@ signals:
 
 private:
     struct ReadJob;
+    void forgetLastWrite();
     void nextRead(const std::shared_ptr<ReadJob>& job);
     void readWords(RegisterId id, int index, bool block, const SessionStep& step,
                    std::function<void(std::optional<QList<quint16>>)> done);

@@ -1,6 +1,6 @@
 #include "module/temperaturecsv.h"
 
-#include "protocol/decoders.h"
+#include <QStringList>
 
 namespace tq {
 
@@ -20,10 +20,9 @@ QString TemperatureCsvLine(const TemperatureRow& row) {
     QStringList fields{row.time, CsvCell(row.port), QString::number(row.station)};
     QStringList notes;
     for (int c = 0; c < ChannelCount; ++c) {
-        const QString cell = row.cells.value(c);
-        const bool sensorError = cell == SensorErrorText();
-        fields << (sensorError ? QString() : CsvCell(cell));
-        if (sensorError) notes << QStringLiteral("ch%1 sensor error").arg(c + 1);
+        const ModuleValue& value = row.channels[c];
+        fields << value.numberText();
+        if (value.sensorError) notes << QStringLiteral("ch%1 sensor error").arg(c + 1);
     }
     if (!row.note.isEmpty()) notes << row.note;
     fields << CsvCell(notes.join(QStringLiteral("; ")));

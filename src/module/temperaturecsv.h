@@ -1,21 +1,21 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <array>
 
+#include "module/modulereading.h"
 #include "platform/lineappender.h"
 #include "protocol/registermap.h"
 
 namespace tq {
 
-// One round's readings of one module, as a temperature log keeps them: a
-// text per channel ("23.5", "23.45", or SensorErrorText() for a sensor
-// error), empty when it was not read.
+// One round's readings of one module, as a temperature log keeps them: the
+// value of each channel logged, not read where a channel is not.
 struct TemperatureRow {
     QString time;  // TimestampText(): milliseconds and the offset
     QString port;  // "COM3", "/dev/ttyUSB0"
     int station = 0;
-    QStringList cells = QStringList(ChannelCount);
+    std::array<ModuleValue, ChannelCount> channels{};
     QString note;  // why a read failed, empty when none did
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -20,5 +21,10 @@ std::optional<FileProblem> ReadableFileProblem(const QString& path, qint64 limit
 // The whole file, or nothing with the reason in `problem`.
 std::optional<QByteArray> ReadBoundedFile(const QString& path, qint64 limit,
                                           FileProblem* problem = nullptr);
+
+// The file opened in `file` for a reader that maps it or reads it in pieces
+// (a log too large to copy); nothing when it is open, else the reason. Its
+// size was within `limit` when it was opened.
+std::optional<FileProblem> OpenBoundedFile(const QString& path, qint64 limit, QFile& file);
 
 }  // namespace tq

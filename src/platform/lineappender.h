@@ -32,8 +32,10 @@ public:
 
     // Opens `path` for appending, creating it when missing. A folder, a
     // socket, a block device or a FIFO that nobody reads is refused without
-    // waiting; a character device (/dev/null, a terminal) and a pipe that
-    // is read (/dev/stdout into a pipeline) are taken.
+    // waiting; a character device (/dev/null, a terminal; NUL or the console
+    // on Windows) and a pipe that is read (/dev/stdout into a pipeline) are
+    // taken. The opening and the writes are each system's own
+    // (lineappender_posix.cpp, lineappender_windows.cpp); holding is shared.
     std::optional<FileProblem> open(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
     const QString& path() const { return path_; }
@@ -56,7 +58,9 @@ public:
 private:
     // Writes the held lines in order; false at the first that fails.
     bool writeHeld();
+    // Writes one line whole (taking back a part written), or fails.
     bool writeLine(const QByteArray& bytes);
+    void closeFile();
     void failed(int error);
 
     int fd_ = -1;

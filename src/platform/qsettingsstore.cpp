@@ -1,19 +1,10 @@
 #include "platform/qsettingsstore.h"
 
-#include <QStandardPaths>
 #include <QtDebug>
 
 #include "platform/filereading.h"
 
 namespace tq {
-
-QString QSettingsStore::UserFilePath(const QString& applicationName) {
-    // As QSettings finds it for IniFormat and UserScope, organisation and
-    // application both of this name.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QLatin1Char('/') + applicationName + QLatin1Char('/') + applicationName +
-           QStringLiteral(".ini");
-}
 
 QSettingsStore::QSettingsStore(const QString& path,
                                const std::function<std::unique_ptr<QSettings>()>& make)
@@ -28,12 +19,6 @@ QSettingsStore::QSettingsStore(const QString& path,
     settings_ = make();
     fileName_ = settings_->fileName();
 }
-
-QSettingsStore::QSettingsStore(const QString& applicationName)
-    : QSettingsStore(UserFilePath(applicationName), [&applicationName] {
-          return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             applicationName, applicationName);
-      }) {}
 
 std::unique_ptr<QSettingsStore> QSettingsStore::atFile(const QString& iniPath) {
     return std::unique_ptr<QSettingsStore>(new QSettingsStore(iniPath, [&iniPath] {

@@ -10,8 +10,10 @@
 
 namespace tq {
 
-// Settings kept by QSettings: the user's native store under the application's
-// name, or an INI file at a given path (tests use a temporary one).
+// Settings kept by QSettings: the user's own store under the application's
+// name (an INI file on Linux, the registry on Windows: qsettingsstore_posix.cpp,
+// qsettingsstore_windows.cpp), or an INI file at a given path (tests use a
+// temporary one).
 //
 // The file is looked at before QSettings reads it: anything but a regular
 // file of at most MaxFileBytes (a FIFO that would hold the program, a link to
@@ -32,7 +34,8 @@ public:
     // Why the file is left alone; nothing when it is used.
     const std::optional<FileProblem>& problem() const { return problem_; }
 
-    // Where QSettings keeps the user's INI file of an application.
+    // Where QSettings keeps the user's settings of an application: the INI
+    // file, or on Windows the registry key.
     static QString UserFilePath(const QString& applicationName);
 
 private:

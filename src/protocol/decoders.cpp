@@ -58,18 +58,24 @@ std::optional<qint32> SignedLongAt(const QByteArray& frame, int p) {
     return static_cast<qint32>(value);
 }
 
-std::optional<QString> TenthsTextAt(const QByteArray& frame, int p, bool sensorError) {
-    const std::optional<qint16> raw = SignedWordAt(frame, p);
-    if (!raw) return std::nullopt;
-    if (sensorError && *raw == SensorErrorTenths) return SensorErrorText();
-    return FormatTenths(*raw);
+QList<quint16> ReplyWords(const QByteArray& reply) {
+    QList<quint16> words;
+    for (int p = 3; p + 1 < reply.size() - 2; p += 2) words << *UnsignedWordAt(reply, p);
+    return words;
 }
 
-std::optional<QString> HundredthsTextAt(const QByteArray& frame, int p) {
+std::optional<TemperatureText> TenthsTextAt(const QByteArray& frame, int p, bool sensorError) {
+    const std::optional<qint16> raw = SignedWordAt(frame, p);
+    if (!raw) return std::nullopt;
+    if (sensorError && *raw == SensorErrorTenths) return TemperatureText{SensorErrorText(), true};
+    return TemperatureText{FormatTenths(*raw), false};
+}
+
+std::optional<TemperatureText> HundredthsTextAt(const QByteArray& frame, int p) {
     const std::optional<qint32> raw = SignedLongAt(frame, p);
     if (!raw) return std::nullopt;
-    if (*raw == SensorErrorHundredths) return SensorErrorText();
-    return FormatHundredths(*raw);
+    if (*raw == SensorErrorHundredths) return TemperatureText{SensorErrorText(), true};
+    return TemperatureText{FormatHundredths(*raw), false};
 }
 
 std::optional<QString> ShortestTenthsTextAt(const QByteArray& frame, int p) {

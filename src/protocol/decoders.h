@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -21,12 +22,23 @@ std::optional<quint16> UnsignedWordAt(const QByteArray& frame, int p);
 std::optional<qint16> SignedWordAt(const QByteArray& frame, int p);
 // Bytes p..p+3 as a signed 32-bit number, most significant first.
 std::optional<qint32> SignedLongAt(const QByteArray& frame, int p);
+// The register words of a read reply: station, function, byte count, the
+// words, CRC.
+QList<quint16> ReplyWords(const QByteArray& reply);
 
-// Signed tenths at p, p+1 in the format "0.0"; with sensorError, -2048 shows
-// SensorErrorText().
-std::optional<QString> TenthsTextAt(const QByteArray& frame, int p, bool sensorError);
-// Signed hundredths at p..p+3 in the format "0.00"; -20480 shows SensorErrorText().
-std::optional<QString> HundredthsTextAt(const QByteArray& frame, int p);
+// A temperature as a window shows it: its text, and whether the module
+// reported a sensor error (then the text is SensorErrorText()), so that no
+// face has to recognise the error by its text.
+struct TemperatureText {
+    QString text;
+    bool sensorError = false;
+};
+
+// Signed tenths at p, p+1 in the format "0.0"; with sensorError, -2048 is a
+// sensor error.
+std::optional<TemperatureText> TenthsTextAt(const QByteArray& frame, int p, bool sensorError);
+// Signed hundredths at p..p+3 in the format "0.00"; -20480 is a sensor error.
+std::optional<TemperatureText> HundredthsTextAt(const QByteArray& frame, int p);
 // Signed tenths at p, p+1 as the shortest decimal text of raw / 10
 // ("2.5", "-0.5", "2", "0").
 std::optional<QString> ShortestTenthsTextAt(const QByteArray& frame, int p);

@@ -65,6 +65,10 @@ QByteArray ProbeRequestBytes() {
     return ReadRequestBytes(ProbeStation, RegisterId::Probe);
 }
 
+QByteArray ProbeFrame() {
+    return WithCrc(ProbeRequestBytes());
+}
+
 QByteArray ChannelOffsetWriteRequestBytes(int channel, quint16 value) {
     return WriteSingleRequestBytes(ProbeStation, RegisterId::ChannelOffset, channel, value);
 }

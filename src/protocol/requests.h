@@ -28,6 +28,9 @@ QByteArray WriteBlockRequestBytes(quint8 station, RegisterId id, const QList<qui
 // and a channel's offset (00 06 02 F8+c VH VL, whatever the station box holds).
 QByteArray ProbeRequestBytes();
 QByteArray ChannelOffsetWriteRequestBytes(int channel, quint16 value);
+// The probe as the auto-detect scan writes it on the window's line, its CRC
+// appended (00 03 00 00 00 05 84 18).
+QByteArray ProbeFrame();
 
 // Request texts as SendCommand takes them: the bytes above as hex text,
 // without the CRC. Each begins with the station byte's two digits as given

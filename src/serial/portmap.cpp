@@ -63,21 +63,26 @@ PortMap PortMap::defaults() {
     return map;
 }
 
-PortMap PortMap::fromEnvironmentOrSettings(const SettingsStore& settings) {
+PortMap PortMap::windowsDefaults() {
     PortMap map;
-#ifdef Q_OS_WIN
-    Q_UNUSED(settings);
-    for (int port = LowestPort; port <= HighestPort; ++port) map.setDevice(port, portName(port));
-#else
+    for (int port = LowestPort; port <= HighestPort; ++port)
+        map.setDevice(port, windowsDevice(port));
+    return map;
+}
+
+QString PortMap::windowsDevice(int port) {
+    return port < 10 ? portName(port) : QStringLiteral("\\\\.\\") + portName(port);
+}
+
+PortMap PortMap::fromEnvironmentOrSettings(const SettingsStore& settings) {
     if (qEnvironmentVariableIsSet(EnvironmentVariable))
         return fromText(qEnvironmentVariable(EnvironmentVariable));
-    map = defaults();
+    PortMap map = systemDefaults();
     const QString section = QLatin1String(SettingsSection);
     for (int port = LowestPort; port <= HighestPort; ++port) {
         const QString value = settings.value(section, portName(port), absentSetting);
         if (value != absentSetting) map.setDevice(port, value.trimmed());
     }
-#endif
     return map;
 }
 

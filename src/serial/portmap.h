@@ -25,12 +25,13 @@ struct NetworkEndpoint {
 };
 
 // Which device stands behind each port number: port n is "COM" followed by n.
-// On Windows that is the device COMn itself. Elsewhere the map comes from the
-// environment variable TQ7420_PORTS when it is set (even when empty), written
-// as "COM3=/dev/ttyUSB0;COM12=/tmp/vcom12"; otherwise from the defaults
-// (COM1-16 -> /dev/ttyUSB0-15, COM17-32 -> /dev/ttyACM0-15, COM33-64 ->
-// /dev/ttyS0-31), each overridden by the setting "Ports"/"COMn" when present
-// (an empty value removes that port).
+// The map comes from the environment variable TQ7420_PORTS when it is set
+// (even when empty), written as "COM3=/dev/ttyUSB0;COM12=/tmp/vcom12";
+// otherwise from the system's defaults, each overridden by the setting
+// "Ports"/"COMn" when present (an empty value removes that port). On Linux the
+// defaults are COM1-16 -> /dev/ttyUSB0-15, COM17-32 -> /dev/ttyACM0-15,
+// COM33-64 -> /dev/ttyS0-31; on Windows port n is the device COMn itself,
+// every number from 1 to 100.
 //
 // A value "tcp://HOST:PORT" or "rfc2217://HOST:PORT" names a network port
 // instead of a device. A value that is written as an address ("SCHEME://...")
@@ -54,6 +55,17 @@ public:
     static PortMap fromText(const QString& text);
     // The Linux-style defaults listed above.
     static PortMap defaults();
+    // Windows' defaults: every port n is its own device (windowsDevice).
+    static PortMap windowsDefaults();
+    // The name Windows opens port n by: "COM5", and "\\.\COM10" from 10 up
+    // (COM1 to COM9 alone are reserved names; the device namespace reaches
+    // every port).
+    static QString windowsDevice(int port);
+    // The defaults of the system the program runs on (portmap_posix.cpp,
+    // portmap_windows.cpp).
+    static PortMap systemDefaults();
+    // Those defaults in words, for --help: "Otherwise COM1-16 are ...".
+    static QString systemDefaultsText();
     // The map that the console uses on this platform.
     static PortMap fromEnvironmentOrSettings(const SettingsStore& settings);
 

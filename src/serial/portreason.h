@@ -29,7 +29,8 @@ QString serverClosed();
 
 // The process other than this one that holds `device` open, as
 // "NAME (pid N)"; empty when the system does not say (no /proc, or it is
-// another user's and this one may not look).
+// another user's and this one may not look). On Windows "another program":
+// a COM port that does not open for "access denied" is held by one.
 QString DeviceHolder(const QString& device);
 
 }  // namespace PortReason

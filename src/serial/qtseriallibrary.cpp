@@ -1,19 +1,11 @@
 #include "serial/qtseriallibrary.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 
 #include "serial/global.h"
+#include "serial/linedevice.h"
 #include "serial/portreason.h"
 #include "serial/seriallinecheck.h"
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace tq {
 
@@ -49,43 +41,25 @@ QSerialPort::DataBits dataBitsOf(int code) {
     }
 }
 
-// A line without hardware behind it, a pseudo-terminal: it has no modem
-// lines, so asking for them fails with ENOTTY.
-bool isVirtualLine(QSerialPort& serial) {
-#ifdef Q_OS_UNIX
-    int bits = 0;
-    return ::ioctl(static_cast<int>(serial.handle()), TIOCMGET, &bits) == -1 && errno == ENOTTY;
-#else
-    Q_UNUSED(serial);
-    return false;
-#endif
-}
-
 // A setting that a pseudo-terminal refuses says nothing about whether the
 // line works: count it as made.
 bool settingMade(QSerialPort& serial, bool made) {
     if (made) return true;
-    if (!isVirtualLine(serial)) return false;
+    if (!LineDevice::IsVirtualLine(serial)) return false;
     serial.clearError();
     return true;
 }
 
 // Why a device did not open. QSerialPort says "permission" both for a device
 // the user may not open and for one that another program holds (its lock
-// file, or exclusive use): the file's access rights tell the two apart.
+// file, exclusive use, or Windows' "access denied").
 SerialLibrary::Error openErrorOf(const QSerialPort& serial, const QString& device) {
     switch (serial.error()) {
         case QSerialPort::DeviceNotFoundError:
             return SerialLibrary::Error::NoDevice;
         case QSerialPort::PermissionError:
-#ifdef Q_OS_UNIX
-            if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 &&
-                errno == EACCES)
-                return SerialLibrary::Error::PermissionDenied;
-#else
-            Q_UNUSED(device);
-#endif
-            return SerialLibrary::Error::Busy;
+            return LineDevice::RefusesUser(device) ? SerialLibrary::Error::PermissionDenied
+                                                   : SerialLibrary::Error::Busy;
         case QSerialPort::OpenError:  // open already in this program
             return SerialLibrary::Error::Busy;
         default:
@@ -260,26 +234,12 @@ int QtSerialLibrary::setRts(int port, int state) {
                : failed(port, Error::Other, DeviceFailed);
 }
 
-bool QtSerialLibrary::pullArrived(QSerialPort& serial) {
-#ifdef Q_OS_UNIX
-    // QSerialPort only fills its buffer from the event loop; a look at the
-    // descriptor that cannot block takes in what came since the last turn.
-    pollfd pfd{static_cast<int>(serial.handle()), POLLIN, 0};
-    if (::poll(&pfd, 1, 0) <= 0) return false;
-    if (pfd.revents & POLLIN) serial.waitForReadyRead(0);
-    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    Q_UNUSED(serial);
-    return false;
-#endif
-}
-
 int QtSerialLibrary::read(int port, char* buffer, int length) {
     Line* line = find(port);
     if (!line) return NotOpen;
     if (line->lost || length <= 0) return 0;
     QSerialPort& serial = *line->serial;
-    const bool hungUp = serial.bytesAvailable() == 0 && pullArrived(serial);
+    const bool hungUp = serial.bytesAvailable() == 0 && LineDevice::PullArrived(serial);
     const qint64 n = serial.isOpen() ? serial.read(buffer, length) : 0;
     if (hungUp) markLost(*line);
     return n > 0 ? static_cast<int>(n) : 0;
@@ -292,19 +252,10 @@ int QtSerialLibrary::write(int port, const char* data, int length) {
     if (length <= 0) return 0;
     QSerialPort& serial = *line->serial;
     const int whole = length;
-#ifdef Q_OS_UNIX
-    // A frame fits the driver's buffer: straight to the device when nothing
-    // waits ahead of it, without QSerialPort's buffer, its write notifier and
-    // a wait for the bytes to leave (each a round of system calls).
-    if (serial.bytesToWrite() == 0) {
-        const ssize_t n = ::write(static_cast<int>(serial.handle()), data, length);
-        if (n == length) return length;
-        if (n > 0) {
-            data += n;
-            length -= static_cast<int>(n);
-        }
-    }
-#endif
+    const qint64 atOnce = LineDevice::WriteAtOnce(serial, data, length);
+    if (atOnce == length) return length;
+    data += atOnce;
+    length -= static_cast<int>(atOnce);
     if (serial.write(data, length) != length) return DeviceFailed;
     // At least one attempt that cannot block, then wait no longer than the
     // port's write time-out for the rest to leave.

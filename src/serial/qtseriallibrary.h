@@ -102,9 +102,6 @@ private:
     void markLost(Line& line);
     // Drops the oldest bytes once the held bytes reach ReadHoldBytes.
     static void keepNewest(QSerialPort& serial);
-    // Brings in bytes that have arrived but not yet been read by the event
-    // loop; true when the device has hung up.
-    bool pullArrived(QSerialPort& serial);
 
     // Records why an operation failed and passes its result on.
     int failed(int port, Error error, int result);

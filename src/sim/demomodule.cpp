@@ -4,8 +4,8 @@
 #include <QTime>
 #include <cstdio>
 
+#include "sim/demoline.h"
 #include "sim/module.h"
-#include "sim/ptyline.h"
 #include "sim/slaveengine.h"
 
 namespace tq {
@@ -22,7 +22,7 @@ void DemoModule::setLogSink(LogSink sink) {
 
 bool DemoModule::start(QString* error) {
     stop();
-    auto line = std::make_unique<sim::PtyLine>();
+    auto line = std::make_unique<sim::DemoLine>(clock_);
     if (!line->open(error)) return false;
     sim::ModuleSetup setup;
     setup.hardwareId = static_cast<quint16>(QRandomGenerator::global()->bounded(65536));
@@ -36,7 +36,7 @@ bool DemoModule::start(QString* error) {
     log(QStringLiteral("demo module %1, hardware ID %2, %3 at %4")
             .arg(sim::ModelName(module_->model()))
             .arg(module_->hardwareId())
-            .arg(sim::DescribeSerial(module_->lineSettings()), line_->slavePath()));
+            .arg(sim::DescribeSerial(module_->lineSettings()), line_->path()));
     return true;
 }
 
@@ -51,7 +51,7 @@ bool DemoModule::isRunning() const {
 }
 
 QString DemoModule::portPath() const {
-    return line_ ? line_->slavePath() : QString();
+    return line_ ? line_->path() : QString();
 }
 
 void DemoModule::log(const QString& line) const {

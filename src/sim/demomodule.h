@@ -11,12 +11,13 @@ namespace tq {
 
 namespace sim {
 class Module;
-class PtyLine;
+class DemoLine;
 class SlaveEngine;
 }  // namespace sim
 
 // A simulated TQ7420R inside the program, for the console's demo mode: a
-// pseudo-terminal whose slave path the console opens as its port, and the
+// pseudo-terminal whose slave path the console opens as its port (on Windows
+// a TCP port of 127.0.0.1: demoline.h), and the
 // module's slave engine on the Qt event loop behind it. It answers whatever
 // line settings the port uses, keeps its settings in memory only and writes
 // no files.
@@ -34,14 +35,14 @@ public:
     // timestamp. Without a sink the lines go to stderr with one.
     void setLogSink(LogSink sink);
 
-    // Creates the pseudo-terminal and starts answering; false with the
-    // reason in `error` when no pty can be had.
+    // Creates the line and starts answering; false with the reason in
+    // `error` when none can be had.
     bool start(QString* error = nullptr);
     void stop();
     bool isRunning() const;
 
-    // The path to open as the serial port, such as "/dev/pts/3"; empty
-    // until started.
+    // The path to open as the serial port, such as "/dev/pts/3" (on Windows
+    // "tcp://127.0.0.1:PORT"); empty until started.
     QString portPath() const;
 
 private:
@@ -51,7 +52,7 @@ private:
     LogSink sink_;
     std::unique_ptr<sim::Module> module_;
     std::unique_ptr<sim::SlaveEngine> engine_;
-    std::unique_ptr<sim::PtyLine> line_;
+    std::unique_ptr<sim::DemoLine> line_;
 };
 
 }  // namespace tq

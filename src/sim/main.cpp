@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "platform/systemclock.h"
+#include "platform/terminal.h"
 #include "sim/quitonsignal.h"
 #include "sim/simoptions.h"
 #include "sim/simulator.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    tq::Terminal::UseUtf8Output();
     QCoreApplication::setApplicationName(QStringLiteral("tq7420-sim"));
 
     const tq::sim::ParsedOptions parsed = tq::sim::ParseSimOptions(QCoreApplication::arguments());

@@ -1,9 +1,9 @@
 #include "sim/rtuframer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "protocol/hextext.h"
+#include "protocol/linetime.h"
 #include "protocol/registermap.h"
 
 namespace tq::sim {
@@ -41,10 +41,10 @@ RtuFramer::~RtuFramer() = default;
 
 int RtuFramer::SilenceMsFor(int baudRate, int bitsPerCharacter) {
     if (baudRate <= 0) return 4;
-    // Above 19200 baud Modbus fixes the gap at 1.75 ms; a millisecond timer
-    // rounds it up.
-    const double ms = baudRate > 19200 ? 1.75 : 3.5 * bitsPerCharacter * 1000.0 / baudRate;
-    return std::max(2, static_cast<int>(std::ceil(ms)));
+    // The protocol's silence at the module's own bits per character, on a
+    // millisecond timer: rounded up, and never under 2 ms.
+    const qint64 us = SilenceUs(baudRate, bitsPerCharacter);
+    return std::max(2, static_cast<int>((us + 999) / 1000));
 }
 
 void RtuFramer::setSilenceMs(int ms) {

@@ -20,7 +20,8 @@ public:
     RtuFramer(Clock& clock, FrameSink onFrame, FrameSink onJunk);
     ~RtuFramer();
 
-    // The silence that ends a frame: 3.5 characters at the line's rate.
+    // The silence that ends a frame: the protocol's (protocol/linetime.h) at
+    // the line's rate and bits per character.
     void setSilenceMs(int ms);
     int silenceMs() const { return silenceMs_; }
     static int SilenceMsFor(int baudRate, int bitsPerCharacter);

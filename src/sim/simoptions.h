@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,18 @@ struct ParsedOptions {
     int exitCode = 0;
     QString output;  // help, version or the error, for the terminal
 };
+
+// One option of the command line, said once: what the parser takes and
+// --help shows, and what the manual page (packaging/man) adds after its text.
+struct SimOption {
+    QCommandLineOption option;
+    QString manual = QString();
+};
+
+// Every option, in the order --help lists them.
+QList<SimOption> SimOptionTable();
+// What --help says above the options.
+QString SimDescription();
 
 // Parses the arguments (the program name first). Never exits the process.
 ParsedOptions ParseSimOptions(const QStringList& arguments);

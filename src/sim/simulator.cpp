@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "sim/deviceline.h"
-#include "sim/linesettings.h"
 #include "sim/modulebus.h"
+#include "sim/peerline.h"
 #include "sim/ptyline.h"
 #include "sim/slaveengine.h"
 #include "sim/tcpline.h"

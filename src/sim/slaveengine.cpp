@@ -21,13 +21,22 @@ int BitsPerCharacter(const SerialSettings& line) {
     return 1 + 8 + (line.parityCode != 0 ? 1 : 0) + (line.stopBitsCode == 0 ? 1 : 2);
 }
 
+// An exception reply without its CRC: station, function with its top bit set, code.
+QByteArray ExceptionReplyBody(quint8 station, quint8 function, ModbusException code) {
+    QByteArray reply;
+    reply.append(static_cast<char>(station));
+    reply.append(static_cast<char>(function | 0x80));
+    reply.append(static_cast<char>(code));
+    return reply;
+}
+
 // One module's reply to a request frame addressed to it (its own station or
-// 00), answered under the station the request named.
-QByteArray ModuleReply(Module& module, const QByteArray& frame) {
+// 00), answered under the station the request named; without its CRC.
+QByteArray ModuleReplyBody(Module& module, const QByteArray& frame) {
     if (frame.size() < 4) return {};
     const auto station = static_cast<quint8>(frame[0]);
     const auto function = static_cast<quint8>(frame[1]);
-    const auto fail = [&](ModbusException e) { return ExceptionReply(station, function, e); };
+    const auto fail = [&](ModbusException e) { return ExceptionReplyBody(station, function, e); };
 
     switch (function) {
         case FnReadHolding: {
@@ -42,7 +51,7 @@ QByteArray ModuleReply(Module& module, const QByteArray& frame) {
             QByteArray reply = frame.left(2);
             reply.append(static_cast<char>(2 * quantity));
             for (quint16 value : values) AppendWord(reply, value);
-            return WithCrc(reply);
+            return reply;
         }
         case FnWriteSingle: {
             if (frame.size() != 8) return fail(ModbusException::IllegalDataValue);
@@ -50,7 +59,7 @@ QByteArray ModuleReply(Module& module, const QByteArray& frame) {
                     module.write(FnWriteSingle, WordAt(frame, 2), {WordAt(frame, 4)});
                 e != ModbusException::None)
                 return fail(e);
-            return frame;  // the request echoed
+            return frame.left(6);  // the request echoed
         }
         case FnWriteMultiple: {
             if (frame.size() < 9) return fail(ModbusException::IllegalDataValue);
@@ -65,7 +74,7 @@ QByteArray ModuleReply(Module& module, const QByteArray& frame) {
             if (const ModbusException e = module.write(FnWriteMultiple, start, values);
                 e != ModbusException::None)
                 return fail(e);
-            return WithCrc(frame.left(6));
+            return frame.left(6);
         }
         default:
             return fail(ModbusException::IllegalFunction);
@@ -73,14 +82,6 @@ QByteArray ModuleReply(Module& module, const QByteArray& frame) {
 }
 
 }  // namespace
-
-QByteArray ExceptionReply(quint8 station, quint8 function, ModbusException code) {
-    QByteArray reply;
-    reply.append(static_cast<char>(station));
-    reply.append(static_cast<char>(function | 0x80));
-    reply.append(static_cast<char>(code));
-    return WithCrc(reply);
-}
 
 QByteArray OverlappingReplies(const QList<QByteArray>& replies) {
     if (replies.size() < 2) return replies.value(0);
@@ -243,8 +244,8 @@ QByteArray SlaveEngine::replyTo(const QByteArray& frame) {
 QByteArray SlaveEngine::answer(const QList<Module*>& addressed, const QByteArray& frame) {
     QList<QByteArray> replies;
     for (Module* module : addressed)
-        if (QByteArray reply = ModuleReply(*module, frame); !reply.isEmpty())
-            replies.append(std::move(reply));
+        if (const QByteArray body = ModuleReplyBody(*module, frame); !body.isEmpty())
+            replies.append(WithCrc(body));  // the one place a reply gets its CRC
     if (replies.size() > 1)
         log(QStringLiteral("-- %1 modules answer at once: their replies collide")
                 .arg(replies.size()));

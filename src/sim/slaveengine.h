@@ -104,9 +104,6 @@ private:
     LogSink log_;
 };
 
-// An exception reply: station, function with its top bit set, code, CRC.
-QByteArray ExceptionReply(quint8 station, quint8 function, ModbusException code);
-
 // What the master receives when several modules answer at once: their
 // replies laid over one another byte by byte (OR), as long as the longest,
 // and never a frame with a right CRC. One reply comes back as it is.

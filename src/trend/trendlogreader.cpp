@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "module/temperaturecsv.h"
+#include "platform/filereading.h"
 
 namespace tq {
 
@@ -311,16 +312,18 @@ private:
 
 TrendLogReader::Result TrendLogReader::Read(const QString& path, const std::atomic<bool>* cancel,
                                             const Progress& progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return TrendLogFault{Kind::CannotOpen, 0, file.errorString()};
-    // Mapped, not read: a week's file is not copied into memory.
+    QFile file;
+    if (auto problem = OpenBoundedFile(path, MaxFileBytes, file))
+        return TrendLogFault(std::move(*problem));
+    // Mapped, not read: a week's file is not copied into memory. Either way
+    // no more than its size when it was opened, were it to grow meanwhile.
+    const qint64 size = file.size();
     QByteArray copy;
     QByteArrayView bytes;
-    if (uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
-        bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), file.size());
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
     } else {
-        copy = file.readAll();
+        copy = file.read(size);
         bytes = copy;
     }
     Result result = Parse(bytes, cancel, progress);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <variant>
 
+#include "platform/fileproblem.h"
 #include "trend/trendlog.h"
 
 namespace tq {
@@ -14,7 +15,7 @@ namespace tq {
 // (1 for the first line; 0 when no line is to blame).
 struct TrendLogFault {
     enum class Kind {
-        CannotOpen,      // the file cannot be read
+        CannotOpen,      // the file cannot be read: `file` says why
         NotALog,         // the first line is not the log's header
         NoRows,          // a header and nothing after it
         LineTooLong,     // not a line of a log at all
@@ -25,10 +26,18 @@ struct TrendLogFault {
         BadTemperature,  // a cell that is neither a temperature, empty, nor 错误
         TooManyRows,     // more than MaxRows rows: refused, not read in part
         Cancelled,
+        Busy,  // files opened before are still being read (held by the system)
     };
+    TrendLogFault() = default;
+    TrendLogFault(Kind kind, qint64 line = 0, QString detail = {})
+        : kind(kind), line(line), detail(std::move(detail)) {}
+    // CannotOpen: the file as the bounded read refused it.
+    explicit TrendLogFault(FileProblem file) : file(std::move(file)) {}
+
     Kind kind = Kind::CannotOpen;
     qint64 line = 0;
-    QString detail;  // the field at fault, or the channel ("ch3")
+    QString detail;    // the field at fault, or the channel ("ch3")
+    FileProblem file;  // CannotOpen
 };
 
 // Reads the CSV files of a temperature log as tq7420ctl log --csv and the
@@ -46,12 +55,16 @@ public:
     // What one file may hold: about eight weeks of rows at one a second.
     static constexpr qint64 MaxRows = 5'000'000;
     static constexpr int MaxLineLength = 4096;
+    // MaxRows rows of some 200 bytes; a larger file is refused unread.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024 * 1024;
 
     using Result = std::variant<TrendLog, TrendLogFault>;
     // Progress in thousandths of the bytes read.
     using Progress = std::function<void(int permille)>;
 
-    // Reads a file; `cancel` is looked at now and then.
+    // Reads a file, once it is known to be a regular file within
+    // MaxFileBytes (opened without blocking: a FIFO or a device is refused,
+    // never waited for); `cancel` is looked at now and then.
     static Result Read(const QString& path, const std::atomic<bool>* cancel = nullptr,
                        const Progress& progress = {});
     static Result Parse(QByteArrayView bytes, const std::atomic<bool>* cancel = nullptr,

@@ -298,7 +298,7 @@ QString TrendLogWindow::FaultText(const QString& path, const TrendLogFault& faul
     QString reason;
     switch (fault.kind) {
         case Kind::CannotOpen:
-            reason = tr("无法读取文件：%1").arg(fault.detail);
+            reason = tr("无法读取文件：%1").arg(fault.file.windowReason());
             break;
         case Kind::NotALog:
             reason = tr("第 1 行不是温度记录的表头 %1").arg(TemperatureCsvHeader());
@@ -329,6 +329,9 @@ QString TrendLogWindow::FaultText(const QString& path, const TrendLogFault& faul
             break;
         case Kind::Cancelled:
             reason = tr("读取已取消");
+            break;
+        case Kind::Busy:
+            reason = tr("之前打开的文件仍在读取，请稍后再试");
             break;
     }
     return tr("无法打开记录 %1：%2").arg(QFileInfo(path).fileName(), reason);

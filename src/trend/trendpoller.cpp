@@ -1,9 +1,5 @@
 #include "trend/trendpoller.h"
 
-#include "protocol/decoders.h"
-#include "protocol/hextext.h"
-#include "protocol/requests.h"
-
 namespace tq {
 
 namespace {
@@ -14,20 +10,26 @@ constexpr int BlockReplyLength = 21;
 
 }  // namespace
 
-TrendPoller::TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent)
+TrendPoller::TrendPoller(Transport& link, LineTurns& turns, Clock& clock, qint32 baud, int station,
+                         QObject* parent)
     : QObject(parent),
       link_(link),
+      turns_(turns),
       clock_(clock),
       baud_(baud),
-      station_(station),
       timer_(clock.createTimer()),
-      engine_(std::make_unique<TransactionEngine>(link, clock, baud)) {
+      engine_(std::make_unique<TransactionEngine>(link, clock, baud)),
+      session_(std::make_unique<ModuleSession>(*engine_, station, TransactionOptions{})),
+      reader_(std::make_unique<ModuleReader>(*session_)) {
     intervalMs_ = std::max(DefaultIntervalMs, MinimumIntervalMs(baud_, false));
     connect(timer_.get(), &Timer::tick, this, &TrendPoller::onDue);
+    connect(session_.get(), &ModuleSession::replied, this, &TrendPoller::replied);
+    connect(reader_.get(), &ModuleReader::transactionEnded, this, &TrendPoller::onTransaction);
 }
 
 TrendPoller::~TrendPoller() {
-    if (askedTurn_ || holdsTurn_) link_.endTurn();
+    if (state_ == State::AwaitingTurn || state_ == State::Reading || state_ == State::Stopping)
+        turns_.endTurn();
 }
 
 int TrendPoller::MinimumIntervalMs(qint32 baud, bool highResolution) {
@@ -51,11 +53,8 @@ void TrendPoller::readRelayLimits(int relay) {
 }
 
 void TrendPoller::start() {
-    if (stopping_ || running_) return;
-    if (!started_) {
-        started_ = true;
-        firstStart_ = clock_.tickCount();
-    }
+    if (state_ == State::Stopping || state_ == State::Stopped || running_) return;
+    if (!firstStart_) firstStart_ = clock_.tickCount();
     running_ = true;
     due_ = true;
     emit runningChanged(true);
@@ -67,18 +66,42 @@ void TrendPoller::pause() {
     running_ = false;
     due_ = false;
     timer_->stop();
-    if (askedTurn_) endTurn();
+    if (state_ == State::AwaitingTurn) {
+        state_ = State::Idle;
+        turns_.endTurn();
+    }
     emit runningChanged(false);
+    next();  // a relay's limits still asked for
 }
 
 void TrendPoller::stop() {
     const bool wasRunning = running_;
-    stopping_ = true;
     running_ = false;
     due_ = false;
     timer_->stop();
     if (wasRunning) emit runningChanged(false);
-    next();
+    switch (state_) {
+        case State::AwaitingTurn:
+            state_ = State::Stopped;
+            turns_.endTurn();
+            tellStopped();
+            break;
+        case State::Idle:
+            state_ = State::Stopped;
+            tellStopped();
+            break;
+        case State::Reading:
+            state_ = State::Stopping;
+            break;
+        case State::Stopping:
+        case State::Stopped:
+            break;
+    }
+}
+
+void TrendPoller::tellStopped() {
+    limitRelay_.reset();
+    emit stopped();
 }
 
 void TrendPoller::onDue() {
@@ -93,96 +116,40 @@ void TrendPoller::scheduleNextRound() {
     timer_->start();
 }
 
-// Starts whatever may start now; called whenever the poller may have become free.
 void TrendPoller::next() {
-    if (busy_ || askedTurn_ || holdsTurn_) return;
-    if (stopping_) {
-        if (!stoppedSent_) {
-            stoppedSent_ = true;
-            emit stopped();
-        }
-        return;
-    }
+    if (state_ != State::Idle) return;
     if (!running_ && !limitRelay_) return;
-    if (!link_.isOpen()) {
-        lose();
-        return;
-    }
+    if (!link_.isOpen()) return lose();
     if (!limitRelay_ && !due_) return;
-    askedTurn_ = true;
-    link_.requestTurn([this] {
-        askedTurn_ = false;
-        holdsTurn_ = true;
-        onTurn();
-    });
+    state_ = State::AwaitingTurn;
+    turns_.requestTurn([this] { onTurn(); });
 }
 
 void TrendPoller::onTurn() {
+    if (state_ != State::AwaitingTurn) return;
     // What the turn was asked for may have gone while it waited.
-    if (stopping_ || (!running_ && !limitRelay_) || !link_.isOpen() || (!limitRelay_ && !due_)) {
-        endTurn();
+    if ((!running_ && !limitRelay_) || !link_.isOpen() || (!limitRelay_ && !due_)) {
+        state_ = State::Idle;
+        turns_.endTurn();
         next();
         return;
     }
+    state_ = State::Reading;
     if (limitRelay_) {
-        send(Step::UpperLimit);
+        const int relay = *limitRelay_;
+        reader_->readRelayLimits(relay,
+                                 [this, relay](const SlowReading& r) { onLimits(relay, r); });
         return;
     }
     due_ = false;
-    roundStart_ = clock_.tickCount();
-    round_ = TrendRound{};
-    round_.elapsedMs = elapsedTicks(firstStart_, roundStart_);
-    plan_ = {Step::Tenths};
-    if (highResolution_) plan_ << Step::Hundredths;
+    const qint64 elapsedMs = elapsedTicks(*firstStart_, clock_.tickCount());
     scheduleNextRound();
-    send(plan_.takeFirst());
+    reader_->readTemperatures(
+        TemperatureBlocks{true, highResolution_},
+        [this, elapsedMs](const TemperatureReading& r) { onRound(elapsedMs, r); });
 }
 
-void TrendPoller::endTurn() {
-    const bool held = std::exchange(holdsTurn_, false);
-    const bool asked = std::exchange(askedTurn_, false);
-    if (held || asked) link_.endTurn();
-}
-
-QByteArray TrendPoller::requestFor(Step step) const {
-    const auto station = static_cast<quint8>(station_);
-    switch (step) {
-        case Step::Tenths:
-            return WithCrc(ReadBlockRequestBytes(station, RegisterId::ChannelTemperature));
-        case Step::Hundredths:
-            return WithCrc(ReadBlockRequestBytes(station, RegisterId::HighResTemperature));
-        case Step::UpperLimit:
-            return WithCrc(
-                ReadRequestBytes(station, RegisterId::RelayUpperLimit, limitRelay_.value_or(0)));
-        case Step::LowerLimit:
-            return WithCrc(
-                ReadRequestBytes(station, RegisterId::RelayLowerLimit, limitRelay_.value_or(0)));
-    }
-    return {};
-}
-
-void TrendPoller::send(Step step) {
-    busy_ = true;
-    engine_->start(requestFor(step), TransactionOptions{},
-                   [this, step](const TransactionResult& result) { onResult(step, result); });
-}
-
-void TrendPoller::lose() {
-    const bool wasRunning = running_;
-    running_ = false;
-    due_ = false;
-    limitRelay_.reset();
-    timer_->stop();
-    plan_.clear();
-    if (wasRunning) emit runningChanged(false);
-    emit deviceLost();
-}
-
-void TrendPoller::onResult(Step step, const TransactionResult& result) {
-    busy_ = false;
-    if (result.status == TransactionResult::Status::Ok ||
-        result.status == TransactionResult::Status::Exception)
-        emit replied(result.reply);
+void TrendPoller::onTransaction(const TransactionResult& result) {
     if (result.status == TransactionResult::Status::PortError) {
         ++failedWrites_;
     } else {
@@ -194,68 +161,53 @@ void TrendPoller::onResult(Step step, const TransactionResult& result) {
             ++counters_.lost;
     }
     emit countersChanged();
-    if (failedWrites_ >= FailedWritesForLostDevice || !link_.isOpen()) {
-        endTurn();
-        lose();
-        next();  // a stop() that waited for this transaction
-        return;
-    }
+}
 
-    switch (step) {
-        case Step::Tenths:
-        case Step::Hundredths:
-            takeTemperatures(step, result);
-            if (!plan_.isEmpty()) {
-                send(plan_.takeFirst());
-                return;
-            }
-            emit roundDone(round_);
-            break;
-        case Step::UpperLimit:
-            if (result.ok()) {
-                upperLimit_ = SignedWordAt(result.reply, 3).value_or(0) / 10.0;
-                send(Step::LowerLimit);
-                return;
-            }
-            emit relayLimitsFailed(*limitRelay_, DescribeResult(result));
-            limitRelay_.reset();
-            break;
-        case Step::LowerLimit:
-            if (result.ok()) {
-                emit relayLimitsRead(*limitRelay_, upperLimit_.value_or(0),
-                                     SignedWordAt(result.reply, 3).value_or(0) / 10.0);
-            } else {
-                emit relayLimitsFailed(*limitRelay_, DescribeResult(result));
-            }
-            limitRelay_.reset();
-            break;
-    }
-    endTurn();
+bool TrendPoller::endReading() {
+    // Nothing of the poller is on the link from here: the next holder of the
+    // turn may start at once, within endTurn().
+    const bool stopping = state_ == State::Stopping;
+    state_ = stopping ? State::Stopped : State::Idle;
+    turns_.endTurn();
+    if (failedWrites_ < FailedWritesForLostDevice && link_.isOpen()) return true;
+    lose();
+    settle(stopping);
+    return false;
+}
+
+void TrendPoller::settle(bool stopping) {
+    if (stopping) return tellStopped();
     next();
 }
 
-void TrendPoller::takeTemperatures(Step step, const TransactionResult& result) {
-    const bool hundredths = step == Step::Hundredths;
-    const int first = (hundredths || !highResolution_) ? 0 : HighResChannelCount;
-    const int last = hundredths ? HighResChannelCount : ChannelCount;
-    if (!result.ok()) {
-        round_.lost = true;
-        if (round_.note.isEmpty()) round_.note = DescribeResult(result);
-        return;
-    }
-    for (int c = first; c < last; ++c) {
-        if (hundredths) {
-            const qint32 raw = SignedLongAt(result.reply, 3 + 4 * c).value_or(0);
-            round_.sensorError[c] = raw == SensorErrorHundredths;
-            if (!round_.sensorError[c]) round_.values[c] = raw / 100.0;
-            round_.cells[c] = round_.sensorError[c] ? SensorErrorText() : FormatHundredths(raw);
-        } else {
-            const qint16 raw = SignedWordAt(result.reply, 3 + 2 * c).value_or(0);
-            round_.sensorError[c] = raw == SensorErrorTenths;
-            if (!round_.sensorError[c]) round_.values[c] = raw / 10.0;
-            round_.cells[c] = round_.sensorError[c] ? SensorErrorText() : FormatTenths(raw);
-        }
-    }
+void TrendPoller::onRound(qint64 elapsedMs, const TemperatureReading& reading) {
+    const bool stopping = state_ == State::Stopping;
+    if (!endReading()) return;
+    emit roundDone(TrendRound{elapsedMs, reading});
+    settle(stopping);
+}
+
+void TrendPoller::onLimits(int relay, const SlowReading& reading) {
+    const bool stopping = state_ == State::Stopping;
+    if (limitRelay_ == relay) limitRelay_.reset();
+    if (!endReading()) return;
+    const RelayLimits& limits = reading.relays[relay];
+    if (reading.status.answered())
+        emit relayLimitsRead(relay, limits.upper.degrees().value_or(0),
+                             limits.lower.degrees().value_or(0));
+    else
+        emit relayLimitsFailed(relay, reading.status.note());
+    settle(stopping);
+}
+
+void TrendPoller::lose() {
+    const bool wasRunning = running_;
+    running_ = false;
+    due_ = false;
+    limitRelay_.reset();
+    timer_->stop();
+    if (wasRunning) emit runningChanged(false);
+    emit deviceLost();
 }
 
 }  // namespace tq

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "link/lineturns.h"
 #include "link/transactionengine.h"
 #include "link/transport.h"
+#include "module/modulereading.h"
+#include "module/modulesession.h"
 #include "platform/clock.h"
 #include "protocol/registermap.h"
 
@@ -19,12 +19,7 @@ namespace tq {
 // One round of the trend: the eight temperatures read at one moment.
 struct TrendRound {
     qint64 elapsedMs = 0;  // since polling first started, on the clock
-    // Degrees; nothing for a sensor error or a reading that did not come.
-    std::array<std::optional<double>, ChannelCount> values{};
-    std::array<bool, ChannelCount> sensorError{};
-    QStringList cells = QStringList(ChannelCount);  // as the log writes them
-    QString note;                                   // why a read failed
-    bool lost = false;                              // a reply did not come whole
+    TemperatureReading reading;
 };
 
 struct TrendCounters {
@@ -40,12 +35,14 @@ struct TrendCounters {
 // only stretches the interval.
 //
 // On a shared line each round (and each read of a relay's limits) is one
-// turn of the link: requests of others slip in between rounds, and a round
+// turn of the line: requests of others slip in between rounds, and a round
 // whose time comes while someone else holds the line waits for its turn.
 class TrendPoller : public QObject {
     Q_OBJECT
 public:
-    TrendPoller(Transport& link, Clock& clock, qint32 baud, int station, QObject* parent = nullptr);
+    // `turns` are the line's (LineTurns::OwnLine() for a line of the poller's own).
+    TrendPoller(Transport& link, LineTurns& turns, Clock& clock, qint32 baud, int station,
+                QObject* parent = nullptr);
     ~TrendPoller() override;
 
     // The shortest interval the line allows for a round: the worst-case
@@ -59,21 +56,21 @@ public:
     int intervalMs() const { return intervalMs_; }
     void setHighResolution(bool on);  // from the next round
     bool highResolution() const { return highResolution_; }
-    void setStation(int station) { station_ = station; }
-    int station() const { return station_; }
+    void setStation(int station) { session_->setStation(station); }
+    int station() const { return session_->station(); }
 
     // A relay's upper and lower limit, read once before the next round.
     void readRelayLimits(int relay);
 
     void start();
-    // Holds after the round in flight; pausing() tells when it has ended.
+    // Holds after the round in flight.
     void pause();
     bool isRunning() const { return running_; }
     // Idle: no transaction of the poller in flight.
-    bool isIdle() const { return !busy_; }
+    bool isIdle() const { return state_ != State::Reading && state_ != State::Stopping; }
     // Stops for good after the round in flight; stopped() follows.
     void stop();
-    bool isStopped() const { return stopping_ && !busy_; }
+    bool isStopped() const { return state_ == State::Stopped; }
 
     const TrendCounters& counters() const { return counters_; }
 
@@ -91,44 +88,59 @@ signals:
     void runningChanged(bool running);
 
 private:
-    enum class Step { Tenths, Hundredths, UpperLimit, LowerLimit };
+    // Where the poller stands on the link. What it has to do (whether it
+    // polls, whether a round is due, which relay's limits are asked for) is
+    // kept beside.
+    //
+    //   Idle         --a round due or limits asked-->  AwaitingTurn
+    //   AwaitingTurn --turn granted, something to do--> Reading
+    //   AwaitingTurn --turn granted, nothing left, or pause()--> Idle
+    //   Reading      --reading ended-->                Idle
+    //   Reading      --stop()-->                       Stopping
+    //   Stopping     --reading ended-->                Stopped
+    //   Idle, AwaitingTurn --stop()-->                 Stopped
+    enum class State {
+        Idle,          // nothing of the poller on the link
+        AwaitingTurn,  // a round or a limits' read waits for the link's turn
+        Reading,       // a round or a limits' read on the link, the turn held
+        Stopping,      // stop() came while reading: stopped once it ends
+        Stopped,       // for good: nothing of the poller on the link
+    };
 
     void onDue();
+    // From Idle: asks for the link's turn when there is something to do.
     void next();
-    // The link's turn has come: the round or the limits' read starts.
     void onTurn();
-    // Nothing more of this turn: the link goes back.
-    void endTurn();
-    void send(Step step);
-    void onResult(Step step, const TransactionResult& result);
-    void takeTemperatures(Step step, const TransactionResult& result);
+    void onRound(qint64 elapsedMs, const TemperatureReading& reading);
+    void onLimits(int relay, const SlowReading& reading);
+    void onTransaction(const TransactionResult& result);
+    // A reading has ended: Idle, or Stopped when stop() came meanwhile, and
+    // the turn goes back. False when the device has gone with it, and the
+    // reading is then not told.
+    bool endReading();
+    // After a reading has been told: stopped() when stop() came meanwhile,
+    // else on to what is due next.
+    void settle(bool stopping);
+    void tellStopped();
     void lose();
     void scheduleNextRound();
-    QByteArray requestFor(Step step) const;
 
     Transport& link_;
+    LineTurns& turns_;
     Clock& clock_;
     qint32 baud_;
-    int station_;
     int intervalMs_ = DefaultIntervalMs;
     bool highResolution_ = false;
-    bool running_ = false;
-    bool stopping_ = false;
-    bool stoppedSent_ = false;
-    bool due_ = false;        // a round's time has come
-    bool askedTurn_ = false;  // a turn was asked for and has not yet begun
-    bool holdsTurn_ = false;
+    State state_ = State::Idle;
+    bool running_ = false;  // between start() and pause(), stop() or a loss
+    bool due_ = false;      // a round's time has come
     std::optional<int> limitRelay_;
-    std::optional<double> upperLimit_;
     int failedWrites_ = 0;
-    bool started_ = false;
-    quint32 firstStart_ = 0;
-    quint32 roundStart_ = 0;
+    std::optional<quint32> firstStart_;
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<TransactionEngine> engine_;
-    bool busy_ = false;  // a transaction of the poller runs
-    QList<Step> plan_;   // the steps left of this round
-    TrendRound round_;
+    std::unique_ptr<ModuleSession> session_;
+    std::unique_ptr<ModuleReader> reader_;
     TrendCounters counters_;
 };
 

@@ -18,7 +18,6 @@
 #include "platform/filesave.h"
 #include "platform/language.h"
 #include "platform/timestamptext.h"
-#include "protocol/decoders.h"
 
 namespace tq {
 
@@ -28,10 +27,10 @@ QString LostDeviceText() {
     return TrendWindow::tr("串口连接已断开，请重新打开");
 }
 
-QString ValueText(const TrendRound& round, int c) {
-    if (round.sensorError[c]) return TrendWindow::tr("错误");
-    if (round.cells[c].isEmpty()) return QStringLiteral("—");
-    return round.cells[c] + QStringLiteral(" ℃");
+QString ValueText(const ModuleValue& value) {
+    if (value.sensorError) return TrendWindow::tr("错误");
+    if (!value.isRead()) return QStringLiteral("—");
+    return value.numberText() + QStringLiteral(" ℃");
 }
 
 }  // namespace
@@ -42,7 +41,8 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
       link_(link),
       info_(info),
       messages_(messages),
-      poller_(link, clock, info.baud, info.station),
+      poller_(link, info.turns ? *info.turns : LineTurns::OwnLine(), clock, info.baud,
+              info.station),
       wallClock_([] { return QDateTime::currentDateTime(); }) {
     setWindowFlag(Qt::Window);  // a window of its own also when the main window is its parent
     chooseFile_ = [this](const QString& caption, const QString& name, const QString& filter) {
@@ -226,20 +226,20 @@ void TrendWindow::onRunningChanged(bool running) {
 void TrendWindow::onRound(const TrendRound& round) {
     hadRounds_ = true;
     lastElapsed_ = round.elapsedMs;
-    chart_.addRound(round.elapsedMs, round.values);
+    const TemperatureReading& reading = round.reading;
+    chart_.addRound(round.elapsedMs, reading.degrees());
     for (int c = 0; c < ChannelCount; ++c) {
-        if (!round.lost || !round.cells[c].isEmpty()) {
-            chart_.setSensorError(c, round.sensorError[c]);
-        }
-        valueLabels_[c]->setText(ValueText(round, c));
+        const ModuleValue& value = reading.channels[c];
+        if (value.isRead()) chart_.setSensorError(c, value.sensorError);
+        valueLabels_[c]->setText(ValueText(value));
     }
     if (csv_.isOpen()) {
         TemperatureRow row;
         row.time = TimestampText(origin_.addMSecs(round.elapsedMs));
         row.port = info_.port;
         row.station = poller_.station();
-        row.cells = round.cells;
-        row.note = round.note;
+        row.channels = reading.channels;
+        row.note = reading.status.note();
         csv_.write(row);
     }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "link/lineturns.h"
 #include "link/transport.h"
 #include "module/temperaturecsv.h"
 #include "platform/clock.h"
@@ -27,6 +28,7 @@ struct TrendLinkInfo {
     QString port;  // as the log names it: "COM3"
     qint32 baud = 9600;
     int station = 1;
+    LineTurns* turns = nullptr;  // a shared line's turns; none: the line is the trend's own
 };
 
 // "温度曲线": the eight temperatures of one module as a live chart, read

@@ -1,39 +1,21 @@
 // The console program's --help and --version, run as a user runs them on a
 // machine without a display.
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "support/programrun.h"
 
 class CommandLineE2eTest : public QObject {
     Q_OBJECT
 
-    struct Run {
-        int exitCode = -1;
-        QProcess::ExitStatus status = QProcess::CrashExit;
-        QString out;
-        QString err;
-    };
     // The program with no display and no platform chosen; its settings live
     // under `configHome`.
-    static Run run(const QStringList& arguments, const QString& configHome) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    static tq::test::ProgramRun run(const QStringList& arguments, const QString& configHome) {
+        tq::test::ChildProcess::Launch how;
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TQ7420_CONSOLE_PATH), arguments);
-        Run r;
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished();
-            return r;
-        }
-        r.exitCode = process.exitCode();
-        r.status = process.exitStatus();
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
+            how.environment.remove(QLatin1String(name));
+        how.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        return tq::test::RunProgram(QStringLiteral(TQ7420_CONSOLE_PATH), arguments, 20000, how);
     }
 
 private slots:
@@ -48,8 +30,7 @@ private slots:
     void help_lists_the_port_map_the_settings_file_and_the_demo_without_a_display() {
         QFETCH(QStringList, arguments);
         QTemporaryDir config;
-        const Run r = run(arguments, config.path());
-        QCOMPARE(r.status, QProcess::NormalExit);
+        const tq::test::ProgramRun r = run(arguments, config.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QLatin1String("Usage: ")), qPrintable(r.out));
         QVERIFY(r.out.contains(QLatin1String("TQ7420_PORTS")));
@@ -69,8 +50,7 @@ private slots:
     void version_prints_name_and_version_without_a_display() {
         QFETCH(QString, argument);
         QTemporaryDir config;
-        const Run r = run({argument}, config.path());
-        QCOMPARE(r.status, QProcess::NormalExit);
+        const tq::test::ProgramRun r = run({argument}, config.path());
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.trimmed(), QStringLiteral("tq7420-console " TQ7420_VERSION));
     }

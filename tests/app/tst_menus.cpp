@@ -25,9 +25,9 @@
 #include "commands/moduleoperation.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/consolefixture.h"
+#include "support/fiforelease.h"
+#include "support/simulatedmodules.h"
 #include "support/smalltmpfs.h"
 
 using namespace tq;
@@ -37,32 +37,6 @@ namespace {
 
 // The relay 1 upper limit's register, for changing the module behind the console's back.
 constexpr quint16 kRelay1Upper = 0x03AC;
-
-// A module of the simulator answering the fake line at once (10 ms later).
-struct FakeModule {
-    explicit FakeModule(ConsoleFixture& f, int port = 1)
-        : module(f.clock, Setup()), engine(module, f.clock, [](const QByteArray&) {}) {
-        f.serial.onWrite = [this, &f, port](const QByteArray& frame) {
-            if (!answering || !f.serial.isOpen(port)) return;
-            if (!CheckFrameCrc(frame, static_cast<qint16>(frame.size()))) return;
-            const QByteArray reply = engine.replyTo(frame);
-            if (!reply.isEmpty()) f.serial.arriveAt(f.clock.tickCount() + 10, reply, port);
-        };
-    }
-    static sim::ModuleSetup Setup() {
-        sim::ModuleSetup setup;
-        setup.hardwareId = 0x1234;
-        return setup;
-    }
-    quint16 word(quint16 address) const {
-        QList<quint16> values;
-        module.read(address, 1, &values);
-        return values.value(0);
-    }
-    sim::Module module;
-    sim::SlaveEngine engine;
-    bool answering = true;
-};
 
 struct MenuRig {
     ConsoleFixture f;
@@ -200,7 +174,7 @@ private slots:
 
     void save_change_compare_restore_compare() {
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         rig.f.list("Model")->setCurrentIndex(0);  // TQ7420R
         rig.save("module.json");
         const QByteArray saved = ReadAll(rig.path("module.json"));
@@ -209,7 +183,7 @@ private slots:
         QVERIFY(saved.contains("\"relay1.upper\": "));
         QVERIFY(rig.f.messages.texts().last().contains(QStringLiteral("模块配置已保存")));
 
-        module.module.write(0x06, kRelay1Upper, {305});  // 30.5 °C
+        module.module().write(0x06, kRelay1Upper, {305});  // 30.5 °C
         rig.openFile(rig.path("module.json"));
         rig.trigger("actCompareConfig");
         rig.runOperation();
@@ -234,7 +208,7 @@ private slots:
 
     void an_operation_logs_its_frames_and_gives_the_link_back() {
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         rig.save("module.json");
         const QStringList lines = rig.f.monitorLines();
         // The hardware ID is read first: 01 03 00 21 00 01 D4 00.
@@ -249,7 +223,7 @@ private slots:
 
     void a_button_pressed_during_an_operation_refuses_and_sends_nothing() {
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         rig.f.files.savePath = rig.path("module.json");
         rig.trigger("actSaveConfig");
         QVERIFY(rig.menus().operation().isRunning());
@@ -267,12 +241,12 @@ private slots:
 
     void cancel_mid_restore_reports_what_was_written() {
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         rig.save("module.json");
         // Three relay limits differ from the file.
-        module.module.write(0x06, kRelay1Upper, {305});
-        module.module.write(0x06, kRelay1Upper + 1, {306});
-        module.module.write(0x06, kRelay1Upper + 2, {307});
+        module.module().write(0x06, kRelay1Upper, {305});
+        module.module().write(0x06, kRelay1Upper + 1, {306});
+        module.module().write(0x06, kRelay1Upper + 2, {307});
         rig.openFile(rig.path("module.json"));
         rig.trigger("actRestoreConfig");
         // Cancel once the first write has been read back.
@@ -295,11 +269,13 @@ private slots:
 
     void a_lost_reply_mid_restore_names_the_step_and_what_was_written() {
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         rig.save("module.json");
-        module.module.write(0x06, kRelay1Upper, {305});
+        module.module().write(0x06, kRelay1Upper, {305});
         rig.openFile(rig.path("module.json"));
-        rig.f.questions.onAsk = [&module] { module.answering = false; };
+        rig.f.questions.onAsk = [&module] {
+            module.silent = [](const QByteArray&) { return true; };
+        };
         rig.trigger("actRestoreConfig");
         rig.runOperation();
         const QString report = rig.f.messages.texts().last();
@@ -337,7 +313,7 @@ private slots:
         QFETCH(QString, message);
         for (const char* entry : {"actCompareConfig", "actRestoreConfig"}) {
             MenuRig rig;
-            FakeModule module(rig.f);
+            SimulatedModules module(rig.f.clock, rig.f.serial);
             rig.f.list("Model")->setCurrentIndex(model);
             rig.writeFile("bad.json", content);
             rig.openFile(rig.path("bad.json"));
@@ -355,7 +331,7 @@ private slots:
         SmallTmpfs fs;
         SKIP_UNLESS_MOUNTED(fs);
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         const QString old = fs.path("module.json");
         {
             QFile file(old);
@@ -389,7 +365,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, reason);
         MenuRig rig;
-        FakeModule module(rig.f);
+        SimulatedModules module(rig.f.clock, rig.f.serial);
         const QString path = target.contains("%1") ? target.arg(rig.dir.path()) : target;
         rig.f.files.savePath = path;
         rig.trigger("actSaveConfig");
@@ -417,7 +393,7 @@ private slots:
         QFETCH(QString, reason);
         for (const char* entry : {"actCompareConfig", "actRestoreConfig"}) {
             MenuRig rig;
-            FakeModule module(rig.f);
+            SimulatedModules module(rig.f.clock, rig.f.serial);
             const QString path = rig.path("hostile.json");
             if (kind == "fifo") QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
             if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path));
@@ -649,24 +625,39 @@ private slots:
         QVERIFY(f.messages.shown.isEmpty());
     }
 
+    void a_file_that_is_no_log_is_refused_and_leaves_no_viewer_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a configuration file")
+            << "config.json"
+            << "无法打开记录 config.json：第 1 行不是温度记录的表头 "
+               "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note";
+        QTest::newRow("a FIFO without a writer")
+            << "fifo.csv"
+            << "无法打开记录 fifo.csv：无法读取文件：不是普通文件";
+        QTest::newRow("a link to /dev/zero") << "zero.csv"
+                                             << "无法打开记录 zero.csv：无法读取文件：不是普通文件";
+    }
     void a_file_that_is_no_log_is_refused_and_leaves_no_viewer() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
         ConsoleFixture f;
         f.open();
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("config.json"));
-        QFile file(path);
+        QFile file(dir.filePath(QStringLiteral("config.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"format\": \"tq7420-config\"}\n");
         file.close();
-        f.files.openPath = path;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo.csv")).constData(), 0600) == 0);
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.csv")));
+        f.files.openPath = dir.filePath(name);
+        const FifoRelease release(f.files.openPath, 5000);
         f.action("actViewLog")->trigger();
         QPointer<TrendLogWindow> viewer = MenusOf(*f.frame).logView().lastViewer();
         QSignalSpy finished(viewer.data(), &TrendLogWindow::loadFinished);
         QVERIFY(finished.wait(5000));
-        QCOMPARE(
-            f.messages.texts(),
-            QStringList{QStringLiteral("无法打开记录 config.json：第 1 行不是温度记录的表头 "
-                                       "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note")});
+        QVERIFY2(!release.released(), "the read waited for a writer");
+        QCOMPARE(f.messages.texts(), QStringList{message});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!viewer);
     }

@@ -10,9 +10,8 @@
 #include "console/replycodes.h"
 #include "console/replydispatcher.h"
 #include "platform/clock.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/consolefixture.h"
+#include "support/simulatedmodules.h"
 #include "trend/trendwindow.h"
 
 using namespace tq;
@@ -25,30 +24,9 @@ const QByteArray kReadTenths = QByteArray::fromHex("010300280008c404");
 const QByteArray kReadId = QByteArray::fromHex("010300210001d400");
 const QByteArray kIdReply = QByteArray::fromHex("0103021234b533");
 
-// A module of the simulator answering the fake line 10 ms after each request.
-struct FakeModule {
-    explicit FakeModule(ConsoleFixture& f) : module(f.clock, Setup()), engine(module, f.clock, {}) {
-        f.serial.onWrite = [this, &f](const QByteArray& frame) {
-            if (onWrite) onWrite(frame);
-            if (!f.serial.isOpen(1) || (silent && silent(frame))) return;
-            const QByteArray reply = engine.replyTo(frame);
-            if (!reply.isEmpty()) f.serial.arriveAt(f.clock.tickCount() + 10, reply, 1);
-        };
-    }
-    static sim::ModuleSetup Setup() {
-        sim::ModuleSetup setup;
-        setup.hardwareId = 0x1234;
-        return setup;
-    }
-    sim::Module module;
-    sim::SlaveEngine engine;
-    std::function<void(const QByteArray&)> onWrite;
-    std::function<bool(const QByteArray&)> silent;  // requests left unanswered
-};
-
 struct TrendRig {
     ConsoleFixture f;
-    FakeModule module{f};
+    SimulatedModules module{f.clock, f.serial};
 
     TrendRig() { f.openReady(QStringLiteral("1")); }
     ConsoleMenus& menus() const { return MenusOf(*f.frame); }
@@ -75,7 +53,7 @@ class TrendMenuTest : public QObject {
 private slots:
     void the_entry_needs_an_open_port_and_a_free_link() {
         ConsoleFixture f;
-        FakeModule module(f);
+        SimulatedModules module(f.clock, f.serial);
         f.open();
         QAction* entry = f.action("actTrend");
         QCOMPARE(entry->text(), QStringLiteral("温度曲线…"));
@@ -129,7 +107,7 @@ private slots:
     void a_button_pressed_during_polling_is_sent_between_rounds_and_decoded() {
         TrendRig rig;
         bool idleWhenSent = false;
-        rig.module.onWrite = [&](const QByteArray& frame) {
+        rig.module.onFrame = [&](const QByteArray& frame) {
             if (frame == kReadId) idleWhenSent = rig.trend()->poller().isIdle();
         };
         rig.openTrend();

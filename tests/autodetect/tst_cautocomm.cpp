@@ -6,6 +6,7 @@
 #include "protocol/baudrates.h"
 #include "serial/ccomm.h"
 #include "support/fakeseriallibrary.h"
+#include "support/simulatedline.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
@@ -63,10 +64,7 @@ struct Rig {
     // The module on `port` answers probes at the rate of `baudCode` with
     // `reply`, `delayMs` after the probe.
     void moduleOn(int port, int baudCode, const QByteArray& reply, int delayMs = 20) {
-        serial.onWrite = [=, this](const QByteArray&) {
-            if (serial.isOpen(port) && serial.lastBaudCode() == baudCode)
-                serial.arriveAt(clock.tickCount() + delayMs, reply, port);
-        };
+        module = ModuleAtRate(clock, serial, port, baudCode, reply, delayMs);
     }
     bool anyPortOpen() const {
         for (int port = 1; port <= 16; ++port)
@@ -81,6 +79,7 @@ struct Rig {
     std::unique_ptr<Timer> timer = clock.createTimer();
     cComm comm{serial, clock};
     cAutoComm engine;
+    std::unique_ptr<SimulatedLine> module;
 
     QStringList events;
     QList<qint64> times;

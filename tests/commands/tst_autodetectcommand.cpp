@@ -5,6 +5,7 @@
 #include "console/portpanel.h"
 #include "console/replydispatcher.h"
 #include "support/consolefixture.h"
+#include "support/simulatedline.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -15,11 +16,9 @@ const QByteArray Probe = QByteArray::fromHex("0003000000058418");
 const QString FirstLine = QStringLiteral("本软件不支持43000波特率");
 
 // The module on `port` answers probes at the rate of `baudCode` with `reply`.
-void moduleOn(ConsoleFixture& f, int port, int baudCode, const QByteArray& reply) {
-    f.serial.onWrite = [&f, port, baudCode, reply](const QByteArray&) {
-        if (f.serial.isOpen(port) && f.serial.lastBaudCode() == baudCode)
-            f.serial.arriveAt(f.clock.tickCount() + 20, reply, port);
-    };
+std::unique_ptr<SimulatedLine> moduleOn(ConsoleFixture& f, int port, int baudCode,
+                                        const QByteArray& reply) {
+    return ModuleAtRate(f.clock, f.serial, port, baudCode, reply);
 }
 
 void press(ConsoleFixture& f) {
@@ -106,7 +105,7 @@ private slots:
         QCOMPARE(f.list("ComboPort")->currentIndex(), 0);
         f.list("StopBit")->setCurrentIndex(1);
         f.list("Parity")->setCurrentIndex(2);
-        moduleOn(f, 5, 12, reply);  // 9600 baud
+        const auto module = moduleOn(f, 5, 12, reply);  // 9600 baud
         press(f);
         runScan(f);
 
@@ -158,7 +157,7 @@ private slots:
         ConsoleFixture f({1});
         f.open();
         f.list("Combt")->setCurrentIndex(11);
-        moduleOn(f, 1, baudCode, QByteArray::fromHex("5a"));
+        const auto module = moduleOn(f, 1, baudCode, QByteArray::fromHex("5a"));
         press(f);
         runScan(f);
         QCOMPARE(f.list("Combt")->currentText(), rate);
@@ -167,8 +166,8 @@ private slots:
     void a_reply_on_a_port_missing_from_the_list_selects_only_the_rate() {
         ConsoleFixture f({3, 5});
         f.open();
-        f.serial.addPort(7);                           // plugged in after the list was filled
-        moduleOn(f, 7, 7, QByteArray::fromHex("5a"));  // 1200 baud
+        f.serial.addPort(7);  // plugged in after the list was filled
+        const auto module = moduleOn(f, 7, 7, QByteArray::fromHex("5a"));  // 1200 baud
         press(f);
         runScan(f);
         QCOMPARE(f.list("ComboPort")->currentText(), QStringLiteral("COM3"));
@@ -204,7 +203,8 @@ private slots:
     void while_the_link_is_lent_the_window_leaves_replies_to_the_engine() {
         ConsoleFixture f({1});
         frmMain& w = f.open();
-        moduleOn(f, 1, 5, QByteArray::fromHex("01030200057847"));  // a valid station reply
+        const auto module =
+            moduleOn(f, 1, 5, QByteArray::fromHex("01030200057847"));  // a valid station reply
         w.SetPendingReply(13);
         press(f);
         QCOMPARE(w.PendingReply(), Reply::LinkLent);

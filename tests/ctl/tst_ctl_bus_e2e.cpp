@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "ctlrig.h"
+#include "support/childprocess.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
 
@@ -28,35 +29,39 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A template dumped from the simulator's module and the path of a record,
+// both in the simulator's folder.
+struct ProvisionFiles {
+    explicit ProvisionFiles(const SimProcess& sim)
+        : templ(sim.path(QStringLiteral("template.json"))),
+          record(sim.path(QStringLiteral("record.csv"))),
+          dumped(RunCtl(At(sim, {"dump", "-o", templ})).exitCode == 0) {}
+    // The template with `from` replaced by `to`.
+    bool changeTemplate(const QByteArray& from, const QByteArray& to) const {
+        return WriteFile(templ, ReadFile(templ).replace(from, to));
+    }
+    // provision's arguments for a module on `sim`'s line.
+    QStringList args(const SimProcess& sim, const QStringList& extra = {}) const {
+        return QStringList{templ, "--csv", record, "--port", sim.link()} + extra;
+    }
+    QString templ;
+    QString record;
+    bool dumped;
+};
+
 // One run of provision as a process, ended with Ctrl+C once the record holds
 // what the test waits for.
-class ProvisionRun {
+class ProvisionRun : public tq::test::ChildProcess {
 public:
     explicit ProvisionRun(const QStringList& args) {
-        process_.start(QStringLiteral(TQ7420CTL_PATH), QStringList{"provision"} + args);
+        launch(QStringLiteral(TQ7420CTL_PATH), QStringList{"provision"} + args);
     }
-    ~ProvisionRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    bool started() { return process_.waitForStarted(5000); }
+    bool started() const { return isRunning(); }
     // Ctrl+C, then the end; false when it does not end in time.
     bool interrupt() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
-        if (!process_.waitForFinished(10000)) return false;
-        out = QString::fromUtf8(process_.readAllStandardOutput());
-        err = QString::fromUtf8(process_.readAllStandardError());
-        return true;
+        signal(SIGINT);
+        return waitForExit(10000) != -2;
     }
-    int exitCode() const { return process_.exitCode(); }
-
-    QString out;
-    QString err;
-
-private:
-    QProcess process_;
 };
 
 }  // namespace
@@ -167,9 +172,9 @@ private slots:
     void provisioning_twice_on_one_record_gives_no_station_twice() {
         SimProcess first;
         START_SIM(first, {"--id", "101"});
-        const QString templ = first.path(QStringLiteral("template.json"));
-        const QString record = first.path(QStringLiteral("record.csv"));
-        QCOMPARE(RunCtl(At(first, {"dump", "-o", templ})).exitCode, 0);
+        const ProvisionFiles files(first);
+        QVERIFY(files.dumped);
+        const QString& record = files.record;
         const auto recordHas = [&](const char* line) { return ReadFile(record).contains(line); };
 
         // The first run from station 5; the second without --first-station
@@ -187,16 +192,15 @@ private slots:
                 START_SIM(*module, {"--id", QString::number(101 + i)});
             }
             const SimProcess& sim = i == 0 ? first : *module;
-            ProvisionRun run(QStringList{templ, "--csv", record, "--port", sim.link()} +
-                             runs[i].first);
+            ProvisionRun run(files.args(sim, runs[i].first));
             QVERIFY(run.started());
             QTRY_VERIFY_WITH_TIMEOUT(recordHas(runs[i].second.constData()), 15000);
             QVERIFY(run.interrupt());
             QCOMPARE(run.exitCode(), 0);
             QVERIFY2(
-                run.err.contains(
+                run.err().contains(
                     QStringLiteral("provisioned 1, failed 0, skipped 0; record: %1").arg(record)),
-                qPrintable(run.err));
+                qPrintable(run.err()));
             if (i == 0) first.stop();
             if (module) module->stop();
         }
@@ -218,26 +222,24 @@ private slots:
         // already sits on the line with another hardware ID.
         SimProcess bus;
         START_SIM(bus, {"--stations", "1,6", "--id", "200"});
-        const QString templ = bus.path(QStringLiteral("template.json"));
-        const QString record = bus.path(QStringLiteral("record.csv"));
-        QCOMPARE(RunCtl(At(bus, {"dump", "-o", templ})).exitCode, 0);
-        QVERIFY(WriteFile(
-            templ, ReadFile(templ).replace("\"relay1.upper\": 30.0", "\"relay1.upper\": 41.5")));
+        const ProvisionFiles files(bus);
+        QVERIFY(files.dumped);
+        QVERIFY(files.changeTemplate("\"relay1.upper\": 30.0", "\"relay1.upper\": 41.5"));
         // An earlier run gave station 5; numbering goes on at 6.
-        QVERIFY(WriteFile(record,
+        QVERIFY(WriteFile(files.record,
                           "time,hardware_id,station,result\n"
                           "2026-12-31T14:03:07.123+08:00,300,5,ok\n"));
-        ProvisionRun run({templ, "--csv", record, "--port", bus.link()});
+        ProvisionRun run(files.args(bus));
         QVERIFY(run.started());
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(record).contains(",200,7,ok"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(files.record).contains(",200,7,ok"), 15000);
         // The module stays on the bus: the run waits for the next one until Ctrl+C.
         QVERIFY(run.interrupt());
         QCOMPARE(run.exitCode(), 0);
-        QVERIFY2(run.out.contains(QLatin1String("station 6 answers with hardware ID 201 at 9600 "
-                                                "8N1: taking the next free number\n"
-                                                "hardware ID 200: station 7, 9600 8N1: ok\n")),
-                 qPrintable(run.out));
-        QVERIFY(run.err.contains(QLatin1String("provisioned 1, failed 0, skipped 0")));
+        QVERIFY2(run.out().contains(QLatin1String("station 6 answers with hardware ID 201 at 9600 "
+                                                  "8N1: taking the next free number\n"
+                                                  "hardware ID 200: station 7, 9600 8N1: ok\n")),
+                 qPrintable(run.out()));
+        QVERIFY(run.err().contains(QLatin1String("provisioned 1, failed 0, skipped 0")));
         const CtlRun check = RunCtl(At(bus, {"get", "id", "relay1.upper", "--stations", "6-7"}));
         QCOMPARE(check.out,
                  QStringLiteral("station 6: id = 201\nstation 6: relay1.upper = 30.0\n"
@@ -247,23 +249,47 @@ private slots:
     void provision_find_takes_a_module_at_other_line_settings() {
         SimProcess sim;
         START_SIM(sim, {"--id", "321"});
-        const QString templ = sim.path(QStringLiteral("template.json"));
-        const QString record = sim.path(QStringLiteral("record.csv"));
-        QCOMPARE(RunCtl(At(sim, {"dump", "-o", templ})).exitCode, 0);
+        const ProvisionFiles files(sim);
+        QVERIFY(files.dumped);
         // A module that was set up before, at 19200 8O1 and station 9.
         QCOMPARE(
             RunCtl(At(sim, {"set", "baud", "19200", "parity", "odd", "station", "9"})).exitCode, 0);
         QCOMPARE(RunCtl(At(sim, {"restart"})).exitCode, 0);
         QTest::qWait(1300);
-        ProvisionRun run({templ, "--csv", record, "--port", sim.link(), "--find", "--bauds",
-                          "9600,19200", "--parities", "none,odd", "--first-station", "3"});
+        ProvisionRun run(files.args(sim, {"--find", "--bauds", "9600,19200", "--parities",
+                                          "none,odd", "--first-station", "3"}));
         QVERIFY(run.started());
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(record).contains(",321,3,ok"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(files.record).contains(",321,3,ok"), 20000);
         QVERIFY(run.interrupt());
-        QVERIFY2(run.out.contains(QLatin1String("hardware ID 321: station 3, 9600 8N1: ok")),
-                 qPrintable(run.out));
+        QVERIFY2(run.out().contains(QLatin1String("hardware ID 321: station 3, 9600 8N1: ok")),
+                 qPrintable(run.out()));
         QCOMPARE(RunCtl(At(sim, {"get", "id", "--station", "3"})).out,
                  QStringLiteral("id = 321\n"));
+    }
+
+    void a_module_that_refuses_a_write_is_recorded_as_failed_with_its_reason() {
+        // A TQ7420P answers an input type of the R with exception 03.
+        SimProcess sim;
+        START_SIM(sim, {"--id", "77", "--model", "P"});
+        const ProvisionFiles files(sim);
+        QVERIFY(files.dumped);
+        QVERIFY(files.changeTemplate("\"type3\": 0", "\"type3\": 9"));
+        ProvisionRun run(files.args(sim, {"--first-station", "4"}));
+        QVERIFY(run.started());
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(files.record).contains(",77,4,"), 15000);
+        QVERIFY(run.interrupt());
+        QCOMPARE(run.exitCode(), 0);
+        const QString why =
+            QStringLiteral("write of type3 on %1 at station 1: exception 03 (illegal data value)")
+                .arg(sim.link());
+        QVERIFY2(run.out().contains(
+                     QStringLiteral("hardware ID 77: station 4, 9600 8N1: %1\n").arg(why)),
+                 qPrintable(run.out()));
+        QVERIFY2(run.err().contains(QLatin1String("provisioned 0, failed 1, skipped 0")),
+                 qPrintable(run.err()));
+        QVERIFY(ReadFile(files.record).contains(QStringLiteral(",77,4,%1\n").arg(why).toUtf8()));
+        // Left where it was found, at station 1.
+        QCOMPARE(RunCtl(At(sim, {"get", "id"})).out, QStringLiteral("id = 77\n"));
     }
 };
 

@@ -412,15 +412,13 @@ private slots:
         SimProcess sim;
         START_SIM(sim);
         const QString csv = sim.path(QStringLiteral("log.csv"));
-        QProcess process;
-        process.start(QStringLiteral(TQ7420CTL_PATH),
-                      {"log", "--port", sim.link(), "--interval", "0.2", "--csv", csv, "--channels",
-                       "1,3-4", "--hires"});
-        QVERIFY(process.waitForStarted());
+        tq::test::ChildProcess log;
+        QVERIFY(log.launch(QStringLiteral(TQ7420CTL_PATH),
+                           {"log", "--port", sim.link(), "--interval", "0.2", "--csv", csv,
+                            "--channels", "1,3-4", "--hires"}));
         QTest::qWait(900);
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-        QVERIFY(process.waitForFinished(5000));
-        QCOMPARE(process.exitCode(), 0);
+        log.signal(SIGINT);
+        QCOMPARE(log.waitForExit(5000), 0);
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
@@ -447,11 +445,10 @@ private slots:
         t.write(text);
         t.close();
 
-        QProcess provision;
-        provision.start(
+        tq::test::ChildProcess provision;
+        QVERIFY(provision.launch(
             QStringLiteral(TQ7420CTL_PATH),
-            {"provision", templ, "--csv", record, "--first-station", "5", "--port", first.link()});
-        QVERIFY(provision.waitForStarted());
+            {"provision", templ, "--csv", record, "--first-station", "5", "--port", first.link()}));
         const auto recordHas = [&](const char* line) {
             QFile f(record);
             return f.open(QIODevice::ReadOnly) && f.readAll().contains(line);
@@ -461,14 +458,12 @@ private slots:
         SimProcess second(first.link());
         START_SIM(second, {"--id", "102"});
         QTRY_VERIFY_WITH_TIMEOUT(recordHas(",102,6,ok"), 15000);
-        ::kill(static_cast<pid_t>(provision.processId()), SIGINT);
-        QVERIFY(provision.waitForFinished(5000));
-        QCOMPARE(provision.exitCode(), 0);
+        provision.signal(SIGINT);
+        QCOMPARE(provision.waitForExit(5000), 0);
         const CtlRun check = RunCtl(
             {"get", "relay1.upper", "--port", second.link(), "--baud", "19200", "--station", "6"});
         QCOMPARE(check.out, QStringLiteral("relay1.upper = 41.5\n"));
-        QVERIFY(provision.readAllStandardOutput().contains(
-            "hardware ID 102: station 6, 19200 8N1: ok"));
+        QVERIFY(provision.out().contains("hardware ID 102: station 6, 19200 8N1: ok"));
     }
 
     void help_names_every_command_and_the_exit_codes() {

@@ -41,29 +41,31 @@ QStringList InFolder(QStringList args, const SimProcess& sim) {
 
 // The tool with a process of its own, for a signal while it works.
 struct RunningCtl {
-    QProcess process;
     explicit RunningCtl(const QStringList& args,
                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TQ7420CTL_PATH), args);
+        tq::test::ChildProcess::Launch how;
+        how.environment = env;
+        process.launch(QStringLiteral(TQ7420CTL_PATH), args, nullptr, how);
     }
-    void signal(int number) { ::kill(static_cast<pid_t>(process.processId()), number); }
-    QString out;
-    QString err;
+    void signal(int number) { process.signal(number); }
     bool outHas(const QString& text) {
-        out += QString::fromUtf8(process.readAllStandardOutput());
+        out = process.out();
         return out.contains(text);
     }
     bool errHas(const QString& text) {
-        err += QString::fromUtf8(process.readAllStandardError());
+        err = process.err();
         return err.contains(text);
     }
+    // The exit code: -1 when it crashed, -2 when it did not end.
     int finish() {
-        if (!process.waitForFinished(20000)) return -2;
-        out += QString::fromUtf8(process.readAllStandardOutput());
-        err += QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const int code = process.waitForExit(20000);
+        out = process.out();
+        err = process.err();
+        return code;
     }
+    tq::test::ChildProcess process;
+    QString out;
+    QString err;
 };
 
 // A dump of the simulator with every offset and relay upper limit changed:
@@ -229,15 +231,8 @@ private slots:
         if (program == "ctl") {
             run = RunCtl(At(sim, words));
         } else {
-            QProcess other;
-            QElapsedTimer timer;
-            timer.start();
-            other.start(QStringLiteral(TQ7420_SIM_PATH),
-                        QStringList{"--link", sim.path("other")} + words);
-            QVERIFY(other.waitForFinished(5000));
-            run.ms = timer.elapsed();
-            run.exitCode = other.exitCode();
-            run.err = QString::fromUtf8(other.readAllStandardError());
+            run = tq::test::RunProgram(QStringLiteral(TQ7420_SIM_PATH),
+                                       QStringList{"--link", sim.path("other")} + words, 5000);
         }
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.describe()));
         QVERIFY2(run.err.contains(file + ": " + reason), qPrintable(run.describe()));

@@ -49,12 +49,13 @@ private:
     std::thread thread_;
 };
 
-// A libmodbus slave at station 1 with holding registers 0..999.
+// A libmodbus slave at station 1 with holding registers 0..999, or fewer:
+// it answers a read beyond them with exception 02.
 class Slave {
 public:
-    explicit Slave(const QString& path)
+    explicit Slave(const QString& path, int registers = 1000)
         : ctx_(modbus_new_rtu(path.toLocal8Bit().constData(), 9600, 'N', 8, 1)),
-          map_(modbus_mapping_new_start_address(0, 0, 0, 0, 0, 1000, 0, 0)) {}
+          map_(modbus_mapping_new_start_address(0, 0, 0, 0, 0, registers, 0, 0)) {}
     ~Slave() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
@@ -136,6 +137,26 @@ private slots:
         QCOMPARE(dump.exitCode, 0);
         QVERIFY(dump.out.contains(QLatin1String("\"relay1.upper\": 45.5")));
         QVERIFY(dump.out.contains(QLatin1String("\"hardware_id\": 4660")));
+    }
+
+    void a_log_whose_hundredths_libmodbus_refuses_keeps_the_tenths_and_ends_with_exit_3() {
+        Bridge bridge;
+        QVERIFY(bridge.start());
+        // Up to 0x02A7: the block read of the hundredths at 0x02A8 is refused.
+        Slave slave(bridge.slavePath(), 0x02A8);
+        QVERIFY(slave.start());
+        for (int c = 0; c < 8; ++c) slave.registers()[0x28 + c] = static_cast<uint16_t>(230 + c);
+        const CtlRun log = RunCtl(
+            {"log", "--port", bridge.toolPath(), "--count", "1", "--hires", "--retries", "0"});
+        QCOMPARE(log.exitCode, 3);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\S+ \\S+ 1 ch1=- ch2=- ch3=- ch4=- ch5=23.4 "
+                                                   "ch6=23.5 ch7=23.6 ch8=23.7 \\(exception 02 "
+                                                   "\\(illegal data address\\)\\)\n$"))
+                     .match(log.out)
+                     .hasMatch(),
+                 qPrintable(log.describe()));
+        QVERIFY2(log.err.contains(QLatin1String("log: 1 round; 0 answered, 1 unanswered")),
+                 qPrintable(log.describe()));
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "ctlrig.h"
+#include "support/childprocess.h"
 #include "support/ser2netprocess.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
@@ -19,43 +20,26 @@ using tq::test::SimProcess;
 
 namespace {
 
-// tq7420ctl log in the background, its output in files of a folder of its own.
-class LogProcess {
+// tq7420ctl log in the background, its CSV in its folder.
+class LogProcess : public tq::test::ChildProcess {
 public:
     void start(const QStringList& args) {
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("out")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("err")));
-        process_.start(QStringLiteral(TQ7420CTL_PATH), QStringList{"log", "--csv", csv()} + args);
+        launch(QStringLiteral(TQ7420CTL_PATH), QStringList{"log", "--csv", csv()} + args);
     }
-    bool started() { return process_.waitForStarted(5000); }
-    QString csv() const { return dir_.filePath(QStringLiteral("log.csv")); }
+    bool started() const { return isRunning(); }
+    QString csv() const { return path(QStringLiteral("log.csv")); }
     QStringList rows() const {
-        return read(QStringLiteral("log.csv")).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+        QFile file(csv());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .mid(1);
     }
-    QString err() const { return read(QStringLiteral("err")); }
-    QString out() const { return read(QStringLiteral("out")); }
-    // Ctrl+C, then the exit code; -1 when it did not end.
+    // Ctrl+C, then the exit code; -1 or -2 when it did not end by itself.
     int interrupt() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
-        if (!process_.waitForFinished(10000)) return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        signal(SIGINT);
+        return waitForExit(10000);
     }
-    int waitForExit(int ms) {
-        if (!process_.waitForFinished(ms)) return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    QString describe() const {
-        return QStringLiteral("stdout:\n%1\nstderr:\n%2").arg(out(), err());
-    }
-
-private:
-    QString read(const QString& name) const {
-        QFile file(dir_.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    QTemporaryDir dir_;
-    QProcess process_;
 };
 
 // The rows whose note holds `what`.
@@ -343,25 +327,23 @@ private slots:
     void a_relative_path_is_taken_as_a_path() {
         SimProcess sim;
         START_SIM(sim);
-        QProcess process;
-        process.setWorkingDirectory(QFileInfo(sim.link()).absolutePath());
-        process.start(QStringLiteral(TQ7420CTL_PATH),
-                      {"get", "station", "--port", QFileInfo(sim.link()).fileName()});
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(process.readAllStandardOutput(), QByteArray("station = 1\n"));
+        tq::test::ChildProcess::Launch there;
+        there.workingDirectory = QFileInfo(sim.link()).absolutePath();
+        const CtlRun run = tq::test::RunProgram(
+            QStringLiteral(TQ7420CTL_PATH),
+            {"get", "station", "--port", QFileInfo(sim.link()).fileName()}, 10000, there);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("station = 1\n"));
     }
 
     void a_port_map_value_that_does_not_read_is_warned_about_once_naming_the_entry() {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TQ7420_PORTS"),
-                   QStringLiteral("COM5=tcp://127.0.0.1:99999;COM6=/dev/null"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TQ7420CTL_PATH), {"get", "id", "--port", "COM5"});
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 1);
-        const QString err = QString::fromUtf8(process.readAllStandardError());
+        tq::test::ChildProcess::Launch mapped;
+        mapped.environment.insert(QStringLiteral("TQ7420_PORTS"),
+                                  QStringLiteral("COM5=tcp://127.0.0.1:99999;COM6=/dev/null"));
+        const CtlRun run = tq::test::RunProgram(QStringLiteral(TQ7420CTL_PATH),
+                                                {"get", "id", "--port", "COM5"}, 10000, mapped);
+        QCOMPARE(run.exitCode, 1);
+        const QString& err = run.err;
         QCOMPARE(err.count(QLatin1String("COM5=tcp://127.0.0.1:99999")), 1);
         QVERIFY2(err.contains(QLatin1String("tq7420ctl: warning: TQ7420_PORTS: "
                                             "COM5=tcp://127.0.0.1:99999 is left out: ")),

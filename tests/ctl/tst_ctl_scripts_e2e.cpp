@@ -269,11 +269,12 @@ private slots:
         // mbpoll at the same options reads the same register (0x0021, its reference 34).
         const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
         if (mbpoll.isEmpty()) QSKIP("mbpoll is not installed (scripts/setup.sh installs it)");
-        QProcess peer;
-        peer.start(mbpoll, {"-m", "rtu", "-b", "19200", "-P", "odd", "-s", "2", "-a", "7", "-t",
-                            "4", "-r", "34", "-c", "1", "-1", sim.link()});
-        QVERIFY(peer.waitForFinished(10000));
-        QVERIFY2(peer.readAllStandardOutput().contains("[34]: \t777"), "mbpoll read another value");
+        const tq::test::ProgramRun peer =
+            tq::test::RunProgram(mbpoll,
+                                 {"-m", "rtu", "-b", "19200", "-P", "odd", "-s", "2", "-a", "7",
+                                  "-t", "4", "-r", "34", "-c", "1", "-1", sim.link()},
+                                 10000);
+        QVERIFY2(peer.out.contains("[34]: \t777"), "mbpoll read another value");
     }
 
     void help_fits_80_columns_and_gives_each_command_a_whole_sentence() {

@@ -6,6 +6,7 @@
 #include "ctl/helptext.h"
 #include "ctl/listvalueshelp.h"
 
+using namespace tq;
 using namespace tq::ctl;
 
 namespace {

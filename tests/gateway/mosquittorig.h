@@ -1,23 +1,22 @@
 #pragma once
 
 // A broker of the test's own (Debian's mosquitto) on a free port of
-// 127.0.0.1, its configuration in a temporary folder, stopped by its process
-// id; and mosquitto_sub as an independent subscriber.
+// 127.0.0.1, its configuration in its folder; mosquitto_pub for one message
+// and mosquitto_sub as an independent subscriber.
 #include <pwd.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include "support/childprocess.h"
 #include "support/loopback.h"
+#include "support/programrun.h"
 
 namespace tq::test {
 
@@ -39,12 +38,12 @@ inline bool WaitForListener(quint16 port, int ms) {
     return false;
 }
 
-class MosquittoRig {
+class MosquittoRig : public ChildProcess {
 public:
-    ~MosquittoRig() { stop(); }
+    MosquittoRig() : ChildProcess(5000) {}
 
-    QString dir() const { return dir_.path(); }
-    QString file(const QString& name) const { return dir_.filePath(name); }
+    QString dir() const { return path(QString()); }
+    QString file(const QString& name) const { return path(name); }
     quint16 port() const { return port_; }
 
     // `extra`: more lines of the listener (TLS, a password file).
@@ -77,82 +76,61 @@ public:
                               extra.isEmpty() ? QStringLiteral("allow_anonymous true") : extra)
                          .toUtf8());
         config.close();
-        return restart(why);
+        return launch(MosquittoProgram(), {QStringLiteral("-c"), config.fileName()}, why) &&
+               listens(why);
     }
 
     // Starts the broker again on the same port.
-    bool restart(QString* why) {
-        broker_.setProcessChannelMode(QProcess::MergedChannels);
-        broker_.start(MosquittoProgram(),
-                      {QStringLiteral("-c"), file(QStringLiteral("mosquitto.conf"))});
-        if (!broker_.waitForStarted(5000) || !WaitForListener(port_, 5000)) {
-            *why =
-                QStringLiteral("mosquitto did not start: ") + QString::fromUtf8(broker_.readAll());
-            return false;
-        }
-        return true;
-    }
-
-    void stop() {
-        if (broker_.state() == QProcess::NotRunning) return;
-        broker_.terminate();
-        if (!broker_.waitForFinished(5000)) {
-            broker_.kill();
-            broker_.waitForFinished(5000);
-        }
-    }
+    bool restart(QString* why) { return relaunch(why) && listens(why); }
 
 private:
-    QTemporaryDir dir_;
-    QProcess broker_;
+    bool listens(QString* why) {
+        if (WaitForListener(port_, 5000)) return true;
+        *why = QStringLiteral("mosquitto did not start: ") + out() + err();
+        return false;
+    }
+
     quint16 port_ = 0;
 };
 
-// mosquitto_sub printing "topic payload" lines of `topics`.
-class Subscriber {
-public:
-    ~Subscriber() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+// One message published with mosquitto_pub; `extra` options (QoS, TLS) last.
+inline bool Publish(quint16 port, const QString& topic, const QString& payload,
+                    const QStringList& extra = {}) {
+    return RunProgram(QStringLiteral("mosquitto_pub"),
+                      QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                                  QStringLiteral("-p"), QString::number(port), QStringLiteral("-t"),
+                                  topic, QStringLiteral("-m"), payload} +
+                          extra)
+               .exitCode == 0;
+}
 
+// mosquitto_sub printing "topic payload" lines of `topics`.
+class Subscriber : public ChildProcess {
+public:
     bool start(quint16 port, const QStringList& topics, const QStringList& extra = {}) {
         QStringList args{QStringLiteral("-h"),  QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                          QString::number(port), QStringLiteral("-v"),        QStringLiteral("-q"),
                          QStringLiteral("1")};
         for (const QString& topic : topics) args << QStringLiteral("-t") << topic;
         args << QStringLiteral("-t") << QStringLiteral("probe");
-        process_.start(QStringLiteral("mosquitto_sub"), args + extra);
-        if (!process_.waitForStarted(5000)) return false;
+        if (!launch(QStringLiteral("mosquitto_sub"), args + extra)) return false;
         // Subscribed once a probe of its own comes back.
         for (int i = 0; i < 50; ++i) {
-            QProcess::execute(
-                QStringLiteral("mosquitto_pub"),
-                QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                            QString::number(port), QStringLiteral("-t"), QStringLiteral("probe"),
-                            QStringLiteral("-m"), QStringLiteral("x")} +
-                    extra);
+            Publish(port, QStringLiteral("probe"), QStringLiteral("x"), extra);
             if (QTest::qWaitFor([&] { return text().contains("probe x"); }, 200)) return true;
         }
         return false;
     }
 
-    QByteArray text() {
-        received_ += process_.readAllStandardOutput();
-        return received_;
-    }
+    QByteArray text() const { return out().toUtf8(); }
     // The payloads that came on `topic`, in order.
-    QList<QByteArray> payloadsOf(const QString& topic) {
+    QList<QByteArray> payloadsOf(const QString& topic) const {
         QList<QByteArray> payloads;
         const QByteArray head = topic.toUtf8() + ' ';
         for (const QByteArray& line : text().split('\n'))
             if (line.startsWith(head)) payloads.append(line.mid(head.size()));
         return payloads;
     }
-
-private:
-    QProcess process_;
-    QByteArray received_;
 };
 
 }  // namespace tq::test

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -108,11 +107,6 @@ bool PageShows(quint16 port, const QString& pattern, int ms = 10000) {
         QTest::qWait(100);
     } while (!deadline.hasExpired());
     return false;
-}
-
-QString ReadText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 }  // namespace
@@ -242,16 +236,17 @@ private slots:
         const QString good = Config(sim.link(), port);
         const QString path = WriteFile(dir, QStringLiteral("gateway.toml"), good);
 
-        QProcess gateway;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NOTIFY_SOCKET"), dir.filePath(QStringLiteral("notify")));
-        env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
-        env.remove(QStringLiteral("WATCHDOG_PID"));
-        gateway.setProcessEnvironment(env);
-        gateway.setStandardErrorFile(dir.filePath(QStringLiteral("gateway.err")));
-        gateway.start(QStringLiteral(TQ7420_GATEWAY_PATH), {QStringLiteral("--config"), path});
-        QVERIFY(gateway.waitForStarted(5000));
-        const auto log = [&] { return ReadText(dir.filePath(QStringLiteral("gateway.err"))); };
+        tq::test::ChildProcess gateway(5000);
+        tq::test::ChildProcess::Launch how;
+        how.environment.insert(QStringLiteral("NOTIFY_SOCKET"),
+                               dir.filePath(QStringLiteral("notify")));
+        how.environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+        how.environment.remove(QStringLiteral("WATCHDOG_PID"));
+        QString why;
+        QVERIFY2(gateway.launch(QStringLiteral(TQ7420_GATEWAY_PATH),
+                                {QStringLiteral("--config"), path}, &why, how),
+                 qPrintable(why));
+        const auto log = [&] { return gateway.err(); };
 
         // Ready once the metrics listen: the page answers at once.
         QVERIFY2(notify.waitFor("READY=1"), qPrintable(notify.describe() + log()));
@@ -273,7 +268,7 @@ private slots:
         // A broken file: the running configuration stays, the log says where.
         WriteFile(dir, QStringLiteral("gateway.toml"), QStringLiteral("idd = 1\n") + good);
         qsizetype from = notify.received().size();
-        QCOMPARE(::kill(pid_t(gateway.processId()), SIGHUP), 0);
+        QVERIFY(gateway.signal(SIGHUP));
         QVERIFY2(notify.waitFor("RELOADING=1", from), qPrintable(notify.describe()));
         QVERIFY2(
             notify.received().last().contains("READY=1") || notify.waitFor("READY=1", from + 1),
@@ -291,7 +286,7 @@ private slots:
         // Fixed again.
         WriteFile(dir, QStringLiteral("gateway.toml"), good);
         from = notify.received().size();
-        QCOMPARE(::kill(pid_t(gateway.processId()), SIGHUP), 0);
+        QVERIFY(gateway.signal(SIGHUP));
         QVERIFY2(notify.waitFor("RELOADING=1", from), qPrintable(notify.describe()));
         QVERIFY2(PageShows(port, QStringLiteral(
                                      "^tq7420_config_last_reload_successful(\\{[^}]*\\})? 1$")),
@@ -300,11 +295,9 @@ private slots:
         // A stop at a clean point, promptly.
         QElapsedTimer stopping;
         stopping.start();
-        QCOMPARE(::kill(pid_t(gateway.processId()), SIGTERM), 0);
-        QVERIFY2(gateway.waitForFinished(5000), qPrintable(log()));
+        QVERIFY(gateway.signal(SIGTERM));
+        QVERIFY2(gateway.waitForExit(5000) == 0, qPrintable(log()));
         QVERIFY2(stopping.elapsed() < 3000, qPrintable(QString::number(stopping.elapsed())));
-        QCOMPARE(gateway.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(gateway.exitCode(), 0);
         QVERIFY2(notify.count("STOPPING=1") == 1, qPrintable(notify.describe()));
     }
 };

@@ -2,7 +2,6 @@
 // buses of four stations on pseudo-terminals, one behind ser2net's RFC 2217
 // port), scraped every second by a Prometheus server of the test's own.
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 using tq::test::GatewayProcess;
 using tq::test::MosquittoRig;
+using tq::test::Publish;
 using tq::test::SimProcess;
 using tq::test::Subscriber;
 
@@ -107,22 +107,14 @@ QMap<QString, QByteArray> Retained(quint16 port, const QStringList& filters) {
                      QStringLiteral("-v"), QStringLiteral("-W"),
                      QStringLiteral("3"),  QStringLiteral("--retained-only")};
     for (const QString& filter : filters) args << QStringLiteral("-t") << filter;
-    QProcess sub;
-    sub.start(QStringLiteral("mosquitto_sub"), args);
-    sub.waitForFinished(10000);
+    const tq::test::ProgramRun sub =
+        tq::test::RunProgram(QStringLiteral("mosquitto_sub"), args, 10000);
     QMap<QString, QByteArray> retained;
-    for (const QByteArray& line : sub.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : sub.out.toUtf8().split('\n')) {
         const qsizetype space = line.indexOf(' ');
         if (space > 0) retained.insert(QString::fromUtf8(line.left(space)), line.mid(space + 1));
     }
     return retained;
-}
-
-void Publish(quint16 port, const QString& topic, const QString& payload) {
-    QProcess::execute(QStringLiteral("mosquitto_pub"),
-                      {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                       QString::number(port), QStringLiteral("-q"), QStringLiteral("1"),
-                       QStringLiteral("-t"), topic, QStringLiteral("-m"), payload});
 }
 
 // The write requests (functions 06 and 10) the bus has heard, as hex text
@@ -316,7 +308,7 @@ private slots:
 
         // 42.5 °C is 425 tenths, 0x01A9, at relay 1's upper limit (0x03AC).
         Publish(plant.broker.port(), ModuleTopic(2, QStringLiteral("set/relay1.upper")),
-                QStringLiteral("42.5"));
+                QStringLiteral("42.5"), {QStringLiteral("-q"), QStringLiteral("1")});
         QTRY_VERIFY2_WITH_TIMEOUT(!sub.payloadsOf(result).isEmpty(), qPrintable(plant.logs()),
                                   10000);
         const QJsonObject done = ObjectOf(sub.payloadsOf(result).constFirst());
@@ -344,9 +336,9 @@ private slots:
         // Off the list, and a serial setting: refused with a result and a
         // log line, and nothing reaches the line.
         Publish(plant.broker.port(), ModuleTopic(2, QStringLiteral("set/relay1.lower")),
-                QStringLiteral("10.0"));
+                QStringLiteral("10.0"), {QStringLiteral("-q"), QStringLiteral("1")});
         Publish(plant.broker.port(), ModuleTopic(2, QStringLiteral("set/station")),
-                QStringLiteral("9"));
+                QStringLiteral("9"), {QStringLiteral("-q"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(result).size(), 3, 10000);
         for (const QByteArray& payload : sub.payloadsOf(result).mid(1)) {
             const QJsonObject refused = ObjectOf(payload);

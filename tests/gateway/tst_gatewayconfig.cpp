@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -611,11 +612,34 @@ name = "m1"
         const QByteArray sample = file.readAll();
         QVERIFY2(sample.startsWith(FirstKeys),
                  "the sample no longer begins with the first configurations' keys");
-        // The README shows the sample whole, as installed.
-        QFile readme(QStringLiteral(TQ7420_SOURCE_DIR "/README.md"));
-        QVERIFY(readme.open(QIODevice::ReadOnly));
-        QVERIFY2(readme.readAll().contains("```toml\n" + sample + "```"),
-                 "README.md no longer shows packaging/gateway.toml as it is");
+    }
+
+    // The gateway's page links the sample, as installed, rather than copying
+    // it, and its own examples read as the page says: the two buses whole,
+    // and the [mqtt] table on top of them.
+    void the_gateway_page_links_the_sample_and_its_examples_read() {
+        QFile page(QStringLiteral(TQ7420_SOURCE_DIR "/docs/gateway.md"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY2(text.contains(QLatin1String("](../packaging/gateway.toml)")),
+                 "docs/gateway.md no longer links packaging/gateway.toml");
+        QStringList examples;
+        static const QRegularExpression block(QStringLiteral("```toml\n(.*?)```"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        for (const QRegularExpressionMatch& m : block.globalMatch(text)) examples << m.captured(1);
+        QCOMPARE(examples.size(), 2);
+        QVERIFY(examples[0].startsWith(QLatin1String("id = ")));
+        QVERIFY(examples[1].startsWith(QLatin1String("[mqtt]")));
+        const ConfigResult buses =
+            ParseGatewayConfig(examples[0].toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(buses.config, qPrintable(Joined(buses.problems)));
+        QCOMPARE(buses.config->lines.size(), 2);
+        QCOMPARE(buses.config->lines[1].modules.first().name, QStringLiteral("kiln-1"));
+        const ConfigResult mqtt =
+            ParseGatewayConfig((examples[0] + examples[1]).toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(mqtt.config && mqtt.config->mqtt, qPrintable(Joined(mqtt.problems)));
+        QCOMPARE(mqtt.config->mqtt->host, QStringLiteral("broker.plant"));
+        QCOMPARE(mqtt.config->mqtt->commands, QStringList({"relay1.switch", "relay1.upper"}));
     }
 
     void the_sample_mqtt_table_reads_once_it_is_turned_on() {

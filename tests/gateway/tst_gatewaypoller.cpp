@@ -7,54 +7,46 @@
 #include "gateway/gatewaypoller.h"
 #include "protocol/hextext.h"
 #include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
 
 constexpr int kPort = 1;
-constexpr int kReplyAfterMs = 10;
 constexpr int kTimeoutMs = 100;
 constexpr int kRetries = 1;
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
+// The modules at `stations` of one line, hardware ID 0x1200 + station.
+QList<sim::ModuleSetup> Stations(const QList<int>& stations) {
+    QList<sim::ModuleSetup> setups;
+    for (int station : stations) {
+        sim::ModuleSetup setup;
+        setup.settings.serial.station = station;
+        setup.hardwareId = quint16(0x1200 + station);
+        setups << setup;
+    }
+    return setups;
 }
 
-// The modules of one line, answering each request 10 ms after it.
-struct Bus {
-    Bus(VirtualClock& clock, const QList<int>& stations, std::array<bool, 8> openSensor = {}) {
-        QList<sim::Module*> list;
-        for (int station : stations) {
-            sim::ModuleSetup setup;
-            setup.settings.serial.station = station;
-            setup.hardwareId = quint16(0x1200 + station);
-            setup.openSensor = openSensor;
-            modules.push_back(std::make_unique<sim::Module>(clock, setup));
-            list << modules.back().get();
-        }
-        engine = std::make_unique<sim::SlaveEngine>(list, clock, [](const QByteArray&) {});
-    }
-    void answer(VirtualClock& clock, FakeSerialLibrary& serial, const QByteArray& frame) {
-        heard << frame;
-        if (!serial.isOpen(kPort) || !CheckFrameCrc(frame, qint16(frame.size()))) return;
-        if (silent.contains(quint8(frame.at(0)))) return;
-        const QByteArray reply = engine->replyTo(frame);
-        if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + kReplyAfterMs, reply, kPort);
-    }
-    int heardOf(const QByteArray& frame) const { return int(heard.count(frame)); }
+// Frames to `station` are left unanswered.
+std::function<bool(const QByteArray&)> SilentAt(int station) {
+    return [station](const QByteArray& frame) { return quint8(frame.at(0)) == station; };
+}
 
-    std::vector<std::unique_ptr<sim::Module>> modules;
-    std::unique_ptr<sim::SlaveEngine> engine;
-    QSet<int> silent;
-    QList<QByteArray> heard;
-};
+// The frames of `refused` are answered with exception 02, illegal data address.
+std::function<std::optional<QByteArray>(const QByteArray&)> Refusing(QSet<QByteArray> refused) {
+    return [refused](const QByteArray& frame) -> std::optional<QByteArray> {
+        if (!refused.contains(frame)) return std::nullopt;
+        return WithCrc(frame.left(1) + QByteArray::fromHex("8302"));
+    };
+}
 
 ModuleConfig Module(int station, std::optional<int> intervalMs = {}, bool hires = false) {
     ModuleConfig m;
@@ -107,20 +99,17 @@ struct Rig {
             lineChanges << QStringLiteral("%1 %2").arg(line.name, line.up ? "up" : "down");
         });
     }
-    Bus& bus(const QString& line) {
+    // The modules of a line, answering each request 10 ms after it.
+    SimulatedModules& bus(const QString& line) {
         auto& b = buses[line];
-        if (!b) b = std::make_unique<Bus>(clock, QList<int>{1, 2, 3, 4});
+        if (!b) b = std::make_unique<SimulatedModules>(clock, Stations({1, 2, 3, 4}));
         return *b;
     }
     std::unique_ptr<SerialLibrary> open(const LineConfig& line) {
         auto serial = std::make_unique<FakeSerialLibrary>(clock);
         if (!absent.contains(line.name)) serial->addPort(kPort);
-        Bus* b = &bus(line.name);
-        FakeSerialLibrary* raw = serial.get();
-        serial->onWrite = [this, b, raw](const QByteArray& frame) {
-            b->answer(clock, *raw, frame);
-        };
-        libraries[line.name] = raw;
+        bus(line.name).attach(*serial, kPort);
+        libraries[line.name] = serial.get();
         ++opened[line.name];
         return serial;
     }
@@ -140,7 +129,7 @@ struct Rig {
     QStringList logged(const QString& part) const { return log.filter(part); }
 
     VirtualClock clock;
-    std::map<QString, std::unique_ptr<Bus>> buses;
+    std::map<QString, std::unique_ptr<SimulatedModules>> buses;
     QMap<QString, FakeSerialLibrary*> libraries;  // the latest of each line
     QMap<QString, int> opened;
     QSet<QString> absent;  // lines whose device is not there at first
@@ -153,11 +142,11 @@ struct Rig {
 };
 
 // The requests of a module's reading, as the module hears them.
-const QByteArray kTemperaturesAt1 = Hex("010300280008c404");
-const QByteArray kTemperaturesAt2 = Hex("020300280008c437");
-const QByteArray kHighResAt1 = Hex("010302a80008c454");
-const QByteArray kDeviceTemperatureAt1 = Hex("01030020000185c0");
-const QByteArray kDeviceTemperatureAt2 = Hex("02030020000185f3");
+const QByteArray kTemperaturesAt1 = QByteArray::fromHex("010300280008c404");
+const QByteArray kTemperaturesAt2 = QByteArray::fromHex("020300280008c437");
+const QByteArray kHighResAt1 = QByteArray::fromHex("010302a80008c454");
+const QByteArray kDeviceTemperatureAt1 = QByteArray::fromHex("01030020000185c0");
+const QByteArray kDeviceTemperatureAt2 = QByteArray::fromHex("02030020000185f3");
 
 }  // namespace
 
@@ -228,7 +217,7 @@ private slots:
             QList<int> reads;
             for (const char* hex :
                  {"01030020000185c0", "02030020000185f3", "0303002000018422", "0403002000018595"})
-                reads << rig.bus("bus1").heardOf(Hex(hex));
+                reads << rig.bus("bus1").heardOf(QByteArray::fromHex(hex));
             return reads;
         };
         rig.clock.advance(900);  // the first round: every identity at once
@@ -250,9 +239,9 @@ private slots:
         QFETCH(bool, hires);
         QFETCH(int, channel);
         Rig rig;
-        std::array<bool, 8> open{};
-        open[channel] = true;
-        rig.buses["bus1"] = std::make_unique<Bus>(rig.clock, QList<int>{1}, open);
+        QList<sim::ModuleSetup> one = Stations({1});
+        one[0].openSensor[channel] = true;
+        rig.buses["bus1"] = std::make_unique<SimulatedModules>(rig.clock, one);
         rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, hires)})}));
         rig.clock.advance(300);
         const ModuleState* m = rig.module("bus1", 1);
@@ -264,12 +253,51 @@ private slots:
         }
     }
 
+    void a_refused_slow_value_is_missing_the_others_are_read_and_it_is_asked_again() {
+        Rig rig;
+        const QByteArray upper2 = QByteArray::fromHex("010303ad000115af");
+        rig.bus("bus1").instead = Refusing({upper2});
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}, 1000, 5000));
+        rig.clock.advance(500);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(m->up);
+        QCOMPARE(m->relayUpper[1], std::nullopt);
+        QCOMPARE(m->relayLower[1], std::optional<double>(20.0));
+        QCOMPARE(m->relayUpper[3], std::optional<double>(30.0));
+        QVERIFY(m->temperature[0].has_value());
+        QCOMPARE(m->transactions[int(TransactionOutcome::Exception)], quint64(1));
+        // The slow values wait for their interval only once they all came.
+        rig.clock.advance(1000);
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 2);
+        rig.bus("bus1").instead = nullptr;
+        rig.clock.advance(1000);
+        QCOMPARE(rig.module("bus1", 1)->relayUpper[1], std::optional<double>(30.0));
+        rig.clock.advance(2000);
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
+    }
+
+    void a_refused_temperature_block_takes_the_module_down_with_the_exception_named() {
+        Rig rig;
+        rig.bus("bus1").instead = Refusing({kHighResAt1});
+        rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, true)})}));
+        rig.clock.advance(500);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(!m->up);
+        QVERIFY(!m->readAtMs);
+        // The tenths that came are kept; CH1 to CH4 never came.
+        QVERIFY(m->temperature[4].has_value());
+        QVERIFY(!m->temperature[0].has_value());
+        QCOMPARE(rig.logged("station 1").value(0),
+                 QStringLiteral("4 bus1 station 1 (boiler-1): exception 02 (illegal data "
+                                "address); marked down until it answers"));
+    }
+
     void a_silent_module_is_down_within_an_interval_and_its_time_outs_and_the_others_go_on() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2), Module(3)})}));
         rig.clock.advance(2500);
         QVERIFY(rig.module("bus1", 2)->up);
-        rig.bus("bus1").silent.insert(2);
+        rig.bus("bus1").silent = SilentAt(2);
         const int before = rig.readsOf("bus1", 1);
         // Within one interval plus its time-outs (and the line's own times).
         rig.clock.advance(1000 + kTimeoutMs * (kRetries + 1) + 100);
@@ -284,7 +312,7 @@ private slots:
         QCOMPARE(
             rig.logged("station 2").first(),
             QStringLiteral("4 bus1 station 2 (boiler-2): no reply; marked down until it answers"));
-        rig.bus("bus1").silent.clear();
+        rig.bus("bus1").silent = nullptr;
         rig.clock.advance(1100);
         QVERIFY(rig.module("bus1", 2)->up);
         QCOMPARE(rig.logged("station 2").size(), 2);
@@ -408,7 +436,7 @@ private slots:
         rig.poller.stop([&done] { done = true; });
         QVERIFY(!done);
         QVERIFY(serial.isOpen(kPort));
-        rig.clock.advance(kReplyAfterMs + 5);
+        rig.clock.advance(SimulatedModules::ReplyAfterMs + 5);
         QVERIFY(done);
         QVERIFY(!serial.isOpen(kPort));
         rig.clock.advance(5000);
@@ -453,8 +481,9 @@ private slots:
         QCOMPARE(result->second, answer);
         if (!ok) return;
         const QList<QByteArray> heard = rig.bus("bus1").heard.mid(0, 4);
-        QCOMPARE(heard, (QList<QByteArray>{kTemperaturesAt1, Hex("020603ac015ec9f4"),
-                                           Hex("020303ac0001445c"), kTemperaturesAt2}));
+        QCOMPARE(heard,
+                 (QList<QByteArray>{kTemperaturesAt1, QByteArray::fromHex("020603ac015ec9f4"),
+                                    QByteArray::fromHex("020303ac0001445c"), kTemperaturesAt2}));
     }
 
     void a_restart_takes_its_turn_like_a_write_and_is_sent_once() {
@@ -470,7 +499,7 @@ private slots:
         rig.clock.advance(300);
         QVERIFY(result);
         QCOMPARE(*result, std::make_pair(true, QStringLiteral("done")));
-        const QByteArray restart = Hex("020600255aa562e9");
+        const QByteArray restart = QByteArray::fromHex("020600255aa562e9");
         QCOMPARE(rig.bus("bus1").heard.mid(0, 2), (QList<QByteArray>{kTemperaturesAt1, restart}));
         rig.clock.advance(3000);
         QCOMPARE(rig.bus("bus1").heardOf(restart), 1);

@@ -1,12 +1,13 @@
 // The gateway's systemd unit: the keys the package promises, systemd's own
 // check of the file and its rating of the unit's exposure.
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
+
+#include "support/programrun.h"
 
 namespace {
 
@@ -28,13 +29,14 @@ QString Verify(const QString& text, int* exitCode) {
                  QStringLiteral("ExecStart=" TQ7420_GATEWAY_PATH " "));
     file.write(unit.toUtf8());
     file.close();
-    QProcess verify;
     // The manual page is installed by the package, not on the build machine.
-    verify.start(QStringLiteral("systemd-analyze"),
-                 {QStringLiteral("verify"), QStringLiteral("--man=no"), path});
-    if (!verify.waitForFinished(30000)) return QStringLiteral("systemd-analyze did not finish");
-    *exitCode = verify.exitCode();
-    return QString::fromUtf8(verify.readAllStandardOutput() + verify.readAllStandardError());
+    const tq::test::ProgramRun verify =
+        tq::test::RunProgram(QStringLiteral("systemd-analyze"),
+                             {QStringLiteral("verify"), QStringLiteral("--man=no"), path}, 30000);
+    if (verify.err.startsWith(QStringLiteral("(timed out)")))
+        return QStringLiteral("systemd-analyze did not finish");
+    *exitCode = verify.exitCode;
+    return verify.out + verify.err;
 }
 
 // The highest overall exposure the unit may have: systemd's "OK".
@@ -50,12 +52,12 @@ std::optional<double> Exposure(const QString& text) {
     if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
     file.write(text.toUtf8());
     file.close();
-    QProcess security;
-    security.start(QStringLiteral("systemd-analyze"),
-                   {QStringLiteral("security"), QStringLiteral("--offline=yes"),
-                    QStringLiteral("--no-pager"), path});
-    if (!security.waitForFinished(30000)) return std::nullopt;
-    const QString printed = QString::fromUtf8(security.readAllStandardOutput());
+    const tq::test::ProgramRun security = tq::test::RunProgram(
+        QStringLiteral("systemd-analyze"),
+        {QStringLiteral("security"), QStringLiteral("--offline=yes"), QStringLiteral("--no-pager"),
+         path},
+        30000);
+    const QString printed = security.out;
     const QRegularExpression level(
         QStringLiteral("Overall exposure level for tq7420-gateway\\.service: ([0-9.]+)"));
     const QRegularExpressionMatch match = level.match(printed);

@@ -1,10 +1,10 @@
 // The metrics page and the health answer, from a gateway's state.
 #include <QFileInfo>
-#include <QProcess>
 #include <QtTest>
 
 #include "gateway/metricspage.h"
 #include "protocol/inputtypes.h"
+#include "support/programrun.h"
 
 using namespace tq;
 using namespace tq::gateway;
@@ -344,15 +344,16 @@ private slots:
             QSKIP("promtool is not installed (scripts/setup.sh installs prometheus)");
         ServiceFacts facts = Facts();
         facts.mqtt = ServiceFacts::Mqtt{false, 3, 0};
-        QProcess check;
-        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
-        QVERIFY(check.waitForStarted());
-        check.write(MetricsPage(Fixture(), Now, facts));
-        check.closeWriteChannel();
-        QVERIFY(check.waitForFinished(30000));
-        const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
-        QVERIFY2(said.trimmed().isEmpty(), said.constData());
-        QCOMPARE(check.exitCode(), 0);
+        QTemporaryDir dir;
+        QFile page(dir.filePath(QStringLiteral("metrics")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(MetricsPage(Fixture(), Now, facts));
+        page.close();
+        const tq::test::ProgramRun check = tq::test::RunProgram(
+            promtool, {QStringLiteral("check"), QStringLiteral("metrics")}, 30000, page.fileName());
+        const QString said = check.out + check.err;
+        QVERIFY2(said.trimmed().isEmpty(), qPrintable(said));
+        QCOMPARE(check.exitCode, 0);
     }
 
     void health_is_ok_while_every_line_is_up() {

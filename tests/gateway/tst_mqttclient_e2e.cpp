@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,13 +78,11 @@ int PublishUntilKilled(quint16 port, const QString& stateDirectory) {
     return app.exec();
 }
 
+// Runs `program` to its end: true for exit code 0; what it printed goes to `output`.
 bool Run(const QString& program, const QStringList& args, QString* output) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
-    *output += QString::fromUtf8(process.readAll());
-    return ok;
+    const tq::test::ProgramRun run = tq::test::RunProgram(program, args);
+    *output += run.out + run.err;
+    return run.exitCode == 0;
 }
 
 }  // namespace
@@ -130,16 +127,16 @@ private slots:
         QTemporaryDir state;
         Subscriber sub;
         QVERIFY(sub.start(broker.port(), {Status}));
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(ChildFlag), QString::number(broker.port()), state.path()});
-        QVERIFY(child.waitForStarted(5000));
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("connected"),
-                                 10000);
+        tq::test::ChildProcess child;
+        QString why;
+        QVERIFY2(child.launch(
+                     QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(ChildFlag), QString::number(broker.port()), state.path()},
+                     &why),
+                 qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(child.out().contains("connected"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(Status), QList<QByteArray>{"online"}, 5000);
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(5000));
+        child.kill();
         QTRY_COMPARE_WITH_TIMEOUT(sub.payloadsOf(Status), (QList<QByteArray>{"online", "offline"}),
                                   10000);
     }

@@ -3,7 +3,6 @@
 // time; the poller's writes are a stand-in.
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +13,7 @@
 
 using namespace tq::gateway;
 using tq::test::MosquittoRig;
+using tq::test::Publish;
 using tq::test::Subscriber;
 
 namespace {
@@ -52,13 +52,6 @@ ModuleState Reading(bool up) {
     m.hardwareId = 4660;
     m.readAtMs = QDateTime::currentMSecsSinceEpoch();
     return m;
-}
-
-void Publish(quint16 port, const QString& topic, const QString& payload) {
-    QProcess::execute(
-        QStringLiteral("mosquitto_pub"),
-        {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-         QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-m"), payload});
 }
 
 struct Written {

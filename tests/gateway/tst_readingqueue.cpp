@@ -1,15 +1,13 @@
 // The queue of readings on its SQLite file, and the sender that drains it,
 // in process on virtual time; one child process is killed mid-write.
-#include <signal.h>
-
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
 #include "gateway/readingqueue.h"
 #include "gateway/readingsender.h"
+#include "support/childprocess.h"
 #include "support/virtualclock.h"
 
 using tq::gateway::MqttMessage;
@@ -128,21 +126,17 @@ private slots:
 
     void a_process_killed_while_appending_leaves_every_committed_row_readable() {
         QTemporaryDir dir;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(ChildFlag), dir.path()});
-        QVERIFY(child.waitForStarted());
-        QByteArray said;
-        while (said.count('\n') < 300 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(5000);
-            said += child.readAllStandardOutput();
-        }
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(5000));
-        said += child.readAllStandardOutput();
-        const QList<QByteArray> lines = said.left(said.lastIndexOf('\n')).split('\n');
+        tq::test::ChildProcess child;
+        QString why;
+        QVERIFY2(child.launch(QCoreApplication::applicationFilePath(),
+                              {QString::fromLatin1(ChildFlag), dir.path()}, &why),
+                 qPrintable(why));
+        child.waitUntil([&child] { return child.out().count('\n') >= 300; }, 30000, 5);
+        child.kill();
+        const QString said = child.out();
+        const QStringList lines = said.left(said.lastIndexOf('\n')).split('\n');
         const qint64 committed = lines.last().toLongLong();
-        QVERIFY2(committed >= 300, child.readAllStandardError().constData());
+        QVERIFY2(committed >= 300, qPrintable(child.err()));
 
         ReadingQueue queue(dir.path(), 1000000);
         QString error;

@@ -3,48 +3,21 @@
 #include <QtTest>
 #include <memory>
 
+#include "enginerig.h"
 #include "link/linetiming.h"
-#include "link/serialtransport.h"
-#include "link/transactionengine.h"
-#include "support/fakeseriallibrary.h"
-#include "support/virtualclock.h"
 
 using namespace tq;
-using tq::test::FakeSerialLibrary;
-using tq::test::VirtualClock;
+using tq::test::kReadStation;  // 8 characters, reply 7
+using tq::test::kStationReply;
 using Status = TransactionResult::Status;
 
 Q_DECLARE_METATYPE(tq::TransactionResult::Status)
 
 namespace {
 
-const QByteArray kReadStation = QByteArray::fromHex("0103001E0001E40C");  // 8, reply 7
-const QByteArray kStationReply = QByteArray::fromHex("01030200057847");
 const QByteArray kReadTemperatures = QByteArray::fromHex("010300280008C404");  // 8, reply 21
 
-// An engine over the fake line at `baud`; `result` holds the outcome once `done` is set.
-struct Rig {
-    explicit Rig(qint32 baud) : serial(clock), transport(serial, 1) {
-        serial.addPort(1);
-        transport.open(LineSettings{baud, 0, 1});
-        engine = std::make_unique<TransactionEngine>(transport, clock, baud);
-    }
-    void run(const QByteArray& request) {
-        engine->start(request, TransactionOptions{}, [this](const TransactionResult& r) {
-            result = r;
-            done = true;
-            finishedAt = clock.now();
-        });
-    }
-
-    VirtualClock clock;
-    FakeSerialLibrary serial;
-    SerialTransport transport;
-    std::unique_ptr<TransactionEngine> engine;
-    TransactionResult result;
-    bool done = false;
-    qint64 finishedAt = 0;
-};
+using Rig = tq::test::EngineRig;
 
 }  // namespace
 

@@ -1,58 +1,20 @@
 // The transaction engine on virtual time over the fake serial library.
 #include <QtTest>
 
-#include "link/serialtransport.h"
-#include "link/transactionengine.h"
-#include "support/fakeseriallibrary.h"
-#include "support/virtualclock.h"
+#include "enginerig.h"
 
 using namespace tq;
-using tq::test::FakeSerialLibrary;
-using tq::test::VirtualClock;
+using tq::test::kReadStation;
+using tq::test::kStationReply;
 using Status = TransactionResult::Status;
 
 Q_DECLARE_METATYPE(tq::TransactionResult::Status)
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
+const QByteArray kWriteRestart = QByteArray::fromHex("010600255aa562da");
 
-const QByteArray kReadStation = Hex("0103001e0001e40c");  // station 1, register 0x001E
-const QByteArray kStationReply = Hex("01030200057847");
-const QByteArray kWriteRestart = Hex("010600255aa562da");
-
-// A port, its transport and an engine at 9600 baud; `result` holds the
-// outcome once `done` is set.
-struct Rig {
-    Rig() : serial(clock), transport(serial, 1) {
-        serial.addPort(1);
-        transport.open(LineSettings{});
-        engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
-    }
-    void run(const QByteArray& request, TransactionOptions options = {}) {
-        started = clock.now();
-        engine->start(request, options, [this](const TransactionResult& r) {
-            result = r;
-            done = true;
-            finishedAt = clock.now();
-        });
-    }
-    // Queues `bytes` `ms` after the request left.
-    void replyAfter(int ms, const QByteArray& bytes) {
-        serial.arriveAt(static_cast<quint32>(started + ms), bytes);
-    }
-
-    VirtualClock clock;
-    FakeSerialLibrary serial;
-    SerialTransport transport;
-    std::unique_ptr<TransactionEngine> engine;
-    TransactionResult result;
-    bool done = false;
-    qint64 started = 0;
-    qint64 finishedAt = 0;
-};
+using Rig = tq::test::EngineRig;
 
 }  // namespace
 
@@ -68,20 +30,26 @@ private slots:
         QTest::newRow("whole at once")
             << kReadStation << QList<QByteArray>{kStationReply} << Status::Ok << kStationReply;
         QTest::newRow("byte by byte")
-            << kReadStation << QList<QByteArray>{Hex("01"), Hex("03"), Hex("02"), Hex("00"),
-                                                 Hex("05"), Hex("78"), Hex("47")}
+            << kReadStation
+            << QList<QByteArray>{QByteArray::fromHex("01"), QByteArray::fromHex("03"),
+                                 QByteArray::fromHex("02"), QByteArray::fromHex("00"),
+                                 QByteArray::fromHex("05"), QByteArray::fromHex("78"),
+                                 QByteArray::fromHex("47")}
             << Status::Ok << kStationReply;
         QTest::newRow("split inside the CRC")
-            << kReadStation << QList<QByteArray>{Hex("0103020005"), Hex("78"), Hex("47")}
+            << kReadStation
+            << QList<QByteArray>{QByteArray::fromHex("0103020005"), QByteArray::fromHex("78"),
+                                 QByteArray::fromHex("47")}
             << Status::Ok << kStationReply;
         QTest::newRow("exception by its own length")
-            << kReadStation << QList<QByteArray>{Hex("018302c0f1")} << Status::Exception
-            << Hex("018302c0f1");
-        QTest::newRow("wrong CRC") << kReadStation << QList<QByteArray>{Hex("01030200057848")}
-                                   << Status::BadCrc << Hex("01030200057848");
+            << kReadStation << QList<QByteArray>{QByteArray::fromHex("018302c0f1")}
+            << Status::Exception << QByteArray::fromHex("018302c0f1");
+        QTest::newRow("wrong CRC")
+            << kReadStation << QList<QByteArray>{QByteArray::fromHex("01030200057848")}
+            << Status::BadCrc << QByteArray::fromHex("01030200057848");
         QTest::newRow("bytes after the reply are left over")
-            << kReadStation << QList<QByteArray>{kStationReply + Hex("0103")} << Status::Ok
-            << kStationReply;
+            << kReadStation << QList<QByteArray>{kStationReply + QByteArray::fromHex("0103")}
+            << Status::Ok << kStationReply;
         QTest::newRow("echo of the request skipped")
             << kReadStation << QList<QByteArray>{kReadStation, kStationReply} << Status::Ok
             << kStationReply;
@@ -99,12 +67,13 @@ private slots:
             << kWriteRestart << QList<QByteArray>{kWriteRestart + kWriteRestart} << Status::Ok
             << kWriteRestart;
         QTest::newRow("a single write's echo and an exception in one burst")
-            << kWriteRestart << QList<QByteArray>{kWriteRestart + Hex("01860443a3")}
-            << Status::Exception << Hex("01860443a3");
+            << kWriteRestart << QList<QByteArray>{kWriteRestart + QByteArray::fromHex("01860443a3")}
+            << Status::Exception << QByteArray::fromHex("01860443a3");
         QTest::newRow("block read of eight temperatures")
-            << Hex("010300280008c404")
-            << QList<QByteArray>{Hex("010310000000010002000300040005"), Hex("00060007d193")}
-            << Status::Ok << Hex("01031000000001000200030004000500060007d193");
+            << QByteArray::fromHex("010300280008c404")
+            << QList<QByteArray>{QByteArray::fromHex("010310000000010002000300040005"),
+                                 QByteArray::fromHex("00060007d193")}
+            << Status::Ok << QByteArray::fromHex("01031000000001000200030004000500060007d193");
     }
     void replies_are_framed_by_their_expected_length() {
         QFETCH(QByteArray, request);
@@ -148,21 +117,6 @@ private slots:
         QCOMPARE(rig.result.status, Status::Incomplete);
         QCOMPARE(rig.finishedAt, qint64(60));
         QCOMPARE(rig.result.reply, kStationReply.left(3));
-    }
-
-    void inter_character_time_out_is_three_and_a_half_characters_or_50_ms_data() {
-        QTest::addColumn<int>("baud");
-        QTest::addColumn<int>("ms");
-        QTest::newRow("300 baud") << 300 << 129;  // 38.5 bits = 128.3 ms
-        QTest::newRow("600 baud") << 600 << 65;
-        QTest::newRow("1200 baud") << 1200 << 50;
-        QTest::newRow("9600 baud") << 9600 << 50;
-        QTest::newRow("115200 baud") << 115200 << 50;
-    }
-    void inter_character_time_out_is_three_and_a_half_characters_or_50_ms() {
-        QFETCH(int, baud);
-        QFETCH(int, ms);
-        QCOMPARE(LineTiming::InterCharacterTimeoutMs(baud), ms);
     }
 
     void without_a_byte_the_first_byte_time_out_ends_the_attempt_data() {
@@ -218,7 +172,7 @@ private slots:
 
     void an_exception_is_not_retried() {
         Rig rig;
-        rig.replyAfter(5, Hex("018302c0f1"));
+        rig.replyAfter(5, QByteArray::fromHex("018302c0f1"));
         rig.run(kReadStation, TransactionOptions{100, 3});
         rig.clock.advance(1000);
         QCOMPARE(rig.result.status, Status::Exception);
@@ -228,7 +182,7 @@ private slots:
 
     void stale_input_is_discarded_before_the_request() {
         Rig rig;
-        rig.serial.arrive(Hex("0103020009"));  // the tail of an earlier reply
+        rig.serial.arrive(QByteArray::fromHex("0103020009"));  // the tail of an earlier reply
         rig.clock.advance(5);
         rig.run(kReadStation);
         rig.replyAfter(10, kStationReply);
@@ -243,21 +197,6 @@ private slots:
         rig.run(kReadStation, TransactionOptions{100, 3});
         QVERIFY(rig.done);
         QCOMPARE(rig.result.status, Status::PortError);
-    }
-
-    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud_data() {
-        QTest::addColumn<int>("baud");
-        QTest::addColumn<qint64>("us");
-        QTest::newRow("1200 baud") << 1200 << qint64(32084);  // 38.5 bits
-        QTest::newRow("9600 baud") << 9600 << qint64(4011);
-        QTest::newRow("19200 baud") << 19200 << qint64(2006);
-        QTest::newRow("38400 baud") << 38400 << qint64(1750);
-        QTest::newRow("115200 baud") << 115200 << qint64(1750);
-    }
-    void the_silence_is_three_and_a_half_characters_or_1750_us_above_19200_baud() {
-        QFETCH(int, baud);
-        QFETCH(qint64, us);
-        QCOMPARE(LineTiming::SilenceUs(baud), us);
     }
 
     void a_request_right_after_a_reply_waits_for_the_silence_data() {
@@ -308,16 +247,17 @@ private slots:
         rig.serial.arriveAt(12, kStationReply.left(3));
         rig.serial.arriveAt(14, kStationReply.mid(3));
         rig.done = false;
-        rig.run(Hex("010300280008c404"));
+        rig.run(QByteArray::fromHex("010300280008c404"));
         rig.clock.advance(8);  // 18: 4 ms after the last piece, short of 4.011
         QCOMPARE(rig.serial.written().size(), 1);
         rig.clock.advance(1);
         QCOMPARE(rig.serial.written().size(), 2);
-        rig.serial.arriveAt(25, Hex("01031000000001000200030004000500060007d193"));
+        rig.serial.arriveAt(25, QByteArray::fromHex("01031000000001000200030004000500060007d193"));
         rig.clock.advance(100);
         QVERIFY(rig.done);
         QCOMPARE(rig.result.status, Status::Ok);
-        QCOMPARE(rig.result.reply, Hex("01031000000001000200030004000500060007d193"));
+        QCOMPARE(rig.result.reply,
+                 QByteArray::fromHex("01031000000001000200030004000500060007d193"));
     }
 
     void a_module_answering_twice_in_pieces_stays_in_step() {
@@ -347,14 +287,16 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<qint64>("endsAt");
         QTest::newRow("a tail, then the reply")
-            << QList<QByteArray>{Hex("0005007847"), kStationReply} << Status::Ok << kStationReply
-            << qint64(10);
+            << QList<QByteArray>{QByteArray::fromHex("0005007847"), kStationReply} << Status::Ok
+            << kStationReply << qint64(10);
         QTest::newRow("a tail, then an exception")
-            << QList<QByteArray>{Hex("0005007847"), Hex("018302c0f1")} << Status::Exception
-            << Hex("018302c0f1") << qint64(10);
+            << QList<QByteArray>{QByteArray::fromHex("0005007847"),
+                                 QByteArray::fromHex("018302c0f1")}
+            << Status::Exception << QByteArray::fromHex("018302c0f1") << qint64(10);
         // Nothing whole follows: the wrong CRC stands once the line pauses.
-        QTest::newRow("a wrong CRC alone") << QList<QByteArray>{Hex("01030200057848")}
-                                           << Status::BadCrc << Hex("01030200057848") << qint64(51);
+        QTest::newRow("a wrong CRC alone")
+            << QList<QByteArray>{QByteArray::fromHex("01030200057848")} << Status::BadCrc
+            << QByteArray::fromHex("01030200057848") << qint64(51);
     }
     void a_late_tail_of_the_last_reply_ahead_of_the_reply_is_skipped() {
         QFETCH(QList<QByteArray>, bursts);
@@ -374,7 +316,7 @@ private slots:
 
     void a_line_that_never_falls_quiet_gets_the_request_after_the_first_byte_time_out() {
         Rig rig;
-        for (quint32 t = 0; t < 400; t += 2) rig.serial.arriveAt(t, Hex("ff"));
+        for (quint32 t = 0; t < 400; t += 2) rig.serial.arriveAt(t, QByteArray::fromHex("ff"));
         rig.clock.advance(1);
         rig.run(kReadStation, TransactionOptions{100, 0});
         rig.clock.advance(99);  // 100 ms of noise: still held back
@@ -383,16 +325,32 @@ private slots:
         QCOMPARE(rig.serial.written(), QList<QByteArray>{kReadStation});
     }
 
+    void the_request_goes_with_its_crc_appended_and_each_attempt_is_told() {
+        Rig rig;
+        QSignalSpy sending(rig.engine.get(), &TransactionEngine::sending);
+        rig.engine->start(QByteArray::fromHex("0103001e0001"), TransactionOptions{100, 1},
+                          [&rig](const TransactionResult& r) {
+                              rig.result = r;
+                              rig.done = true;
+                          });
+        rig.clock.advance(300);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::NoReply);
+        QCOMPARE(rig.serial.written(), (QList<QByteArray>{kReadStation, kReadStation}));
+        QCOMPARE(sending.size(), 2);
+        QCOMPARE(sending.at(1).at(0).toByteArray(), kReadStation);
+    }
+
     void expected_reply_lengths_follow_the_function_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("length");
         QTest::newRow("read 1") << kReadStation << 7;
-        QTest::newRow("read 8") << Hex("010300280008c404") << 21;
-        QTest::newRow("probe of 5") << Hex("0003000000058418") << 15;
+        QTest::newRow("read 8") << QByteArray::fromHex("010300280008c404") << 21;
+        QTest::newRow("probe of 5") << QByteArray::fromHex("0003000000058418") << 15;
         QTest::newRow("single write") << kWriteRestart << 8;
         QTest::newRow("multiple write")
-            << Hex("011000dc000810000000000000000000000000000000000000") << 8;
-        QTest::newRow("unknown function") << Hex("01040000000131ca") << 0;
+            << QByteArray::fromHex("011000dc000810000000000000000000000000000000000000") << 8;
+        QTest::newRow("unknown function") << QByteArray::fromHex("01040000000131ca") << 0;
     }
     void expected_reply_lengths_follow_the_function() {
         QFETCH(QByteArray, request);

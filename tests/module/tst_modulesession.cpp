@@ -10,13 +10,13 @@
 #include "link/serialtransport.h"
 #include "link/transactionengine.h"
 #include "module/modulesession.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
 using tq::test::FakeSerialLibrary;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 using Status = TransactionResult::Status;
 
@@ -61,7 +61,6 @@ sim::ModuleSetup Setup() {
 // The simulator's module on the fake line at 9600 baud: its slave engine hears
 // every frame the session writes and answers as a paced line would, its reply
 // leaving once request and reply would have crossed the line.
-// Replies held for their line time at the module's rate, as on a real line.
 sim::FaultOptions PacedFaults() {
     sim::FaultOptions faults;
     faults.pace = true;
@@ -73,18 +72,17 @@ struct SessionRig {
                         TransactionOptions options = TransactionOptions{0, 1})
         : serial(clock),
           transport(serial, kPort),
-          module(clock, setup),
-          slave(
-              module, clock, [this](const QByteArray& bytes) { serial.arrive(bytes, kPort); },
-              PacedFaults(), 1) {
+          line(clock, {setup}, PacedFaults(), 1),
+          module(line.module()) {
         serial.addPort(kPort);
         transport.open(LineSettings{});
+        line.attach(serial, kPort);
+        line.onFrame = [this](const QByteArray& frame) {
+            if (onFrame) onFrame(frame);
+        };
+        line.silent = [this](const QByteArray& frame) { return answer && answer(frame); };
         engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
         session = std::make_unique<ModuleSession>(*engine, 1, options);
-        serial.onWrite = [this](const QByteArray& frame) {
-            if (onFrame) onFrame(frame);
-            if (!answer || !answer(frame)) slave.receive(frame);
-        };
     }
 
     std::optional<ModuleSession::Values> read(const QStringList& names) {
@@ -135,18 +133,14 @@ struct SessionRig {
         QVERIFY2(done, "the call did not end");
         endedAt = clock.now();
     }
-    quint16 word(quint16 address) const {
-        QList<quint16> values;
-        module.read(address, 1, &values);
-        return values.value(0);
-    }
+    quint16 word(quint16 address) const { return line.word(address); }
     QList<QByteArray> frames() const { return serial.written(); }
 
     VirtualClock clock;
     FakeSerialLibrary serial;
     SerialTransport transport;
-    sim::Module module;
-    sim::SlaveEngine slave;
+    SimulatedModules line;
+    sim::Module& module;
     std::unique_ptr<TransactionEngine> engine;
     std::unique_ptr<ModuleSession> session;
     // Sees each frame as it is written, before the module hears it.
@@ -381,6 +375,30 @@ private slots:
         QVERIFY(!(restart ? rig.restart() : rig.resetComm()));
         QCOMPARE(rig.frames(), Frames({frame}));
         QCOMPARE(rig.session->failure().status, Status::NoReply);
+    }
+
+    void a_fixed_key_command_after_a_mismatch_names_its_own_failure_data() {
+        fixed_key_commands_are_never_asked_twice_data();
+    }
+    void a_fixed_key_command_after_a_mismatch_names_its_own_failure() {
+        QFETCH(bool, restart);
+        SessionRig rig(Setup(), TransactionOptions{0, 1});
+        // The read-back answers 32.0 in the module's place; then nobody answers.
+        bool readBack = false;
+        rig.answer = [&rig, &readBack](const QByteArray& frame) {
+            if (frame == QByteArray::fromHex("010303AC0001446F")) {
+                readBack = true;
+                rig.serial.arriveAt(rig.clock.tickCount() + 10,
+                                    QByteArray::fromHex("0103020140B824"), kPort);
+                return true;
+            }
+            return readBack;
+        };
+        QVERIFY(!rig.write(QStringLiteral("relay1.upper"), 315));
+        QVERIFY(rig.session->mismatch().has_value());
+        QVERIFY(!(restart ? rig.restart() : rig.resetComm()));
+        QVERIFY(!rig.session->mismatch().has_value());
+        QVERIFY(!rig.session->failureText(-1, QStringLiteral("COM1")).contains("read back"));
     }
 
     void an_exception_reply_ends_the_call_with_its_code_and_is_not_retried_data() {

@@ -8,13 +8,13 @@
 #include "module/configplan.h"
 #include "module/modulesession.h"
 #include "module/planwriter.h"
-#include "sim/module.h"
-#include "sim/slaveengine.h"
 #include "support/fakeseriallibrary.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq;
 using tq::test::FakeSerialLibrary;
+using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
 namespace {
@@ -46,19 +46,14 @@ int FramesOf(const ParameterChange& c) {
 
 // A module of the simulator on the fake line, answering 10 ms after each request.
 struct Rig {
-    Rig()
-        : serial(clock),
-          transport(serial, 1),
-          module(clock, sim::ModuleSetup{}),
-          responder(module, clock, [](const QByteArray&) {}) {
+    Rig() : serial(clock), transport(serial, 1), line(clock, serial, {sim::ModuleSetup{}}) {
         serial.addPort(1);
         transport.open(LineSettings{});
         engine = std::make_unique<TransactionEngine>(transport, clock, 9600);
         session = std::make_unique<ModuleSession>(*engine, 1, TransactionOptions{});
-        serial.onWrite = [this](const QByteArray& frame) {
+        line.onFrame = [this](const QByteArray&) {
             ++frames;
             if (frames == stopAtFrame) writer->stop();
-            serial.arriveAt(clock.tickCount() + 10, responder.replyTo(frame));
         };
         writer = std::make_unique<PlanWriter>(*session, true);
     }
@@ -76,8 +71,7 @@ struct Rig {
     VirtualClock clock{1000};
     FakeSerialLibrary serial;
     SerialTransport transport;
-    sim::Module module;
-    sim::SlaveEngine responder;
+    SimulatedModules line;
     std::unique_ptr<TransactionEngine> engine;
     std::unique_ptr<ModuleSession> session;
     std::unique_ptr<PlanWriter> writer;
@@ -143,10 +137,7 @@ private slots:
     void a_write_whose_read_back_fails_is_unconfirmed_and_the_rest_unsent() {
         Rig rig;
         // The reply to the read-back of the second write (the fifth frame) is lost.
-        rig.serial.onWrite = [&rig](const QByteArray& frame) {
-            if (++rig.frames != 5)
-                rig.serial.arriveAt(rig.clock.tickCount() + 10, rig.responder.replyTo(frame));
-        };
+        rig.line.silent = [&rig](const QByteArray&) { return rig.frames == 5; };
         std::optional<PlanWriter::Outcome> outcome;
         rig.writer->start(kPlan, [&](const PlanWriter::Outcome& o) { outcome = o; });
         rig.clock.advance(5000);

@@ -67,6 +67,7 @@ if [ "${#gateway_programs[@]}" -gt 0 ]; then
   expect tq7420-gateway /etc/tq7420/gateway.toml
   expect tq7420-gateway /usr/share/doc/tq7420-gateway/copyright
   expect tq7420-gateway /usr/share/doc/tq7420-gateway/changelog.gz
+  expect tq7420-gateway /usr/share/doc/tq7420-gateway/gateway.md
   for file in /usr/bin/tq7420-gateway /usr/share/man/man1/tq7420-gateway.1.gz \
     /lib/systemd/system/tq7420-gateway.service /etc/tq7420/gateway.toml; do
     refuse tq7420-console "$file"

@@ -12,7 +12,7 @@ source "$1/scripts/setup.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v dpkg-query >/dev/null || { echo "dpkg-query is missing: skipped"; exit 77; }
 
-for job in run package test fuzz arm64 system bench; do
+for job in run package test fuzz windows arm64 system bench; do
   tq_missing_packages "$job" >/dev/null || fail "no package list for $job"
 done
 ! tq_missing_packages nonsense 2>/dev/null || fail "an unknown job has a list"

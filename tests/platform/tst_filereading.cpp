@@ -1,4 +1,5 @@
-// Files read whole only when they are regular files within a limit.
+// Files read whole, or opened for a reader of their own, only when they are
+// regular files within a limit.
 #include <sys/stat.h>
 
 #include <QDir>
@@ -63,13 +64,19 @@ private slots:
         timer.start();
         FileProblem problem;
         const std::optional<QByteArray> bytes = ReadBoundedFile(path, kLimit, &problem);
+        QFile file;
+        const std::optional<FileProblem> notOpened = OpenBoundedFile(path, kLimit, file);
         QVERIFY2(timer.elapsed() < 1000, "the read did not return at once");
         QCOMPARE(bytes.has_value(), read);
         QCOMPARE(ReadableFileProblem(path, kLimit).has_value(), !read);
+        QCOMPARE(file.isOpen(), read);
+        QCOMPARE(notOpened.has_value(), !read);
         if (read) {
             QCOMPARE(bytes->size(), QFileInfo(path).size());
+            QCOMPARE(file.readAll(), *bytes);
             return;
         }
+        QCOMPARE(notOpened->text(), problem.text());
         QCOMPARE(problem.kind, kind);
         QCOMPARE(problem.reason(), reason);
         QCOMPARE(problem.text(), path + QStringLiteral(": ") + reason);

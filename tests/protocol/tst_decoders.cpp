@@ -8,6 +8,15 @@ using namespace tq;
 namespace {
 
 const QString kError = QStringLiteral("错误");
+// What a decode flagged as a sensor error shows, as the rows expect it.
+const QString kFlaggedError = QStringLiteral("sensor error: ") + kError;
+
+// A decoded temperature as one text: a flagged sensor error says so, so that
+// a row tells the flag from a plain text.
+std::optional<QString> Shown(const std::optional<TemperatureText>& reading) {
+    if (!reading) return std::nullopt;
+    return reading->sensorError ? QStringLiteral("sensor error: ") + reading->text : reading->text;
+}
 
 // A read reply of one register (station 01, function 03, byte count 02) with the given
 // data bytes; the decoders do not look at the CRC, so none is appended.
@@ -28,7 +37,8 @@ private slots:
         QTest::addColumn<bool>("sensorError");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("F8 00 is a sensor error") << OneRegisterReply("f800") << true << kError;
+        QTest::newRow("F8 00 is a sensor error")
+            << OneRegisterReply("f800") << true << kFlaggedError;
         QTest::newRow("F8 01") << OneRegisterReply("f801") << true << "-204.7";
         QTest::newRow("FF FB") << OneRegisterReply("fffb") << true << "-0.5";
         QTest::newRow("00 EB") << OneRegisterReply("00eb") << true << "23.5";
@@ -46,14 +56,15 @@ private slots:
         QFETCH(QByteArray, frame);
         QFETCH(bool, sensorError);
         QFETCH(QString, expected);
-        QCOMPARE(TenthsTextAt(frame, 3, sensorError), std::optional<QString>(expected));
+        QCOMPARE(Shown(TenthsTextAt(frame, 3, sensorError)), std::optional<QString>(expected));
     }
 
     void hundredths_text_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("FF FF B0 00 is a sensor error") << QByteArray::fromHex("ffffb000") << kError;
+        QTest::newRow("FF FF B0 00 is a sensor error")
+            << QByteArray::fromHex("ffffb000") << kFlaggedError;
         QTest::newRow("00 00 09 29") << QByteArray::fromHex("00000929") << "23.45";
         QTest::newRow("minus one") << QByteArray::fromHex("ffffffff") << "-0.01";
         QTest::newRow("zero") << QByteArray::fromHex("00000000") << "0.00";
@@ -65,7 +76,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QString, expected);
         const QByteArray frame = QByteArray::fromHex("010304") + data;
-        QCOMPARE(HundredthsTextAt(frame, 3), std::optional<QString>(expected));
+        QCOMPARE(Shown(HundredthsTextAt(frame, 3)), std::optional<QString>(expected));
     }
 
     void shortest_tenths_text_data() {
@@ -153,10 +164,10 @@ private slots:
             "ffffffff"
             "00000000"
             "1234");
-        QCOMPARE(HundredthsTextAt(frame, 3), std::optional<QString>("23.45"));
-        QCOMPARE(HundredthsTextAt(frame, 7), std::optional<QString>(kError));
-        QCOMPARE(HundredthsTextAt(frame, 11), std::optional<QString>("-0.01"));
-        QCOMPARE(HundredthsTextAt(frame, 15), std::optional<QString>("0.00"));
+        QCOMPARE(Shown(HundredthsTextAt(frame, 3)), std::optional<QString>("23.45"));
+        QCOMPARE(Shown(HundredthsTextAt(frame, 7)), std::optional<QString>(kFlaggedError));
+        QCOMPARE(Shown(HundredthsTextAt(frame, 11)), std::optional<QString>("-0.01"));
+        QCOMPARE(Shown(HundredthsTextAt(frame, 15)), std::optional<QString>("0.00"));
         // Channel 5 would start at byte 19, which is only one CRC byte and beyond.
         QVERIFY(!HundredthsTextAt(frame, 19).has_value());
     }

@@ -252,6 +252,8 @@ private slots:
         const auto hex = [](const char* text) { return QByteArray::fromHex(text); };
 
         QTest::newRow("probe") << ProbeRequestBytes() << hex("000300000005");
+        QTest::newRow("probe with its CRC, as the scan writes it")
+            << ProbeFrame() << hex("0003000000058418");
         QTest::newRow("station address at station 1")
             << ReadRequestBytes(1, RegisterId::StationAddress) << hex("0103001E0001");
         QTest::newRow("station address with its CRC, as it goes on the line")

@@ -9,10 +9,6 @@ namespace ComPort = tq::ComPort;
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 // The client's policy: binary and COM-PORT-OPTION on its own side, binary
 // and suppress-go-ahead on the server's.
 TelnetCodec ClientCodec() {
@@ -51,9 +47,11 @@ private slots:
 void tst_TelnetCodec::data_bytes_0xff_are_doubled_on_the_wire_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("wire");
-    QTest::newRow("no 0xff") << Hex("0103001e0001e40c") << Hex("0103001e0001e40c");
-    QTest::newRow("one 0xff") << Hex("0106002affff") << Hex("0106002affffffff");
-    QTest::newRow("only 0xff") << Hex("ff") << Hex("ffff");
+    QTest::newRow("no 0xff") << QByteArray::fromHex("0103001e0001e40c")
+                             << QByteArray::fromHex("0103001e0001e40c");
+    QTest::newRow("one 0xff") << QByteArray::fromHex("0106002affff")
+                              << QByteArray::fromHex("0106002affffffff");
+    QTest::newRow("only 0xff") << QByteArray::fromHex("ff") << QByteArray::fromHex("ffff");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
@@ -66,10 +64,14 @@ void tst_TelnetCodec::data_bytes_0xff_are_doubled_on_the_wire() {
 void tst_TelnetCodec::received_data_comes_out_unescaped_in_any_cut_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QByteArray>("data");
-    QTest::newRow("doubled 0xff") << Hex("0106002affffffff") << Hex("0106002affff");
-    QTest::newRow("NOP between data") << Hex("01ff f102") << Hex("0102");
-    QTest::newRow("negotiation between data") << Hex("01fffb0002") << Hex("0102");
-    QTest::newRow("subnegotiation between data") << Hex("01fffa2c6508fff002") << Hex("0102");
+    QTest::newRow("doubled 0xff") << QByteArray::fromHex("0106002affffffff")
+                                  << QByteArray::fromHex("0106002affff");
+    QTest::newRow("NOP between data")
+        << QByteArray::fromHex("01ff f102") << QByteArray::fromHex("0102");
+    QTest::newRow("negotiation between data")
+        << QByteArray::fromHex("01fffb0002") << QByteArray::fromHex("0102");
+    QTest::newRow("subnegotiation between data")
+        << QByteArray::fromHex("01fffa2c6508fff002") << QByteArray::fromHex("0102");
 }
 
 void tst_TelnetCodec::received_data_comes_out_unescaped_in_any_cut() {
@@ -91,32 +93,44 @@ void tst_TelnetCodec::each_negotiation_gets_its_rfc1143_answer_data() {
     QTest::addColumn<State>("remote");
 
     QTest::newRow("DO binary is granted")
-        << QByteArray() << Hex("fffd00") << Hex("fffb00") << 0 << State::Yes << State::No;
+        << QByteArray() << QByteArray::fromHex("fffd00") << QByteArray::fromHex("fffb00") << 0
+        << State::Yes << State::No;
     QTest::newRow("DO com-port is granted")
-        << QByteArray() << Hex("fffd2c") << Hex("fffb2c") << 44 << State::Yes << State::No;
+        << QByteArray() << QByteArray::fromHex("fffd2c") << QByteArray::fromHex("fffb2c") << 44
+        << State::Yes << State::No;
     QTest::newRow("DO echo is refused")
-        << QByteArray() << Hex("fffd01") << Hex("fffc01") << 1 << State::No << State::No;
+        << QByteArray() << QByteArray::fromHex("fffd01") << QByteArray::fromHex("fffc01") << 1
+        << State::No << State::No;
     QTest::newRow("WILL echo is refused")
-        << QByteArray() << Hex("fffb01") << Hex("fffe01") << 1 << State::No << State::No;
+        << QByteArray() << QByteArray::fromHex("fffb01") << QByteArray::fromHex("fffe01") << 1
+        << State::No << State::No;
     QTest::newRow("WILL binary is taken")
-        << QByteArray() << Hex("fffb00") << Hex("fffd00") << 0 << State::No << State::Yes;
+        << QByteArray() << QByteArray::fromHex("fffb00") << QByteArray::fromHex("fffd00") << 0
+        << State::No << State::Yes;
     QTest::newRow("WILL suppress-go-ahead is taken")
-        << QByteArray() << Hex("fffb03") << Hex("fffd03") << 3 << State::No << State::Yes;
+        << QByteArray() << QByteArray::fromHex("fffb03") << QByteArray::fromHex("fffd03") << 3
+        << State::No << State::Yes;
     QTest::newRow("DO answering our WILL is not answered")
-        << QByteArray("will") << Hex("fffd00") << QByteArray() << 0 << State::Yes << State::No;
-    QTest::newRow("DONT answering our WILL is not answered")
-        << QByteArray("will") << Hex("fffe2c") << QByteArray() << 44 << State::No << State::No;
-    QTest::newRow("WILL answering our DO is not answered")
-        << QByteArray("do") << Hex("fffb00") << QByteArray() << 0 << State::No << State::Yes;
-    QTest::newRow("WONT answering our DO is not answered")
-        << QByteArray("do") << Hex("fffc00") << QByteArray() << 0 << State::No << State::No;
-    QTest::newRow("DONT after a granted DO is acknowledged")
-        << QByteArray() << Hex("fffd00fffe00") << Hex("fffb00fffc00") << 0 << State::No
+        << QByteArray("will") << QByteArray::fromHex("fffd00") << QByteArray() << 0 << State::Yes
         << State::No;
+    QTest::newRow("DONT answering our WILL is not answered")
+        << QByteArray("will") << QByteArray::fromHex("fffe2c") << QByteArray() << 44 << State::No
+        << State::No;
+    QTest::newRow("WILL answering our DO is not answered")
+        << QByteArray("do") << QByteArray::fromHex("fffb00") << QByteArray() << 0 << State::No
+        << State::Yes;
+    QTest::newRow("WONT answering our DO is not answered")
+        << QByteArray("do") << QByteArray::fromHex("fffc00") << QByteArray() << 0 << State::No
+        << State::No;
+    QTest::newRow("DONT after a granted DO is acknowledged")
+        << QByteArray() << QByteArray::fromHex("fffd00fffe00")
+        << QByteArray::fromHex("fffb00fffc00") << 0 << State::No << State::No;
     QTest::newRow("a repeated DO is answered once")
-        << QByteArray() << Hex("fffd00fffd00") << Hex("fffb00") << 0 << State::Yes << State::No;
+        << QByteArray() << QByteArray::fromHex("fffd00fffd00") << QByteArray::fromHex("fffb00") << 0
+        << State::Yes << State::No;
     QTest::newRow("WONT for an option that is off is ignored")
-        << QByteArray() << Hex("fffc00") << QByteArray() << 0 << State::No << State::No;
+        << QByteArray() << QByteArray::fromHex("fffc00") << QByteArray() << 0 << State::No
+        << State::No;
 }
 
 void tst_TelnetCodec::each_negotiation_gets_its_rfc1143_answer() {
@@ -140,9 +154,9 @@ void tst_TelnetCodec::each_negotiation_gets_its_rfc1143_answer() {
 
 void tst_TelnetCodec::a_request_already_out_or_granted_is_not_sent_again() {
     TelnetCodec codec = ClientCodec();
-    QCOMPARE(codec.enableLocal(TelnetCodec::ComPortOption), Hex("fffb2c"));
+    QCOMPARE(codec.enableLocal(TelnetCodec::ComPortOption), QByteArray::fromHex("fffb2c"));
     QCOMPARE(codec.enableLocal(TelnetCodec::ComPortOption), QByteArray());
-    codec.receive(Hex("fffd2c"));
+    codec.receive(QByteArray::fromHex("fffd2c"));
     QCOMPARE(codec.enableLocal(TelnetCodec::ComPortOption), QByteArray());
     QCOMPARE(codec.local(TelnetCodec::ComPortOption), State::Yes);
 }
@@ -150,10 +164,12 @@ void tst_TelnetCodec::a_request_already_out_or_granted_is_not_sent_again() {
 void tst_TelnetCodec::a_com_port_answer_split_across_reads_comes_out_whole_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QByteArray>("payload");
-    QTest::newRow("SET-BAUDRATE 9600 answered") << Hex("fffa2c6500002580fff0") << Hex("6500002580");
+    QTest::newRow("SET-BAUDRATE 9600 answered")
+        << QByteArray::fromHex("fffa2c6500002580fff0") << QByteArray::fromHex("6500002580");
     QTest::newRow("a rate with an 0xff byte, doubled")
-        << Hex("fffa2c650000ffff00fff0") << Hex("650000ff00");
-    QTest::newRow("SET-STOPSIZE 2 answered") << Hex("fffa2c6802fff0") << Hex("6802");
+        << QByteArray::fromHex("fffa2c650000ffff00fff0") << QByteArray::fromHex("650000ff00");
+    QTest::newRow("SET-STOPSIZE 2 answered")
+        << QByteArray::fromHex("fffa2c6802fff0") << QByteArray::fromHex("6802");
 }
 
 void tst_TelnetCodec::a_com_port_answer_split_across_reads_comes_out_whole() {
@@ -161,41 +177,49 @@ void tst_TelnetCodec::a_com_port_answer_split_across_reads_comes_out_whole() {
     QFETCH(QByteArray, payload);
     for (int piece = 1; piece <= wire.size(); ++piece) {
         TelnetCodec codec = ClientCodec();
-        FeedInPieces(codec, Hex("07") + wire + Hex("08"), piece);
+        FeedInPieces(codec, QByteArray::fromHex("07") + wire + QByteArray::fromHex("08"), piece);
         const QList<TelnetCodec::Subnegotiation> got = codec.takeSubnegotiations();
         QCOMPARE(got.size(), 1);
         QCOMPARE(got.first().option, TelnetCodec::ComPortOption);
         QCOMPARE(got.first().payload, payload);
-        QCOMPARE(codec.takeData(), Hex("0708"));
+        QCOMPARE(codec.takeData(), QByteArray::fromHex("0708"));
     }
 }
 
 void tst_TelnetCodec::an_overlong_or_broken_subnegotiation_is_dropped() {
     TelnetCodec codec = ClientCodec();
-    codec.receive(Hex("fffa2c") + QByteArray(TelnetCodec::MaxSubnegotiation + 1, '\x01') +
-                  Hex("fff0"));
+    codec.receive(QByteArray::fromHex("fffa2c") +
+                  QByteArray(TelnetCodec::MaxSubnegotiation + 1, '\x01') +
+                  QByteArray::fromHex("fff0"));
     // IAC DO inside a subnegotiation ends it; the DO is handled as a command.
-    codec.receive(Hex("fffa2c6508fffd00") + Hex("05"));
+    codec.receive(QByteArray::fromHex("fffa2c6508fffd00") + QByteArray::fromHex("05"));
     QVERIFY(codec.takeSubnegotiations().isEmpty());
-    QCOMPARE(codec.takeReply(), Hex("fffb00"));
-    QCOMPARE(codec.takeData(), Hex("05"));
+    QCOMPARE(codec.takeReply(), QByteArray::fromHex("fffb00"));
+    QCOMPARE(codec.takeData(), QByteArray::fromHex("05"));
 }
 
 void tst_TelnetCodec::com_port_payloads_match_rfc2217_data() {
     QTest::addColumn<quint8>("command");
     QTest::addColumn<quint32>("value");
     QTest::addColumn<QByteArray>("payload");
-    QTest::newRow("SET-BAUDRATE 9600") << quint8(1) << quint32(9600) << Hex("0100002580");
-    QTest::newRow("SET-BAUDRATE 115200") << quint8(1) << quint32(115200) << Hex("010001c200");
-    QTest::newRow("SET-DATASIZE 8") << quint8(2) << quint32(8) << Hex("0208");
-    QTest::newRow("SET-PARITY even") << quint8(3) << quint32(ComPort::ParityEven) << Hex("0303");
-    QTest::newRow("SET-STOPSIZE 2") << quint8(4) << quint32(ComPort::StopTwo) << Hex("0402");
-    QTest::newRow("SET-CONTROL no flow control") << quint8(5) << quint32(1) << Hex("0501");
+    QTest::newRow("SET-BAUDRATE 9600")
+        << quint8(1) << quint32(9600) << QByteArray::fromHex("0100002580");
+    QTest::newRow("SET-BAUDRATE 115200")
+        << quint8(1) << quint32(115200) << QByteArray::fromHex("010001c200");
+    QTest::newRow("SET-DATASIZE 8") << quint8(2) << quint32(8) << QByteArray::fromHex("0208");
+    QTest::newRow("SET-PARITY even")
+        << quint8(3) << quint32(ComPort::ParityEven) << QByteArray::fromHex("0303");
+    QTest::newRow("SET-STOPSIZE 2")
+        << quint8(4) << quint32(ComPort::StopTwo) << QByteArray::fromHex("0402");
+    QTest::newRow("SET-CONTROL no flow control")
+        << quint8(5) << quint32(1) << QByteArray::fromHex("0501");
     QTest::newRow("answer SET-BAUDRATE 19200")
-        << quint8(101) << quint32(19200) << Hex("6500004b00");
-    QTest::newRow("answer SET-PARITY even") << quint8(103) << quint32(3) << Hex("6703");
-    QTest::newRow("answer SET-STOPSIZE 1") << quint8(104) << quint32(1) << Hex("6801");
-    QTest::newRow("FLOWCONTROL-SUSPEND") << quint8(8) << quint32(0) << Hex("08");
+        << quint8(101) << quint32(19200) << QByteArray::fromHex("6500004b00");
+    QTest::newRow("answer SET-PARITY even")
+        << quint8(103) << quint32(3) << QByteArray::fromHex("6703");
+    QTest::newRow("answer SET-STOPSIZE 1")
+        << quint8(104) << quint32(1) << QByteArray::fromHex("6801");
+    QTest::newRow("FLOWCONTROL-SUSPEND") << quint8(8) << quint32(0) << QByteArray::fromHex("08");
 }
 
 void tst_TelnetCodec::com_port_payloads_match_rfc2217() {
@@ -212,10 +236,10 @@ void tst_TelnetCodec::com_port_payloads_match_rfc2217() {
 void tst_TelnetCodec::com_port_payloads_that_do_not_read_are_refused_data() {
     QTest::addColumn<QByteArray>("payload");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("a short rate") << Hex("65002580");
-    QTest::newRow("a long stop size") << Hex("680101");
-    QTest::newRow("an unknown command") << Hex("0d01");
-    QTest::newRow("an unknown answer") << Hex("7101");
+    QTest::newRow("a short rate") << QByteArray::fromHex("65002580");
+    QTest::newRow("a long stop size") << QByteArray::fromHex("680101");
+    QTest::newRow("an unknown command") << QByteArray::fromHex("0d01");
+    QTest::newRow("an unknown answer") << QByteArray::fromHex("7101");
 }
 
 void tst_TelnetCodec::com_port_payloads_that_do_not_read_are_refused() {

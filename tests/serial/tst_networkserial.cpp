@@ -29,10 +29,6 @@ constexpr int Port = 7;
 constexpr int BaudCode9600 = 12;
 constexpr int BaudCode19200 = 13;
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 // Lets the event loop run until `done` holds, at most two seconds.
 bool Until(const std::function<bool()>& done) {
     QDeadlineTimer deadline(2000);
@@ -77,16 +73,18 @@ public:
 // answered with its code plus 100 and the value asked for (or `rate`).
 void AnswerAsRfc2217(ScriptedServer& server, quint32 rate = 0) {
     server.respond = [rate](QTcpSocket& s, const QByteArray& bytes) {
-        if (bytes.contains(Hex("fffb2c"))) s.write(Hex("fffd00fffb00fffd2c"));
-        for (qsizetype at = bytes.indexOf(Hex("fffa2c")); at >= 0;
-             at = bytes.indexOf(Hex("fffa2c"), at + 1)) {
+        if (bytes.contains(QByteArray::fromHex("fffb2c")))
+            s.write(QByteArray::fromHex("fffd00fffb00fffd2c"));
+        for (qsizetype at = bytes.indexOf(QByteArray::fromHex("fffa2c")); at >= 0;
+             at = bytes.indexOf(QByteArray::fromHex("fffa2c"), at + 1)) {
             const auto command = static_cast<quint8>(bytes[at + 3]);
-            QByteArray answer = bytes.mid(at, bytes.indexOf(Hex("fff0"), at) + 2 - at);
+            QByteArray answer =
+                bytes.mid(at, bytes.indexOf(QByteArray::fromHex("fff0"), at) + 2 - at);
             answer[3] = static_cast<char>(command + 100);
             if (command == 1 && rate != 0)
-                answer = Hex("fffa2c65") +
+                answer = QByteArray::fromHex("fffa2c65") +
                          QByteArray::fromHex(QByteArray::number(rate, 16).rightJustified(8, '0')) +
-                         Hex("fff0");
+                         QByteArray::fromHex("fff0");
             s.write(answer);
         }
     };
@@ -158,13 +156,13 @@ void tst_NetworkSerial::a_tcp_port_carries_the_bytes_both_ways_as_they_are() {
     QCOMPARE(rig.library.baudRate(Port), 19200);
     QCOMPARE(rig.library.write(Port, "\x01\xff\x02", 3), 3);
     QVERIFY(Until([&] { return server.got.size() == 3; }));
-    QCOMPARE(server.got, Hex("01ff02"));  // nothing negotiated, nothing doubled
-    server.send(Hex("0103ff"));
+    QCOMPARE(server.got, QByteArray::fromHex("01ff02"));  // nothing negotiated, nothing doubled
+    server.send(QByteArray::fromHex("0103ff"));
     QVERIFY(Until([&] {
         rig.read();
         return rig.received.size() == 3;
     }));
-    QCOMPARE(rig.received, Hex("0103ff"));
+    QCOMPARE(rig.received, QByteArray::fromHex("0103ff"));
     QCOMPARE(rig.library.extraLatencyMs(Port), NetworkSerialLibrary::NetworkLatencyMs);
     QVERIFY(rig.library.isNetwork(Port));
     QVERIFY(!rig.library.isLost(Port));
@@ -219,11 +217,11 @@ void tst_NetworkSerial::rfc2217_negotiates_binary_and_com_port_then_sets_the_lin
              int(Result::Ok));
     // WILL and DO TRANSMIT-BINARY, WILL COM-PORT-OPTION; then SET-BAUDRATE
     // 9600, SET-DATASIZE 8, SET-PARITY even, SET-STOPSIZE 2.
-    QCOMPARE(server.got, Hex("fffb00fffd00fffb2c"
-                             "fffa2c0100002580fff0"
-                             "fffa2c0208fff0"
-                             "fffa2c0303fff0"
-                             "fffa2c0402fff0"));
+    QCOMPARE(server.got, QByteArray::fromHex("fffb00fffd00fffb2c"
+                                             "fffa2c0100002580fff0"
+                                             "fffa2c0208fff0"
+                                             "fffa2c0303fff0"
+                                             "fffa2c0402fff0"));
     const std::optional<RemoteLineSettings> line = rig.library.remoteLine(Port);
     QVERIFY(line);
     QCOMPARE(*line, (RemoteLineSettings{9600, 8, 3, 2}));
@@ -239,19 +237,20 @@ void tst_NetworkSerial::rfc2217_doubles_0xff_on_the_way_out_and_undoes_it_on_the
     server.got.clear();
     QCOMPARE(rig.library.write(Port, "\x01\x06\x00\x2a\xff\xff", 6), 6);
     QVERIFY(Until([&] { return server.got.size() == 8; }));
-    QCOMPARE(server.got, Hex("0106002affffffff"));
-    server.send(Hex("0106002affffffff"));
+    QCOMPARE(server.got, QByteArray::fromHex("0106002affffffff"));
+    server.send(QByteArray::fromHex("0106002affffffff"));
     QVERIFY(Until([&] {
         rig.read();
         return rig.received.size() >= 6;
     }));
-    QCOMPARE(rig.received, Hex("0106002affff"));
+    QCOMPARE(rig.received, QByteArray::fromHex("0106002affff"));
 }
 
 void tst_NetworkSerial::rfc2217_fails_the_setting_when_the_server_refuses_the_option() {
     ScriptedServer server;
     server.respond = [](QTcpSocket& s, const QByteArray& bytes) {
-        if (bytes.contains(Hex("fffb2c"))) s.write(Hex("fffd00fffb00fffe2c"));
+        if (bytes.contains(QByteArray::fromHex("fffb2c")))
+            s.write(QByteArray::fromHex("fffd00fffb00fffe2c"));
     };
     Rig rig(server.url("rfc2217"));
     cComm comm(rig.library, rig.clock);
@@ -275,9 +274,10 @@ void tst_NetworkSerial::rfc2217_fails_the_setting_when_the_answers_do_not_come_i
     ScriptedServer server;
     Rig rig(server.url("rfc2217"));
     server.respond = [&](QTcpSocket& s, const QByteArray& bytes) {
-        if (bytes.contains(Hex("fffb2c"))) s.write(Hex("fffd00fffb00fffd2c"));
+        if (bytes.contains(QByteArray::fromHex("fffb2c")))
+            s.write(QByteArray::fromHex("fffd00fffb00fffd2c"));
         // The SET-* commands go unanswered, and the clock moves on.
-        if (bytes.contains(Hex("fffa2c")))
+        if (bytes.contains(QByteArray::fromHex("fffa2c")))
             QTimer::singleShot(0, [&] {
                 rig.clock.advance(NetworkSerialLibrary::ComPortAnswerTimeoutMs - 1);
                 rig.clock.advance(1);
@@ -296,7 +296,7 @@ void tst_NetworkSerial::a_dropped_connection_is_a_lost_device_until_closed_and_n
     Rig rig(server.url("tcp"));
     QCOMPARE(rig.library.open(Port), int(Result::Ok));
     QVERIFY(Until([&] { return server.client != nullptr; }));
-    server.send(Hex("0103"));
+    server.send(QByteArray::fromHex("0103"));
     QVERIFY(Until([&] { return !server.client || server.client->bytesToWrite() == 0; }));
     server.dropClient();
     QVERIFY(Until([&] { return rig.library.isLost(Port); }));
@@ -341,7 +341,8 @@ void tst_NetworkSerial::every_rfc2217_open_failure_names_what_the_server_did() {
     if (server == "rate") AnswerAsRfc2217(scripted, 115200);
     if (server == "refuse")
         scripted.respond = [](QTcpSocket& s, const QByteArray& bytes) {
-            if (bytes.contains(Hex("fffb2c"))) s.write(Hex("fffd00fffb00fffe2c"));
+            if (bytes.contains(QByteArray::fromHex("fffb2c")))
+                s.write(QByteArray::fromHex("fffd00fffb00fffe2c"));
         };
     if (server == "silent")
         scripted.respond = [&](QTcpSocket&, const QByteArray&) {
@@ -400,14 +401,14 @@ void tst_NetworkSerial::
     QVERIFY(Until([&] { return server.client != nullptr; }));
     int notices = 0;
     QCOMPARE(library->setArrivalNotifier(Port, [&notices] { ++notices; }), int(Result::Ok));
-    server.send(Hex("010302"));
+    server.send(QByteArray::fromHex("010302"));
     QVERIFY(Until([&] { return notices > 0; }));
     char buffer[8] = {};
     QCOMPARE(library->read(Port, buffer, sizeof buffer), 3);
-    QCOMPARE(QByteArray(buffer, 3), Hex("010302"));
+    QCOMPARE(QByteArray(buffer, 3), QByteArray::fromHex("010302"));
     QCOMPARE(library->setArrivalNotifier(Port, {}), int(Result::Ok));
     const int before = notices;
-    server.send(Hex("04"));
+    server.send(QByteArray::fromHex("04"));
     QByteArray late;
     QVERIFY(Until([&] {
         const int n = library->read(Port, buffer, sizeof buffer);

@@ -54,9 +54,10 @@ private slots:
     void environment_is_the_whole_map_even_when_empty_data();
     void environment_is_the_whole_map_even_when_empty();
     void without_environment_the_settings_apply();
-#else
-    void on_windows_port_n_is_device_com_n();
 #endif
+    void windows_opens_port_n_as_com_n_and_from_10_through_the_device_namespace_data();
+    void windows_opens_port_n_as_com_n_and_from_10_through_the_device_namespace();
+    void windows_defaults_are_every_port_from_1_to_100();
 };
 
 void tst_PortMap::map_text_gives_the_listed_devices_data() {
@@ -264,18 +265,32 @@ void tst_PortMap::without_environment_the_settings_apply() {
              QStringLiteral("/dev/ttyUSB7"));
 }
 
-#else
+#endif
 
-void tst_PortMap::on_windows_port_n_is_device_com_n() {
-    qputenv(PortMap::EnvironmentVariable, "COM3=/dev/ttyUSB0");
-    tq::test::MemorySettingsStore store;
-    const PortMap map = PortMap::fromEnvironmentOrSettings(store);
-    QCOMPARE(map.deviceFor(3), QStringLiteral("COM3"));
-    QCOMPARE(map.deviceFor(12), QStringLiteral("COM12"));
-    qunsetenv(PortMap::EnvironmentVariable);
+void tst_PortMap::windows_opens_port_n_as_com_n_and_from_10_through_the_device_namespace_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("COM1") << 1 << "COM1";
+    QTest::newRow("COM9") << 9 << "COM9";
+    QTest::newRow("COM10") << 10 << "\\\\.\\COM10";
+    QTest::newRow("COM100") << 100 << "\\\\.\\COM100";
 }
 
-#endif
+void tst_PortMap::windows_opens_port_n_as_com_n_and_from_10_through_the_device_namespace() {
+    QFETCH(int, port);
+    QFETCH(QString, device);
+    QCOMPARE(PortMap::windowsDevice(port), device);
+    QCOMPARE(PortMap::windowsDefaults().deviceFor(port), device);
+}
+
+void tst_PortMap::windows_defaults_are_every_port_from_1_to_100() {
+    const PortMap map = PortMap::windowsDefaults();
+    QCOMPARE(map.ports().size(), PortMap::HighestPort);
+    QCOMPARE(map.ports().first(), PortMap::LowestPort);
+    QCOMPARE(map.ports().last(), PortMap::HighestPort);
+    QVERIFY(!map.isNetwork(5));
+    QVERIFY(map.warnings().isEmpty());
+}
 
 QTEST_GUILESS_MAIN(tst_PortMap)
 #include "tst_portmap.moc"

@@ -7,6 +7,7 @@
 #include "serial/portmap.h"
 #include "serial/qtseriallibrary.h"
 #include "sim/pseudoterminal.h"
+#include "support/teststeps.h"
 
 using tq::PortMap;
 using tq::PseudoTerminal;
@@ -16,13 +17,6 @@ using Error = tq::SerialLibrary::Error;
 namespace {
 
 constexpr int Port = 4;
-
-#define OPEN_PTY_OR_SKIP(pty)                                                     \
-    do {                                                                          \
-        QString why;                                                              \
-        if (!(pty).open(&why))                                                    \
-            QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: %1").arg(why))); \
-    } while (false)
 
 PortMap mapOf(const QString& device) {
     PortMap map;

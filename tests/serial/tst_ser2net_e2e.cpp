@@ -29,10 +29,6 @@ constexpr int BaudCode9600 = 12;
 constexpr int ReplyMs = 2000;
 constexpr int NoReplyMs = 800;
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 // The simulator and ser2net in front of it; the library on COM7.
 struct Rig {
     bool start(const QStringList& simArguments, const char* scheme, QString* why) {
@@ -69,8 +65,8 @@ struct Rig {
     std::unique_ptr<NetworkSerialLibrary> library;
 };
 
-const QByteArray ReadStation = WithCrc(Hex("0103001e0001"));
-const QByteArray StationReply = Hex("01030200017984");
+const QByteArray ReadStation = WithCrc(QByteArray::fromHex("0103001e0001"));
+const QByteArray StationReply = QByteArray::fromHex("01030200017984");
 
 }  // namespace
 
@@ -109,11 +105,11 @@ private slots:
         QCOMPARE(rig.library->open(Port), int(Result::Ok));
         QCOMPARE(rig.library->ioctl(Port, BaudCode9600, Global::DataBits8), int(Result::Ok));
         // RY1's lower limit -0.1: FF FF, echoed by the module; then read back.
-        const QByteArray write = WithCrc(Hex("010603c0ffff"));
+        const QByteArray write = WithCrc(QByteArray::fromHex("010603c0ffff"));
         QByteArray reply = rig.ask(write, ReplyMs, write.size());
         QVERIFY2(reply == write, qPrintable(rig.describe(reply.toHex(' '))));
-        const QByteArray readBack = WithCrc(Hex("010302ffff"));
-        reply = rig.ask(WithCrc(Hex("010303c00001")), ReplyMs, readBack.size());
+        const QByteArray readBack = WithCrc(QByteArray::fromHex("010302ffff"));
+        reply = rig.ask(WithCrc(QByteArray::fromHex("010303c00001")), ReplyMs, readBack.size());
         QVERIFY2(reply == readBack, qPrintable(rig.describe(reply.toHex(' '))));
         QVERIFY(rig.sim.log().contains(QStringLiteral("RX 01 06 03 C0 FF FF")));
     }

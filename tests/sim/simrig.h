@@ -9,10 +9,6 @@
 
 namespace tq::sim::test {
 
-inline QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 inline ModuleSetup TestSetup(ModuleModel model = ModuleModel::R) {
     ModuleSetup setup;
     setup.model = model;

@@ -17,7 +17,7 @@
 #include "platform/systemclock.h"
 #include "protocol/registermap.h"
 #include "sim/demomodule.h"
-#include "sim/linesettings.h"
+#include "sim/peerline.h"
 #include "sim/pseudoterminal.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
@@ -425,13 +425,13 @@ void TestSimLibmodbus::a_reply_nobody_read_never_reaches_the_next_program_e2e() 
     if (mbpoll.isEmpty()) return;
     QVERIFY(AskAndLeave(sim.link(), QByteArray::fromHex("0103001E0006A5CE"), closeAfterMs));
     QTest::qWait(300);
-    QProcess poll;
-    poll.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-r", "31",
-                        "-c", "1", "-1", QFileInfo(sim.link()).canonicalFilePath()});
-    QVERIFY(poll.waitForFinished(10000));
-    const QString output =
-        QString::fromLocal8Bit(poll.readAllStandardOutput() + poll.readAllStandardError());
-    QVERIFY2(poll.exitCode() == 0 && output.contains(QStringLiteral("[31]:")), qPrintable(output));
+    const tq::test::ProgramRun poll =
+        tq::test::RunProgram(mbpoll,
+                             {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-r",
+                              "31", "-c", "1", "-1", QFileInfo(sim.link()).canonicalFilePath()},
+                             10000);
+    const QString output = poll.out + poll.err;
+    QVERIFY2(poll.exitCode == 0 && output.contains(QStringLiteral("[31]:")), qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("Invalid data")), qPrintable(output));
 }
 
@@ -470,13 +470,13 @@ void TestSimLibmodbus::a_bus_of_eight_answers_each_station_with_its_own_module_e
     if (mbpoll.isEmpty()) return;
     for (const auto& [station, id] : {std::pair{"1", "100"}, std::pair{"8", "107"}}) {
         QTest::qWait(50);  // libmodbus's late bytes are long gone; a pause all the same
-        QProcess poll;
-        poll.start(mbpoll, {"-m", "rtu", "-a", station, "-b", "9600", "-P", "none", "-t", "4", "-r",
-                            "34", "-c", "1", "-1", QFileInfo(sim.link()).canonicalFilePath()});
-        QVERIFY(poll.waitForFinished(10000));
-        const QString output = QString::fromLocal8Bit(poll.readAllStandardOutput());
-        QVERIFY2(poll.exitCode() == 0 && output.contains(QStringLiteral("[34]: \t%1").arg(id)),
-                 qPrintable(output + QString::fromLocal8Bit(poll.readAllStandardError())));
+        const tq::test::ProgramRun poll = tq::test::RunProgram(
+            mbpoll,
+            {"-m", "rtu", "-a", station, "-b", "9600", "-P", "none", "-t", "4", "-r", "34", "-c",
+             "1", "-1", QFileInfo(sim.link()).canonicalFilePath()},
+            10000);
+        QVERIFY2(poll.exitCode == 0 && poll.out.contains(QStringLiteral("[34]: \t%1").arg(id)),
+                 qPrintable(poll.describe()));
     }
 }
 

@@ -25,12 +25,8 @@ namespace {
 
 constexpr int WaitMs = 2000;
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
-const QByteArray ReadStation = WithCrc(Hex("0103001e0001"));
-const QByteArray StationReply = Hex("01030200017984");
+const QByteArray ReadStation = WithCrc(QByteArray::fromHex("0103001e0001"));
+const QByteArray StationReply = QByteArray::fromHex("01030200017984");
 
 // A raw client: sends and collects until `expected` bytes or the time is up.
 QByteArray Ask(QTcpSocket& socket, const QByteArray& request, qsizetype expected) {
@@ -107,10 +103,10 @@ private slots:
         QTcpSocket client;
         QVERIFY(Connect(client, sim.lineAddress()));
         // The hardware IDs of stations 3 and 1.
-        QCOMPARE(Ask(client, Hex("030300210001d5e2"), 7).toHex(' '),
-                 Hex("03030200090182").toHex(' '));
-        QCOMPARE(Ask(client, Hex("010300210001d400"), 7).toHex(' '),
-                 Hex("0103020007f986").toHex(' '));
+        QCOMPARE(Ask(client, QByteArray::fromHex("030300210001d5e2"), 7).toHex(' '),
+                 QByteArray::fromHex("03030200090182").toHex(' '));
+        QCOMPARE(Ask(client, QByteArray::fromHex("010300210001d400"), 7).toHex(' '),
+                 QByteArray::fromHex("0103020007f986").toHex(' '));
     }
 
     void a_second_client_waits_a_third_is_refused_with_a_log_line_and_the_first_goes_on() {
@@ -184,7 +180,7 @@ private slots:
         QVERIFY2(sim.log().contains(QStringLiteral("the client set the line to 19200 8E2")),
                  qPrintable(sim.log()));
         // RY1's lower limit -0.1 (FF FF), echoed, then read back.
-        const QByteArray write = WithCrc(Hex("010603c0ffff"));
+        const QByteArray write = WithCrc(QByteArray::fromHex("010603c0ffff"));
         library.write(1, write.constData(), static_cast<int>(write.size()));
         QByteArray got;
         const auto collect = [&](qsizetype size) {
@@ -199,10 +195,10 @@ private slots:
         collect(write.size());
         QCOMPARE(got, write);
         got.clear();
-        const QByteArray read = WithCrc(Hex("010303c00001"));
+        const QByteArray read = WithCrc(QByteArray::fromHex("010303c00001"));
         library.write(1, read.constData(), static_cast<int>(read.size()));
         collect(7);
-        QCOMPARE(got, WithCrc(Hex("010302ffff")));
+        QCOMPARE(got, WithCrc(QByteArray::fromHex("010302ffff")));
         QVERIFY2(sim.log().contains(QStringLiteral("RX 01 06 03 C0 FF FF")), qPrintable(sim.log()));
     }
 };

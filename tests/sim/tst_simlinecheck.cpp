@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-#include "sim/linesettings.h"
+#include "sim/peerline.h"
 #include "sim/pseudoterminal.h"
 
 using namespace tq::sim;

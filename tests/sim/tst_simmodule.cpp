@@ -6,7 +6,6 @@
 
 using namespace tq::sim;
 using tq::ModbusException;
-using tq::sim::test::Hex;
 using tq::sim::test::SimRig;
 using tq::sim::test::TestSetup;
 
@@ -125,7 +124,8 @@ void TestModule::relay_rule() {
 
 void TestModule::remote_relay_follows_the_manual_switch() {
     SimRig rig;
-    QCOMPARE(rig.ask(Hex("010603d400010876")).toHex(' '), Hex("010603d400010876").toHex(' '));
+    QCOMPARE(rig.ask(QByteArray::fromHex("010603d400010876")).toHex(' '),
+             QByteArray::fromHex("010603d400010876").toHex(' '));
     QVERIFY(rig.module.relayOn(0));
     QVERIFY(rig.log.contains(QStringLiteral("RY1 on (remote control)")));
     QCOMPARE(WriteOne(rig.module, 0x03D4, 0), ModbusException::None);
@@ -134,9 +134,10 @@ void TestModule::remote_relay_follows_the_manual_switch() {
 
 void TestModule::alarm_relay_switches_when_its_channel_leaves_the_limits() {
     SimRig rig;
-    rig.ask(Hex("010603980001c9a1"));  // RY1 source CH1, alarm mode, limits 20.0..30.0
+    rig.ask(
+        QByteArray::fromHex("010603980001c9a1"));  // RY1 source CH1, alarm mode, limits 20.0..30.0
     QVERIFY(!rig.module.relayOn(0));
-    rig.ask(Hex("010603ac00dc4836"));  // upper limit 22.0, below the room's 23.0
+    rig.ask(QByteArray::fromHex("010603ac00dc4836"));  // upper limit 22.0, below the room's 23.0
     QVERIFY(rig.module.relayOn(0));
     QVERIFY(!rig.log.filter(QStringLiteral("RY1 on (alarm, CH1 23.0")).isEmpty());
     // A manual switch does not override a relay that follows a channel.
@@ -153,7 +154,7 @@ void TestModule::relays_are_off_after_a_restart() {
     SimRig rig;
     QCOMPARE(WriteOne(rig.module, 0x03D5, 1), ModbusException::None);
     QVERIFY(rig.module.relayOn(1));
-    rig.ask(Hex("010600255aa562da"));
+    rig.ask(QByteArray::fromHex("010600255aa562da"));
     rig.clock.advance(Module::RestartSilenceMs);
     QVERIFY(rig.module.isPoweredOn());
     QVERIFY(!rig.module.relayOn(1));

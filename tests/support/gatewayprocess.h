@@ -3,9 +3,9 @@
 #include <signal.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
+
+#include "support/childprocess.h"
 
 #ifndef TQ7420_GATEWAY_PATH
 #error "TQ7420_GATEWAY_PATH must name the built gateway"
@@ -13,79 +13,38 @@
 
 namespace tq::test {
 
-// The gateway as a child process on a configuration of the test's own, in a
-// temporary folder that also holds its state directory (path("state")) and
-// its log. Started again after a kill, it finds the same file and folder, as
-// a service restarted by systemd would.
-class GatewayProcess {
+// The gateway as a child process on a configuration of the test's own, in its
+// folder that also holds its state directory (path("state")). Started again
+// after a kill, it finds the same file and folder, as a service restarted by
+// systemd would; what a run logs is added to what the runs before logged.
+class GatewayProcess : public ChildProcess {
 public:
-    GatewayProcess() = default;
-    ~GatewayProcess() { stop(); }
-    GatewayProcess(const GatewayProcess&) = delete;
-    GatewayProcess& operator=(const GatewayProcess&) = delete;
+    GatewayProcess() : ChildProcess(5000) {}
 
     bool start(const QString& config, QString* why) {
-        QFile file(configPath());
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!writeConfig(config)) {
             *why = QStringLiteral("no configuration file");
             return false;
         }
-        file.write(config.toUtf8());
-        file.close();
-        return startAgain(why);
+        Launch how;
+        how.appendOutput = true;
+        return launch(QStringLiteral(TQ7420_GATEWAY_PATH),
+                      {QStringLiteral("--config"), configPath()}, why, how);
     }
     // Starts it once more on the configuration already written.
-    bool startAgain(QString* why) {
-        process_.setProgram(QStringLiteral(TQ7420_GATEWAY_PATH));
-        process_.setArguments({QStringLiteral("--config"), configPath()});
-        // Appended: a restart keeps what the earlier run logged.
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("gateway.log")),
-                                       QIODevice::Append);
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("gateway.err")),
-                                      QIODevice::Append);
-        process_.start();
-        if (!process_.waitForStarted(5000)) {
-            *why = QStringLiteral("the gateway did not start: ") + process_.errorString();
-            return false;
-        }
-        return true;
-    }
-    // SIGTERM, the service's clean stop; SIGKILL when that takes too long.
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) kill();
-    }
-    // SIGKILL to this child only: no clean point, no goodbye to the broker.
-    void kill() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    bool startAgain(QString* why) { return relaunch(why); }
     // Writes `config` over its file and sends SIGHUP, as systemctl reload does.
-    bool reload(const QString& config) {
-        QFile file(configPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        file.write(config.toUtf8());
-        file.close();
-        return isRunning() && ::kill(pid_t(process_.processId()), SIGHUP) == 0;
-    }
-    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
-    // Whether its last run ended by itself with exit code 0.
-    bool endedCleanly() const {
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QString log() const {
-        QFile file(dir_.filePath(QStringLiteral("gateway.err")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    bool reload(const QString& config) { return writeConfig(config) && signal(SIGHUP); }
+    // What it has logged: its standard error.
+    QString log() const { return err(); }
 
 private:
-    QString configPath() const { return dir_.filePath(QStringLiteral("gateway.toml")); }
-
-    QTemporaryDir dir_;
-    QProcess process_;
+    QString configPath() const { return path(QStringLiteral("gateway.toml")); }
+    bool writeConfig(const QString& config) const {
+        QFile file(configPath());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(config.toUtf8()) >= 0;
+    }
 };
 
 }  // namespace tq::test

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "support/childprocess.h"
 
 namespace tq::test {
 
@@ -19,28 +20,34 @@ struct ProgramRun {
     }
 };
 
-// Runs `program` with `args`, its standard input from `inputFile` when one
-// is given; killed after `timeoutMs` ("(timed out)" heads its stderr then).
-inline ProgramRun RunProgram(const QString& program, const QStringList& args, int timeoutMs = 30000,
-                             const QString& inputFile = QString()) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    if (!inputFile.isEmpty()) process.setStandardInputFile(inputFile);
+// Runs `program` with `args` as `how` says (its standard input, its
+// environment, its folder); killed after `timeoutMs` ("(timed out)" heads
+// its stderr then).
+inline ProgramRun RunProgram(const QString& program, const QStringList& args, int timeoutMs,
+                             const ChildProcess::Launch& how) {
     QElapsedTimer timer;
     timer.start();
-    process.start();
     ProgramRun run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(3000);
+    ChildProcess child;
+    if (!child.launch(program, args, &run.err, how)) return run;
+    run.exitCode = child.waitForExit(timeoutMs);
+    if (run.exitCode == -2) {
+        child.kill();
+        run.exitCode = -1;
         run.err = QStringLiteral("(timed out)");
     }
     run.ms = timer.elapsed();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err += QString::fromUtf8(process.readAllStandardError());
+    run.out = child.out();
+    run.err += child.err();
     return run;
+}
+
+// The same with its standard input from `inputFile` when one is given.
+inline ProgramRun RunProgram(const QString& program, const QStringList& args, int timeoutMs = 30000,
+                             const QString& inputFile = QString()) {
+    ChildProcess::Launch how;
+    how.input = inputFile;
+    return RunProgram(program, args, timeoutMs, how);
 }
 
 }  // namespace tq::test

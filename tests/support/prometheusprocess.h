@@ -1,28 +1,26 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QUrlQuery>
 
+#include "support/childprocess.h"
 #include "support/loopback.h"
 
 namespace tq::test {
 
 // A Prometheus server of the test's own: on a free port of 127.0.0.1, its
-// configuration and its database in a temporary folder, scraping the targets
-// given every second; stopped by its own process id.
-class PrometheusProcess {
+// configuration and its database in its folder, scraping the targets given
+// every second.
+class PrometheusProcess : public ChildProcess {
 public:
-    static constexpr int StartMs = 15000;
+    // Its database is made first: it takes longer to come up than others.
+    static constexpr int ReadyMs = 15000;
 
-    ~PrometheusProcess() { stop(); }
+    PrometheusProcess() : ChildProcess(5000) {}
 
     static QString program() {
         return QStandardPaths::findExecutable(QStringLiteral("prometheus"),
@@ -35,7 +33,7 @@ public:
             return false;
         }
         port_ = FreeTcpPort();
-        QFile config(dir_.filePath(QStringLiteral("prometheus.yml")));
+        QFile config(path(QStringLiteral("prometheus.yml")));
         if (port_ == 0 || !config.open(QIODevice::WriteOnly)) {
             *why = QStringLiteral("no free port or no configuration file");
             return false;
@@ -54,33 +52,15 @@ public:
                          .arg(list)
                          .toUtf8());
         config.close();
-        process_.setProgram(program());
-        process_.setArguments(
-            {QStringLiteral("--config.file=") + config.fileName(),
-             QStringLiteral("--storage.tsdb.path=") + dir_.filePath(QStringLiteral("data")),
-             QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port_)});
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("prometheus.log")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("prometheus.err")));
-        process_.start();
-        if (!process_.waitForStarted(StartMs)) {
-            *why = QStringLiteral("prometheus did not start: ") + process_.errorString();
+        if (!launch(program(),
+                    {QStringLiteral("--config.file=") + config.fileName(),
+                     QStringLiteral("--storage.tsdb.path=") + path(QStringLiteral("data")),
+                     QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port_)},
+                    why))
             return false;
-        }
-        QDeadlineTimer deadline(StartMs);
-        while (!ready() && !deadline.hasExpired() && process_.state() == QProcess::Running)
-            QTest::qWait(100);
-        if (ready()) return true;
+        if (waitUntil([this] { return ready(); }, ReadyMs, 100)) return true;
         *why = QStringLiteral("prometheus did not become ready:\n") + log();
         return false;
-    }
-
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();  // this child only, by its own id
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
     }
 
     // The result vector of an instant query: each element's labels and value.
@@ -107,22 +87,14 @@ public:
         return samples;
     }
 
-    QString log() const {
-        return read(QStringLiteral("prometheus.log")) + read(QStringLiteral("prometheus.err"));
-    }
+    QString log() const { return out() + err(); }
 
 private:
     bool ready() {
         return HttpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/-/ready").arg(port_)))
             .body.contains("Ready");
     }
-    QString read(const QString& name) const {
-        QFile file(dir_.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    }
 
-    QTemporaryDir dir_;
-    QProcess process_;
     quint16 port_ = 0;
 };
 

@@ -1,28 +1,21 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTest>
 
+#include "support/childprocess.h"
 #include "support/loopback.h"
 
 namespace tq::test {
 
 // ser2net (Debian's package) as a child process serving one serial device on
 // two free ports of 127.0.0.1: raw TCP, and Telnet with RFC 2217. Its
-// configuration and its log are files in a temporary folder of its own.
-class Ser2NetProcess {
+// configuration and its log are files in its folder.
+class Ser2NetProcess : public ChildProcess {
 public:
-    static constexpr int StartMs = 5000;
-
-    ~Ser2NetProcess() { stop(); }
-
     static QString program() {
         return QStandardPaths::findExecutable(
             QStringLiteral("ser2net"),
@@ -45,7 +38,7 @@ public:
         const QString real = QFileInfo(device).canonicalFilePath();
         rawPort_ = freePort();
         rfc2217Port_ = freePort();
-        QFile config(dir_.filePath(QStringLiteral("ser2net.yaml")));
+        QFile config(path(QStringLiteral("ser2net.yaml")));
         if (real.isEmpty() || rawPort_ == 0 || rfc2217Port_ == 0 ||
             !config.open(QIODevice::WriteOnly)) {
             *why = QStringLiteral("no device, no free port or no configuration file");
@@ -62,52 +55,19 @@ public:
                          .arg(real, rawLine, rfc2217Line)
                          .toUtf8());
         config.close();
-        process_.setProgram(program());
-        process_.setArguments(
-            {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("ser2net.log")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("ser2net.err")));
-        process_.start();
-        if (!process_.waitForStarted(StartMs)) {
-            *why = QStringLiteral("ser2net did not start: ") + process_.errorString();
-            return false;
-        }
-        // Listening shows as a port that cannot be bound again; connecting to
-        // find out would open the device.
-        QDeadlineTimer deadline(StartMs);
-        while (!(listening(rawPort_) && listening(rfc2217Port_)) && !deadline.hasExpired() &&
-               process_.state() == QProcess::Running)
-            QTest::qWait(20);
-        if (listening(rawPort_) && listening(rfc2217Port_)) return true;
-        *why = QStringLiteral("ser2net did not listen:\n") + log();
-        return false;
+        return launch(program(),
+                      {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"),
+                       config.fileName()},
+                      why) &&
+               waitForListening(why, QStringLiteral("ser2net did not listen:\n"));
     }
 
     // Starts it again on the same ports after stop(), as a device server
     // comes back after a restart; false with the reason in `why`.
     bool restart(QString* why) {
         stop();
-        process_.start();
-        if (!process_.waitForStarted(StartMs)) {
-            *why = QStringLiteral("ser2net did not start again: ") + process_.errorString();
-            return false;
-        }
-        QDeadlineTimer deadline(StartMs);
-        while (!(listening(rawPort_) && listening(rfc2217Port_)) && !deadline.hasExpired() &&
-               process_.state() == QProcess::Running)
-            QTest::qWait(20);
-        if (listening(rawPort_) && listening(rfc2217Port_)) return true;
-        *why = QStringLiteral("ser2net did not listen again:\n") + log();
-        return false;
-    }
-
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();  // this child only, by its own id
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
+        return relaunch(why) &&
+               waitForListening(why, QStringLiteral("ser2net did not listen again:\n"));
     }
 
     QString rawUrl() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(rawPort_); }
@@ -115,22 +75,22 @@ public:
         return QStringLiteral("rfc2217://127.0.0.1:%1").arg(rfc2217Port_);
     }
 
-    QString log() const {
-        return read(QStringLiteral("ser2net.log")) + read(QStringLiteral("ser2net.err"));
-    }
+    QString log() const { return out() + err(); }
 
 private:
     static bool listening(quint16 port) {
         QTcpServer probe;
         return !probe.listen(QHostAddress::LocalHost, port);
     }
-    QString read(const QString& name) const {
-        QFile file(dir_.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    // Listening shows as a port that cannot be bound again; connecting to
+    // find out would open the device.
+    bool waitForListening(QString* why, const QString& failure) {
+        if (waitUntil([this] { return listening(rawPort_) && listening(rfc2217Port_); }, StartMs))
+            return true;
+        *why = failure + log();
+        return false;
     }
 
-    QTemporaryDir dir_;
-    QProcess process_;
     quint16 rawPort_ = 0;
     quint16 rfc2217Port_ = 0;
 };

@@ -2,10 +2,11 @@
 
 // Steps of the end-to-end tests that end the test function early: a failed
 // step fails it, a rig this machine cannot start skips it.
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTest>
+
+#include "support/programrun.h"
 
 // A QVERIFY inside a called function returns from that function only: this
 // stops the test function too when the call inside has failed.
@@ -51,13 +52,11 @@
 
 // Runs a Python program with `args` and gives what it printed; the test is
 // skipped without Python (scripts/setup.sh installs it).
-#define PYTHON(result, script, ...)                                                         \
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));       \
-    if (python.isEmpty()) QSKIP("python3 is not installed (scripts/setup.sh installs it)"); \
-    QProcess pythonProcess;                                                                 \
-    pythonProcess.start(python, QStringList{QStringLiteral("-c"), QStringLiteral(script)} + \
-                                    QStringList(__VA_ARGS__));                              \
-    QVERIFY(pythonProcess.waitForFinished(30000));                                          \
-    const QString result = QString::fromUtf8(pythonProcess.readAllStandardOutput());        \
-    QVERIFY2(pythonProcess.exitCode() == 0,                                                 \
-             qPrintable(result + QString::fromUtf8(pythonProcess.readAllStandardError())))
+#define PYTHON(result, script, ...)                                                              \
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));            \
+    if (python.isEmpty()) QSKIP("python3 is not installed (scripts/setup.sh installs it)");      \
+    const tq::test::ProgramRun pythonRun =                                                       \
+        tq::test::RunProgram(python, QStringList{QStringLiteral("-c"), QStringLiteral(script)} + \
+                                         QStringList(__VA_ARGS__));                              \
+    const QString result = pythonRun.out;                                                        \
+    QVERIFY2(pythonRun.exitCode == 0, qPrintable(result + pythonRun.err))

@@ -1,9 +1,13 @@
 // The temperature log's CSV files as the trend's log viewer reads them: old
-// and new rows, several ports, and files it refuses with the line at fault.
+// and new rows, several ports, files it refuses with the line at fault, and
+// what it refuses unread.
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
 
+#include "support/fiforelease.h"
 #include "trend/trendlogreader.h"
 
 using namespace tq;
@@ -212,6 +216,43 @@ private slots:
         QCOMPARE(int(std::get<TrendLogFault>(cancelled).kind), int(TrendLogFault::Kind::Cancelled));
         const auto missing = TrendLogReader::Read(dir.filePath(QStringLiteral("none.csv")));
         QCOMPARE(int(std::get<TrendLogFault>(missing).kind), int(TrendLogFault::Kind::CannotOpen));
+    }
+
+    void what_is_no_regular_file_or_too_large_is_refused_unread_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");  // FileProblem::Kind
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO without a writer")
+            << "fifo.csv" << int(FileProblem::Kind::NotRegular) << "not a regular file (a FIFO)";
+        QTest::newRow("a link to /dev/zero") << "zero.csv" << int(FileProblem::Kind::NotRegular)
+                                             << "not a regular file (a character device)";
+        QTest::newRow("a folder") << "folder.csv" << int(FileProblem::Kind::NotRegular)
+                                  << "not a regular file (a directory)";
+        QTest::newRow("a file one byte beyond the bound")
+            << "huge.csv" << int(FileProblem::Kind::TooLarge)
+            << "larger than the limit of 1024 MiB";
+    }
+    void what_is_no_regular_file_or_too_large_is_refused_unread() {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo.csv")).constData(), 0600) == 0);
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.csv")));
+        QVERIFY(QDir(dir.path()).mkdir("folder.csv"));
+        QFile huge(dir.filePath("huge.csv"));  // sparse: nothing is written
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(TrendLogReader::MaxFileBytes + 1));
+        huge.close();
+
+        const tq::test::FifoRelease release(path, 5000);
+        const auto result = TrendLogReader::Read(path);
+        QVERIFY2(!release.released(), "the read waited for a writer");
+        const auto* fault = std::get_if<TrendLogFault>(&result);
+        QVERIFY(fault);
+        QCOMPARE(int(fault->kind), int(TrendLogFault::Kind::CannotOpen));
+        QCOMPARE(int(fault->file.kind), kind);
+        QCOMPARE(fault->file.text(), path + QStringLiteral(": ") + reason);
     }
 };
 

@@ -1,12 +1,16 @@
 // The log viewer on a log already read: the series to choose from, zoom and
 // pan within the file, the values of the row under the mouse.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/translations.h"
+#include "support/fiforelease.h"
 #include "support/recordingplatform.h"
 #include "trend/trendlogreader.h"
 #include "trend/trendlogwindow.h"
@@ -99,6 +103,30 @@ private slots:
         QVERIFY(rig.window.plot().lines(1).isEmpty());
         QVERIFY(!rig.window.plot().lines(0).isEmpty());
         QCOMPARE(rig.window.plot().valueRange(), std::make_pair(20.0, 23.0));
+    }
+
+    void opening_another_file_while_one_is_read_does_not_wait_for_the_first() {
+        Rig rig;
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString week = dir.filePath(QStringLiteral("week.csv"));
+        QFile file(week);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kLog) == kLog.size());
+        file.close();
+        rig.window.setOpenChooser([&week](const QString&, const QString&) { return week; });
+        QSignalSpy finished(&rig.window, &TrendLogWindow::loadFinished);
+        const test::FifoRelease release(fifo, 5000);
+        rig.window.openFile(fifo);
+        // 打开… before the first file has been read.
+        QTest::mouseClick(rig.window.findChild<QPushButton*>(QStringLiteral("openButton")),
+                          Qt::LeftButton);
+        QVERIFY2(!release.released(), "opening the second file waited for the first");
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(rig.window.log()->path, week);
+        QVERIFY(rig.messages.shown.isEmpty());
     }
 
     void the_fault_names_the_file_and_the_line() {

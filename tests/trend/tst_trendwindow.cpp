@@ -14,32 +14,32 @@
 #include "protocol/hextext.h"
 #include "support/fakeseriallibrary.h"
 #include "support/recordingplatform.h"
+#include "support/simulatedline.h"
 #include "support/smalltmpfs.h"
 #include "support/virtualclock.h"
 #include "trend/trendwindow.h"
 
 using namespace tq;
 using tq::test::FakeSerialLibrary;
+using tq::test::ReadReply;
 using tq::test::RecordingMessageSink;
+using tq::test::SimulatedLine;
 using tq::test::SmallTmpfs;
 using tq::test::VirtualClock;
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 // Station 1: the eight tenths, CH1-CH4 in hundredths, relay 2's limits.
-const QByteArray kReadTenths = Hex("010300280008c404");
-const QByteArray kReadHundredths = Hex("010302a80008c454");
-const QByteArray kReadUpper2 = Hex("010303ad000115af");
-const QByteArray kReadLower2 = Hex("010303c10001d5b2");
-const QByteArray kOtherRequest = Hex("0103001e0001e40c");  // the main window's station read
-const QByteArray kOtherReply = Hex("01030200057847");
+const QByteArray kReadTenths = QByteArray::fromHex("010300280008c404");
+const QByteArray kReadHundredths = QByteArray::fromHex("010302a80008c454");
+const QByteArray kReadUpper2 = QByteArray::fromHex("010303ad000115af");
+const QByteArray kReadLower2 = QByteArray::fromHex("010303c10001d5b2");
+const QByteArray kOtherRequest =
+    QByteArray::fromHex("0103001e0001e40c");  // the main window's station read
+const QByteArray kOtherReply = QByteArray::fromHex("01030200057847");
 
-// A module behind the fake port: answers 20 ms after each request from the
-// values it holds; `silentRounds` leaves replies out.
+// A module behind the fake port: answers from the values it holds;
+// `silent` leaves replies out.
 struct Module {
     std::array<qint16, 8> tenths{215, 220, 225, 230, 235, 240, 245, 250};
     std::array<qint32, 4> hundredths{2153, 2201, 2249, 2300};
@@ -47,34 +47,27 @@ struct Module {
     qint16 lower = 185;
     int silent = 0;  // requests left unanswered
 
-    QByteArray answer(const QByteArray& request) const {
-        QByteArray reply = request.left(2);
+    QByteArray answer(const QByteArray& request) {
+        if (silent > 0) {
+            --silent;
+            return {};
+        }
         const int address = (quint8(request[2]) << 8) | quint8(request[3]);
-        const auto word = [&reply](quint16 w) {
-            reply.append(char(w >> 8));
-            reply.append(char(w & 0xff));
-        };
+        QList<quint16> words;
         if (address == 0x0028) {
-            reply.append(char(16));
-            for (qint16 t : tenths) word(quint16(t));
+            for (qint16 t : tenths) words << quint16(t);
         } else if (address == 0x02a8) {
-            reply.append(char(16));
-            for (qint32 h : hundredths) {
-                word(quint16(quint32(h) >> 16));
-                word(quint16(h & 0xffff));
-            }
+            for (qint32 h : hundredths) words << quint16(quint32(h) >> 16) << quint16(h & 0xffff);
         } else if (address == 0x03ad) {
-            reply.append(char(2));
-            word(quint16(upper));
+            words << quint16(upper);
         } else if (address == 0x03c1) {
-            reply.append(char(2));
-            word(quint16(lower));
+            words << quint16(lower);
         } else if (address == 0x001e) {
             return kOtherReply;
         } else {
             return {};
         }
-        return WithCrc(reply);
+        return ReadReply(request, words);
     }
 };
 
@@ -82,17 +75,15 @@ struct Module {
 const QDateTime kOrigin(QDate(2024, 5, 1), QTime(8, 0, 0), Qt::OffsetFromUTC, 8 * 3600);
 
 struct Rig {
-    Rig() : serial(clock), transport(serial, 1) {
+    // The module answers 20 ms after each request.
+    Rig()
+        : serial(clock),
+          transport(serial, 1),
+          line(
+              clock, serial, [this](const QByteArray& frame) { return module.answer(frame); }, 1,
+              20) {
         serial.addPort(1);
         transport.open(LineSettings{});
-        serial.onWrite = [this](const QByteArray& frame) {
-            if (module.silent > 0) {
-                --module.silent;
-                return;
-            }
-            const QByteArray reply = module.answer(frame);
-            if (!reply.isEmpty()) serial.arriveAt(clock.tickCount() + 20, reply);
-        };
         window = std::make_unique<TrendWindow>(transport, TrendLinkInfo{"COM1", 9600, 1}, clock,
                                                messages);
         window->setWallClock([] { return kOrigin; });
@@ -124,6 +115,7 @@ struct Rig {
     FakeSerialLibrary serial;
     SerialTransport transport;
     Module module;
+    SimulatedLine line;
     RecordingMessageSink messages;
     std::unique_ptr<TrendWindow> window;
 };
@@ -146,16 +138,10 @@ public:
     int writes = 0;
 };
 
-// A shared line as the poller sees it: every turn is granted at once, except
-// while the test says someone else holds the line.
-class TurnTakingTransport final : public Transport {
+// A shared line's turns as the poller sees them: every turn is granted at
+// once, except while the test says someone else holds the line.
+class TurnTaking final : public LineTurns {
 public:
-    explicit TurnTakingTransport(Transport& line) : line_(line) {
-        connect(&line_, &Transport::arrived, this, &Transport::arrived);
-    }
-    bool isOpen() const override { return line_.isOpen(); }
-    QByteArray takeArrived() override { return line_.takeArrived(); }
-    bool write(const QByteArray& frame) override { return line_.write(frame); }
     void requestTurn(std::function<void()> granted) override {
         ++asked;
         if (othersHold) {
@@ -184,9 +170,6 @@ public:
     int asked = 0;
     int ended = 0;
     std::function<void()> waiting;
-
-private:
-    Transport& line_;
 };
 
 }  // namespace
@@ -343,8 +326,9 @@ private slots:
     void each_round_is_one_turn_and_a_round_due_while_others_hold_the_line_waits() {
         Rig rig;
         rig.window.reset();  // its idle engine would take the replies meant for this one
-        TurnTakingTransport turns(rig.transport);
-        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        TurnTaking turns;
+        TrendWindow window(rig.transport, TrendLinkInfo{"COM1", 9600, 1, &turns}, rig.clock,
+                           rig.messages);
         window.setWallClock([] { return kOrigin; });
         window.startPolling();
         rig.clock.advance(1005);  // the second round is on the line
@@ -369,23 +353,35 @@ private slots:
         QCOMPARE(qint64(window.chart().drawnLines(0).constFirst().at(2).x()), 4035);
     }
 
-    void pausing_withdraws_a_turn_that_waits() {
+    void pausing_or_stopping_withdraws_a_turn_that_waits_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("pausing") << false;
+        QTest::newRow("stopping, which returns the link at once") << true;
+    }
+    void pausing_or_stopping_withdraws_a_turn_that_waits() {
+        QFETCH(bool, stop);
         Rig rig;
         rig.window.reset();  // its idle engine would take the replies meant for this one
-        TurnTakingTransport turns(rig.transport);
-        TrendWindow window(turns, TrendLinkInfo{"COM1", 9600, 1}, rig.clock, rig.messages);
+        TurnTaking turns;
+        TrendWindow window(rig.transport, TrendLinkInfo{"COM1", 9600, 1, &turns}, rig.clock,
+                           rig.messages);
+        QSignalSpy stopped(&window.poller(), &TrendPoller::stopped);
         window.startPolling();
         rig.clock.advance(500);
         turns.othersHold = true;
         rig.clock.advance(2000);
         QVERIFY(turns.waiting);
-        window.poller().pause();
+        if (stop)
+            window.poller().stop();
+        else
+            window.poller().pause();
         QVERIFY(!turns.waiting);
+        QCOMPARE(stopped.count(), stop ? 1 : 0);
         turns.release();
         rig.clock.advance(2000);
         QCOMPARE(rig.reads(), 1);
         window.poller().start();
-        QCOMPARE(rig.reads(), 2);
+        QCOMPARE(rig.reads(), stop ? 1 : 2);
     }
 
     void closing_the_window_stops_polling_and_returns_the_link_after_the_round_in_flight() {

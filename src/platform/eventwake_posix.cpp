@@ -1,0 +1,7 @@
+#include "platform/eventwake.h"
+
+namespace tq {
+
+void WakeWaitingLoop() {}
+
+}  // namespace tq

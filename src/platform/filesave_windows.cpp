@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "platform/filesave.h"
+#include "platform/windowsfiles.h"
+
+namespace tq {
+
+namespace {
+
+// Attempts at a free temporary name before giving up.
+constexpr int kTemporaryNameAttempts = 100;
+// WriteFile takes a DWORD count: larger contents go in pieces.
+constexpr qsizetype kLargestWrite = 1 << 30;
+
+FileProblem SystemProblem(const QString& path, DWORD code) {
+    return FileProblem::Of(FileProblem::Kind::System, path, ErrnoOfWindowsError(code));
+}
+
+// The file a save really replaces: a symbolic link's target, so that the
+// link stays a link.
+QString ResolvedTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(info.symLinkTarget()).absoluteFilePath() : canonical;
+}
+
+struct Target {
+    QString file;    // the file replaced
+    QString folder;  // where the temporary goes
+};
+
+std::optional<FileProblem> Check(const QString& path, Target* target) {
+    using Kind = FileProblem::Kind;
+    if (path.isEmpty()) return FileProblem::Of(Kind::EmptyPath, path);
+    target->file = ResolvedTarget(path);
+    target->folder = QFileInfo(target->file).absolutePath();
+    const DWORD attributes = ::GetFileAttributesW(WindowsPath(target->file).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+            FileProblem problem = FileProblem::Of(Kind::NotRegular, path);
+            problem.what = attributes & FILE_ATTRIBUTE_DIRECTORY ? QStringLiteral("a directory")
+                                                                 : QStringLiteral("a device");
+            return problem;
+        }
+    } else if (const DWORD code = ::GetLastError();
+               code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+        return SystemProblem(path, code);
+    }
+    const DWORD folder = ::GetFileAttributesW(WindowsPath(target->folder).c_str());
+    if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY))
+        return FileProblem::Of(Kind::NoDirectory, path);
+    return std::nullopt;
+}
+
+bool WriteAll(HANDLE file, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(qMin(left, kLargestWrite));
+        if (!::WriteFile(file, data, piece, &written, nullptr)) return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A new file beside the target, under a name nobody else uses.
+HANDLE CreateTemporary(const Target& target, QString* name) {
+    const QString base = target.folder + QStringLiteral("/.") + QFileInfo(target.file).fileName();
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        *name = QStringLiteral("%1.%2.tmp")
+                    .arg(base)
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const HANDLE file = ::CreateFileW(WindowsPath(*name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::optional<FileProblem> SaveTargetProblem(const QString& path) {
+    Target target;
+    return Check(path, &target);
+}
+
+std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& bytes) {
+    Target target;
+    if (auto problem = Check(path, &target)) return problem;
+    QString temporary;
+    const HANDLE file = CreateTemporary(target, &temporary);
+    if (file == INVALID_HANDLE_VALUE) return SystemProblem(path, ::GetLastError());
+    // Each step's error is kept before the clean-up can change it.
+    DWORD error = 0;
+    if (!WriteAll(file, bytes)) error = ::GetLastError();
+    if (error == 0 && !::FlushFileBuffers(file)) error = ::GetLastError();
+    if (!::CloseHandle(file) && error == 0) error = ::GetLastError();
+    // The replacement reaches the disk before the call returns.
+    if (error == 0 &&
+        !::MoveFileExW(WindowsPath(temporary).c_str(), WindowsPath(target.file).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
+    if (error != 0) {
+        ::DeleteFileW(WindowsPath(temporary).c_str());
+        return SystemProblem(path, error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tq

@@ -1,0 +1,125 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/lineappender.h"
+
+namespace tq {
+
+namespace {
+
+bool Appendable(mode_t mode) {
+    return S_ISREG(mode) || S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+// A write to a pipe whose reader has gone: EPIPE, not the signal that would
+// end the program (SIGPIPE blocked for the call, a signal it raised taken back).
+ssize_t WriteToPipe(int fd, const char* data, size_t length) {
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigset_t pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t n = ::write(fd, data, length);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !alreadyPending) {
+        const timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return n;
+}
+
+// The file back at `size`; should that fail too, the write's own failure is
+// the one told.
+void TakeBack(int fd, off_t size) {
+    if (::ftruncate(fd, size) != 0) return;
+}
+
+}  // namespace
+
+std::optional<FileProblem> LineAppender::open(const QString& path) {
+    close();
+    held_.clear();
+    heldBytes_ = 0;
+    lost_ = 0;
+    failure_.reset();
+    path_ = path;
+    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
+    const QByteArray native = QFile::encodeName(path);
+    const auto refuse = [&](mode_t mode) {
+        FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
+        problem.what = FileKindText(mode);
+        return problem;
+    };
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !Appendable(st.st_mode)) return refuse(st.st_mode);
+    // Without blocking: a FIFO that nobody reads fails at once.
+    const int fd = ::open(native.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        FileProblem problem = refuse(S_IFIFO);
+        problem.what = QStringLiteral("a FIFO that nobody reads");
+        return problem;
+    }
+    if (fd < 0)
+        return FileProblem::Of(
+            errno == ENOENT ? FileProblem::Kind::NoDirectory : FileProblem::Kind::System, path,
+            errno);
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FileProblem::Of(FileProblem::Kind::System, path, error);
+    }
+    if (!Appendable(st.st_mode)) {
+        ::close(fd);
+        return refuse(st.st_mode);
+    }
+    // A pipe stays without blocking, so that a reader that stalls holds the
+    // lines (a line is within PIPE_BUF: it goes whole or not at all), never
+    // the program.
+    if (!S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    regular_ = S_ISREG(st.st_mode);
+    pipe_ = S_ISFIFO(st.st_mode);
+    wasEmpty_ = regular_ && st.st_size == 0;
+    return std::nullopt;
+}
+
+bool LineAppender::writeLine(const QByteArray& bytes) {
+    struct stat st {};
+    const off_t before = regular_ && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = pipe_ ? WriteToPipe(fd_, data, static_cast<size_t>(left))
+                                : ::write(fd_, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // Half a line is taken back: the file ends at a whole line again.
+            if (before >= 0 && left < bytes.size()) TakeBack(fd_, before);
+            failed(error);
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+void LineAppender::closeFile() {
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace tq

@@ -1,0 +1,93 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/lineappender.h"
+#include "platform/windowsfiles.h"
+
+namespace tq {
+
+namespace {
+
+// A file on a disk, the console or NUL (character devices), a pipe.
+bool Appendable(unsigned int mode) {
+    return (mode & _S_IFMT) == _S_IFREG || (mode & _S_IFMT) == _S_IFCHR ||
+           (mode & _S_IFMT) == _S_IFIFO;
+}
+
+// The file back at `size`; should that fail too, the write's own failure is
+// the one told.
+void TakeBack(int fd, qint64 size) {
+    if (::_chsize_s(fd, size) != 0) return;
+}
+
+}  // namespace
+
+std::optional<FileProblem> LineAppender::open(const QString& path) {
+    close();
+    held_.clear();
+    heldBytes_ = 0;
+    lost_ = 0;
+    failure_.reset();
+    path_ = path;
+    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
+    const std::wstring native = WindowsPath(path);
+    const auto refuse = [&](unsigned int mode) {
+        FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
+        problem.what = FileKindText(mode);
+        return problem;
+    };
+    struct _stat64 st {};
+    if (::_wstat64(native.c_str(), &st) == 0 && !Appendable(st.st_mode)) return refuse(st.st_mode);
+    // Binary: the line ends are the program's, as on every other system.
+    const int fd =
+        ::_wopen(native.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return FileProblem::Of(
+            errno == ENOENT ? FileProblem::Kind::NoDirectory : FileProblem::Kind::System, path,
+            errno);
+    if (::_fstat64(fd, &st) != 0) {
+        const int error = errno;
+        ::_close(fd);
+        return FileProblem::Of(FileProblem::Kind::System, path, error);
+    }
+    if (!Appendable(st.st_mode)) {
+        ::_close(fd);
+        return refuse(st.st_mode);
+    }
+    fd_ = fd;
+    regular_ = (st.st_mode & _S_IFMT) == _S_IFREG;
+    pipe_ = (st.st_mode & _S_IFMT) == _S_IFIFO;
+    wasEmpty_ = regular_ && st.st_size == 0;
+    return std::nullopt;
+}
+
+bool LineAppender::writeLine(const QByteArray& bytes) {
+    struct _stat64 st {};
+    const qint64 before = regular_ && ::_fstat64(fd_, &st) == 0 ? st.st_size : -1;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const int n = ::_write(fd_, data, static_cast<unsigned int>(left));
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // Half a line is taken back: the file ends at a whole line again.
+            if (before >= 0 && left < bytes.size()) TakeBack(fd_, before);
+            failed(error);
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+void LineAppender::closeFile() {
+    ::_close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace tq
