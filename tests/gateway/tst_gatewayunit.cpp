@@ -52,11 +52,11 @@ std::optional<double> Exposure(const QString& text) {
     if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
     file.write(text.toUtf8());
     file.close();
-    const tq::test::ProgramRun security = tq::test::RunProgram(
-        QStringLiteral("systemd-analyze"),
-        {QStringLiteral("security"), QStringLiteral("--offline=yes"), QStringLiteral("--no-pager"),
-         path},
-        30000);
+    const tq::test::ProgramRun security =
+        tq::test::RunProgram(QStringLiteral("systemd-analyze"),
+                             {QStringLiteral("security"), QStringLiteral("--offline=yes"),
+                              QStringLiteral("--no-pager"), path},
+                             30000);
     const QString printed = security.out;
     const QRegularExpression level(
         QStringLiteral("Overall exposure level for tq7420-gateway\\.service: ([0-9.]+)"));
