@@ -3,3 +3,9 @@
 set(TQ_CROSS_TRIPLET aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-multiarch.cmake)
+# The build's own tools (the manual pages' generator) are arm64 programs
+# too: they run under qemu-user with the arm64 libraries from multiarch.
+find_program(TQ_QEMU_AARCH64 qemu-aarch64)
+if(TQ_QEMU_AARCH64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TQ_QEMU_AARCH64} -L /)
+endif()

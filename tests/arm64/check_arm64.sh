@@ -67,7 +67,8 @@ grep -q "line at" "$work/sim.log" || fail "the simulator did not link its line: 
 out="$(arm64 "$build/bin/tq7420ctl" get temp1 id --port "$work/line")" ||
   fail "tq7420ctl get failed under qemu: $out"
 echo "qemu-aarch64: tq7420ctl get: $(echo "$out" | tr '\n' ' ')"
-grep -qx "temp1 = 23.0" <<<"$out" || fail "tq7420ctl read '$out'"
+# The simulated channels drift about the room's 23 °C.
+grep -qx "temp1 = 2[0-9]\.[0-9]" <<<"$out" || fail "tq7420ctl read '$out'"
 id="$(sed -n 's/^id = //p' <<<"$out")"
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
@@ -93,17 +94,17 @@ mkdir -p "$work/state"
 QT_QPA_PLATFORM=offscreen qemu-aarch64 -L / "$build/bin/tq7420-gateway" --config "$work/gateway.toml" \
   >"$work/gateway.log" 2>&1 &
 gateway_pid=$!
-want="tq7420_temperature_celsius{gateway=\"arm64\",line=\"bus1\",station=\"1\",module=\"sim-1\",channel=\"1\"} 23"
+want="tq7420_temperature_celsius{gateway=\"arm64\",line=\"bus1\",station=\"1\",module=\"sim-1\",channel=\"1\"} 2[0-9.]*"
 page=""
 for _ in $(seq 200); do
   page="$(curl -sf "http://127.0.0.1:$port/metrics" 2>/dev/null)" || page=""
-  grep -qxF "$want" <<<"$page" && break
+  grep -qx "$want" <<<"$page" && break
   kill -0 "$gateway_pid" 2>/dev/null || fail "the arm64 gateway ended: $(cat "$work/gateway.log")"
   sleep 0.1
 done
-grep -qxF "$want" <<<"$page" || fail "the scrape lacks '$want': $page $(cat "$work/gateway.log")"
+grep -qx "$want" <<<"$page" || fail "the scrape lacks '$want': $page $(cat "$work/gateway.log")"
 grep -qF "hardware_id=\"$id\"" <<<"$page" || fail "the scrape lacks the hardware ID $id"
-echo "qemu-aarch64: the gateway's scrape: $(grep -c '^tq7420_' <<<"$page") series, $want"
+echo "qemu-aarch64: the gateway's scrape: $(grep -c '^tq7420_' <<<"$page") series, $(grep -x "$want" <<<"$page")"
 kill -TERM "$gateway_pid"
 status=0
 wait "$gateway_pid" || status=$?
