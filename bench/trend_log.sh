@@ -3,6 +3,8 @@
 # the log viewer of 工具 → 查看记录…: the time to open it (goal <= 3 s), the
 # peak memory (goal <= 200 MB) and the time to redraw at a zoom or a pan
 # (goal <= 50 ms), on two cores as a technician's laptop has them.
+# With more rows (bench/trend_log.sh 3000000, five weeks) the peak memory stays
+# within the same 200 MB; the time to open grows with the rows.
 # Usage: bench/trend_log.sh [ROWS]   (default 604800; builds the program)
 set -euo pipefail
 

@@ -81,6 +81,13 @@ if(TARGET tq7420-gateway)
     COMPONENT gateway)
   install(FILES ${TQ_PACKAGING_DIR}/gateway.toml DESTINATION /etc/tq7420 COMPONENT gateway)
   list(APPEND TQ_CONFFILES_gateway /etc/tq7420/gateway.toml)
+  # For the plant's monitoring, in the gateway's own documentation folder:
+  # alert rules with the cases promtool runs on them, a Grafana dashboard.
+  install(FILES
+    ${TQ_PACKAGING_DIR}/examples/tq7420-gateway.rules.yml
+    ${TQ_PACKAGING_DIR}/examples/tq7420-gateway.rules.test.yml
+    ${TQ_PACKAGING_DIR}/examples/tq7420-gateway-dashboard.json
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TQ_PACKAGE_gateway}/examples COMPONENT gateway)
 endif()
 
 # What lintian is told, with the reasons: the unit is systemd's alone, with

@@ -84,7 +84,7 @@ A service that keeps every TQ7420 module on every RS-485 bus and serial
 device server of a plant polled over Modbus RTU, serves their readings as
 Prometheus metrics and publishes them to an MQTT broker, with Home Assistant
 discovery. It needs no display: its libraries are Qt's core, network,
-serial port, HTTP server and SQL modules.
+serial port and SQL modules.
 .
 Its systemd unit runs it as a dynamic user in the group dialout, hardened,
 and is installed but not enabled: write /etc/tq7420/gateway.toml, then

@@ -22,14 +22,13 @@ fi
 # translations for the file dialogs and message boxes of the Chinese window),
 # a CJK font for the Chinese captions, and Xvfb for a virtual X server when no
 # display is present. The gateway service reads TOML with toml++ (found with
-# pkg-config), serves its metrics with Qt's HTTP server, tells systemd it is
-# ready through libsystemd, and publishes with libmosquitto from a queue in
-# SQLite (Qt SQL's driver). Qt's HTTP server needs Qt WebSockets' CMake
-# package to be found.
+# pkg-config), tells systemd it is ready through libsystemd, and publishes
+# with libmosquitto from a queue in SQLite (Qt SQL's driver); its HTTP and
+# Modbus TCP faces are its own, on Qt Network.
 TQ_RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  qt6-httpserver-dev qt6-websockets-dev libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
+  libtomlplusplus-dev libsystemd-dev libmosquitto-dev libqt6sql6-sqlite
   fonts-noto-cjk xvfb xauth)
 # package (./package.sh): CPack computes the package's dependencies with
 # dpkg-shlibdeps and file; the desktop entry and the AppStream metadata are
@@ -42,9 +41,13 @@ TQ_PACKAGE_PACKAGES=("${TQ_RUN_PACKAGES[@]}" dpkg-dev file desktop-file-utils ap
 # json and csv modules reading the tool's output as a script would; a real
 # Prometheus server and promtool, a real Mosquitto broker
 # and its clients, openssl for a test CA, systemd-analyze for the unit, and
-# curl for the benchmarks' scrapes.
+# curl for the benchmarks' scrapes and the status page as a script reads it;
+# Chromium driven by Selenium shows the status page as a browser does, and
+# pymodbus (whose client imports serial_asyncio, which it only recommends) is
+# a third Modbus TCP client of the gateway.
 TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
-  ser2net lintian man-db python3 curl prometheus mosquitto mosquitto-clients openssl systemd)
+  ser2net lintian man-db python3 curl prometheus mosquitto mosquitto-clients openssl systemd
+  chromium chromium-driver python3-selenium python3-pymodbus python3-serial-asyncio)
 # fuzz (scripts/fuzz.sh): clang and libFuzzer's runtime, which clang only
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
@@ -57,7 +60,7 @@ TQ_FUZZ_PACKAGES=("${TQ_TEST_PACKAGES[@]}" clang libclang-rt-14-dev)
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
 TQ_ARM64_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" crossbuild-essential-arm64 qemu-user
   qt6-base-dev:arm64 qt6-serialport-dev:arm64 libgl-dev:arm64 qt6-tools-dev:arm64
-  qt6-httpserver-dev:arm64 qt6-websockets-dev:arm64 libtomlplusplus-dev:arm64
+  libtomlplusplus-dev:arm64
   libsystemd-dev:arm64 libmosquitto-dev:arm64 libqt6sql6-sqlite:arm64)
 # system (./package.sh --system-test): a minimal bookworm made with
 # debootstrap, booted with systemd-nspawn, the gateway's package installed in

@@ -341,6 +341,24 @@ Continue?</translation>
         <translation>Serial port error</translation>
     </message>
     <message>
+        <source>%1 = %2（可写范围 %3）</source>
+        <translation>%1 = %2 (writable range %3)</translation>
+    </message>
+    <message>
+        <source>模块中的值超出可写范围，恢复时会被拒绝，文件未保存：<byte value="xd"/>
+%1</source>
+        <translation>The module holds values outside their writable range, which a restore would refuse; the file was not saved:<byte value="xd"/>
+%1</translation>
+    </message>
+    <message>
+        <source>线路一直不静默</source>
+        <translation>The line is never quiet</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
         <source>%1：%2 → %3</source>
         <translation>%1: %2 → %3</translation>
     </message>
@@ -1123,6 +1141,10 @@ line</translation>
         <translation>Wheel to zoom, drag to pan, double-click for the whole log</translation>
     </message>
     <message>
+        <source>时间轴上的标记：红色为端口断开，绿色为重新连接，橙色为无应答</source>
+        <translation>Marks on the time axis: red port lost, green reconnected, orange no reply</translation>
+    </message>
+    <message>
         <source>%1 地址 %2（%3 行）</source>
         <translation>%1 station %2 (%3 rows)</translation>
     </message>
@@ -1256,6 +1278,10 @@ line</translation>
     <message>
         <source>记录CSV…</source>
         <translation>Log CSV…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop logging</translation>
     </message>
     <message>
         <source>保存图片…</source>

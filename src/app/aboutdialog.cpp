@@ -22,6 +22,7 @@ namespace tq {
 namespace {
 
 constexpr int SettingsWidth = 420;
+constexpr int MinimumWidth = 560;
 const QString ProjectAddress = QStringLiteral("https://www.example.com/tq7420");
 
 }  // namespace
@@ -58,6 +59,7 @@ AboutDialog::AboutDialog(const QStringList& portMap, const QString& settingsPath
     aboutQt_ = new QPushButton;
     aboutQt_->setObjectName(QStringLiteral("aboutQt"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons_ = buttons;
     close_ = buttons->button(QDialogButtonBox::Close);
     buttons->addButton(licence_, QDialogButtonBox::ActionRole);
     buttons->addButton(manual_, QDialogButtonBox::HelpRole);
@@ -77,6 +79,7 @@ AboutDialog::AboutDialog(const QStringList& portMap, const QString& settingsPath
     top->addWidget(icon);
     top->addLayout(text, 1);
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(page);
@@ -90,6 +93,32 @@ AboutDialog::AboutDialog(const QStringList& portMap, const QString& settingsPath
     connect(manual_, &QPushButton::clicked, this, &AboutDialog::manualRequested);
     connect(aboutQt_, &QPushButton::clicked, this, [this] { QMessageBox::aboutQt(this); });
     KeepTranslated(this, [this] { updateTexts(); });
+}
+
+QSize AboutDialog::sizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    const QSize texts = scroll_->widget()->sizeHint();
+    const QSize buttons = buttons_->sizeHint();
+    return QSize(qMax(texts.width(), buttons.width()) + margins.left() + margins.right(),
+                 texts.height() + layout()->spacing() + buttons.height() + margins.top() +
+                     margins.bottom())
+        .expandedTo(minimumSizeHint());
+}
+
+void AboutDialog::showEvent(QShowEvent* event) {
+    if (!sized_) {
+        sized_ = true;
+        const QSize wanted = sizeHint().expandedTo(QSize(MinimumWidth, 0));
+        const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+        resize(wanted);
+        FitToScreen(*this, on);
+        // Cut short in height, its texts scroll: the bar takes room across.
+        if (height() < wanted.height()) {
+            resize(wanted + QSize(ScrollBarRoom(*scroll_).width(), 0));
+            FitToScreen(*this, on);
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 void AboutDialog::updateTexts() {
@@ -161,6 +190,7 @@ void AboutDialog::showLicence() {
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons_ = buttons;
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(text);

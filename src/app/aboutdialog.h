@@ -6,8 +6,10 @@
 #include <QStringList>
 
 class QLabel;
+class QDialogButtonBox;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace tq {
 
@@ -28,6 +30,14 @@ public:
 
     // The texts shown, for tests.
     QString text() const;
+    // Its texts' whole size with the buttons below, not the few lines a
+    // scroll area asks for.
+    QSize sizeHint() const override;
+
+protected:
+    // The first show sizes it so, up to the screen: only then are its
+    // texts measured in the style and fonts they are shown with.
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // 使用说明 was pressed.
@@ -48,6 +58,9 @@ private:
     QPushButton* manual_;
     QPushButton* aboutQt_;
     QPushButton* close_;
+    QScrollArea* scroll_;
+    QDialogButtonBox* buttons_;
+    bool sized_ = false;
 };
 
 }  // namespace tq

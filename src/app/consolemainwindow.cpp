@@ -56,7 +56,9 @@ void ConsoleMainWindow::FitScreen(const QScreen& screen) {
     }
     // Too large for the screen: the client keeps its size and every control
     // its place, inside a scroll area; the frame opens at the screen's size
-    // and may grow up to its natural size, where the scroll bars go.
+    // and may grow up to its natural size and the scroll bars' room: the bar
+    // of the side that stays short takes the other side's width, and
+    // without that room a bar would stay there too, with the edge cut.
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("clientScrollArea"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -66,7 +68,7 @@ void ConsoleMainWindow::FitScreen(const QScreen& screen) {
     setCentralWidget(scroll);
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     setMinimumSize(menuBar()->sizeHint().width() / 2, menuBar()->sizeHint().height() * 4);
-    setMaximumSize(natural);
+    setMaximumSize(natural + ScrollBarRoom(*scroll));
     setGeometry(placement.geometry);
 }
 

@@ -227,9 +227,6 @@ void ConsoleMenus::ShowAbout() {
     auto* dialog = new AboutDialog(ports, services_.settingsPath, &window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &AboutDialog::manualRequested, this, &ConsoleMenus::ShowManual);
-    // As large as its texts ask, unless the screen is smaller.
-    dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 0)));
-    FitToScreen(*dialog, window_.screen());
     about_ = dialog;
     dialog->show();
 }

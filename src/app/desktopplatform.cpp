@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/qtfiledialog.h"
+#include "app/translations.h"
+
 namespace tq {
 
 void DialogMessageSink::show(const QString& text, const QString& title, MessageIcon icon) {
@@ -31,16 +34,30 @@ void DialogMessageSink::show(const QString& text, const QString& title, MessageI
     box.exec();
 }
 
+namespace {
+
+// Qt's own dialog: its texts follow the window's language, not the desktop's.
+QString RunFileDialog(QFileDialog::AcceptMode mode, const QString& caption,
+                      const QString& suggestedName, const QString& filter) {
+    QFileDialog dialog(QApplication::activeWindow(), caption, QString(), filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    PrepareFileDialog(dialog, CurrentLanguage());
+    if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
 QString DesktopFileDialogs::saveFileName(const QString& caption, const QString& suggestedName,
                                          const QString& filter) {
-    // Qt's own dialog: its texts follow the window's language, not the desktop's.
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggestedName,
-                                        filter, nullptr, QFileDialog::DontUseNativeDialog);
+    return RunFileDialog(QFileDialog::AcceptSave, caption, suggestedName, filter);
 }
 
 QString DesktopFileDialogs::openFileName(const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter,
-                                        nullptr, QFileDialog::DontUseNativeDialog);
+    return RunFileDialog(QFileDialog::AcceptOpen, caption, QString(), filter);
 }
 
 bool DialogQuestionSink::ask(const QString& text, const QString& title) {

@@ -73,6 +73,10 @@ QString ResultText(const TransactionResult& result) {
             return ConfigCommands::tr("应答与请求不符");
         case S::PortError:
             return ConfigCommands::tr("串口错误");
+        case S::LineBusy:
+            return ConfigCommands::tr("线路一直不静默");
+        case S::Cancelled:
+            return ConfigCommands::tr("已取消");
     }
     return {};
 }
@@ -134,6 +138,21 @@ void ConfigCommands::SaveConfig() {
         title, DumpReadParameters(), model, tr("未能读取模块配置，文件未保存：\r\n%1"),
         [this, path, model, title](const ParameterValues& values) {
             operation_.end();
+            // A value the module holds but a restore would refuse: no file
+            // that its own restore could not take.
+            if (const QList<ModuleParameter> outside = UnrestorableParameters(values, model);
+                !outside.isEmpty()) {
+                QStringList named;
+                for (const ModuleParameter& p : outside)
+                    named << tr("%1 = %2（可写范围 %3）")
+                                 .arg(WindowParameterName(p),
+                                      WindowValueText(p, values.value(p.name), model),
+                                      WritableRangeText(p, model));
+                messages_.show(tr("模块中的值超出可写范围，恢复时会被拒绝，文件未保存：\r\n%1")
+                                   .arg(named.join(QStringLiteral("\r\n"))),
+                               title, MessageIcon::Warning);
+                return;
+            }
             const QDateTime now = QDateTime::currentDateTime();
             const ConfigDump dump =
                 DumpOfValues(values, model, now.toOffsetFromUtc(now.offsetFromUtc()));

@@ -1,6 +1,8 @@
 #include "console/screenfit.h"
 
+#include <QAbstractScrollArea>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -38,6 +40,14 @@ void FitToScreen(QWidget& window, const QScreen* screen) {
     // that minimum gives way too.
     window.setMinimumSize(window.minimumSize().boundedTo(placement.geometry.size()));
     window.setGeometry(placement.geometry);
+}
+
+QSize ScrollBarRoom(const QAbstractScrollArea& scroll) {
+    const QStyle* style = scroll.style();
+    int room = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &scroll);
+    if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, &scroll))
+        room += style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, &scroll);
+    return {room, room};
 }
 
 }  // namespace tq

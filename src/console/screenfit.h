@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QAbstractScrollArea;
 class QScreen;
 class QWidget;
 
@@ -28,5 +29,10 @@ QMargins ExpectedFrame(const QWidget& window);
 // Gives a resizable window (a dialog, the trend window) the size it asks
 // for, or the screen's available size where that is smaller, centred.
 void FitToScreen(QWidget& window, const QScreen* screen);
+
+// What a scroll area's bars take of its width and height: a window cut
+// short one way needs this much more the other way, or a bar across it
+// would hide the rest of its contents there too.
+QSize ScrollBarRoom(const QAbstractScrollArea& scroll);
 
 }  // namespace tq

@@ -72,6 +72,21 @@ std::optional<ConfigDump> ReadModuleDump(ToolContext& ctx, ModuleClient& client)
         ctx.fail(client.exitCode(), client.failureText(ctx.model));
         return std::nullopt;
     }
+    // A value that cannot be written back would make a dump its own restore
+    // refuses: none is made, and the module is not asked again.
+    if (const QList<ModuleParameter> outside = UnrestorableParameters(*values, ctx.model);
+        !outside.isEmpty()) {
+        QStringList named;
+        for (const ModuleParameter& p : outside)
+            named << QStringLiteral("%1 = %2 is %3")
+                         .arg(p.name, ctx.valueText(p, values->value(p.name), ctx.model),
+                              *OutsideWritableRange(p, values->value(p.name), ctx.model));
+        ctx.fail(ExitNoReply, QStringLiteral("station %1: %2; a restore would refuse it, so no "
+                                             "dump is made")
+                                  .arg(client.station())
+                                  .arg(named.join(QStringLiteral("; "))));
+        return std::nullopt;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     return DumpOfValues(*values, ctx.model, now.toOffsetFromUtc(now.offsetFromUtc()));
 }
@@ -130,8 +145,8 @@ int RunDiff(ToolContext& ctx) {
         const QList<ParameterChange> differences = DifferencesOf(*dump, *values);
         for (const ParameterChange& d : differences)
             ctx.out() << prefix << d.parameter.name << ": module "
-                      << DisplayText(d.parameter, d.module, model) << ", file "
-                      << DisplayText(d.parameter, d.file, model) << "\n";
+                      << ctx.valueText(d.parameter, d.module, model) << ", file "
+                      << ctx.valueText(d.parameter, d.file, model) << "\n";
         const auto moduleId = static_cast<quint16>(id->value(QStringLiteral("id")));
         if (moduleId != dump->hardwareId)
             ctx.err() << "note: " << prefix << "the file is of hardware ID " << dump->hardwareId
@@ -174,7 +189,7 @@ int RunRestore(ToolContext& ctx) {
         serialChanged = serialChanged || IsSerialSetting(w.parameter);
         if (dryRun)
             ctx.out() << "would write " << w.parameter.name << " = "
-                      << DisplayText(w.parameter, w.file, model) << "\n";
+                      << ctx.valueText(w.parameter, w.file, model) << "\n";
     }
     if (writes.isEmpty()) ctx.out() << "nothing differs\n";
     if (!dryRun && !writes.isEmpty()) {

@@ -69,7 +69,11 @@ int RunGet(ToolContext& ctx) {
         const QString key = QStringLiteral("  \"%1\": ").arg(target.station);
         if (!values) {
             byStation << key + QStringLiteral("null");
-            return ctx.fail(client.exitCode(), client.failureText(ctx.model));
+            const QString why = client.failureText(ctx.model);
+            // A script reads one object whatever happened: the reason under "error".
+            if (json && !stations->many)
+                ctx.out() << "{\"error\": " << JsonString(why) << "}\n" << Qt::flush;
+            return ctx.fail(client.exitCode(), why);
         }
         if (json) {
             const QString object = ParameterValuesJson(*params, *values, ctx.model);
@@ -79,9 +83,14 @@ int RunGet(ToolContext& ctx) {
                 ctx.out() << object << "\n";
             return static_cast<int>(ExitDone);
         }
-        for (const ModuleParameter& p : *params)
+        for (const ModuleParameter& p : *params) {
+            const RawValue raw = values->value(p.name);
             ctx.out() << StationPrefix(*stations, target) << p.name << " = "
-                      << DisplayText(p, values->value(p.name), ctx.model) << "\n";
+                      << ctx.valueText(p, raw, ctx.model);
+            if (const auto outside = OutsideWritableRange(p, raw, ctx.model))
+                ctx.out() << " (" << *outside << ")";
+            ctx.out() << "\n";
+        }
         return static_cast<int>(ExitDone);
     });
     if (json && stations->many)
@@ -104,6 +113,12 @@ int RunSet(ToolContext& ctx) {
         QString error;
         const std::optional<RawValue> raw = ParseValue(*p, words[i + 1], ctx.model, &error);
         if (!raw) return ctx.fail(ExitUsage, error);
+        // Never rounded silently: the module holds tenths of a degree.
+        if (const auto rounded = RoundedTo(*p, words[i + 1], *raw)) {
+            ctx.err() << "tq7420ctl: " << p->name << ": " << words[i + 1].trimmed()
+                      << " rounded to " << *rounded << "\n";
+            ctx.err().flush();
+        }
         writes.append({*p, 0, *raw});
     }
     // From here an interrupt ends the command at a clean point.

@@ -5,7 +5,7 @@
 
 namespace tq::ctl {
 
-// Ctrl+C and SIGTERM for as long as this lives: `stop` is called on the event
+// Ctrl+C, SIGTERM and SIGHUP for as long as this lives: `stop` is called on the event
 // loop when one comes, so that a command ends at its next clean point (a
 // write is finished with its read-back) instead of being killed mid-way.
 class StopOnInterrupt {

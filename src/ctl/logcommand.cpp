@@ -4,10 +4,13 @@
 #include "ctl/commands.h"
 #include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
+#include "ctl/interrupts.h"
 #include "ctl/logrounds.h"
+#include "ctl/logrows.h"
 #include "ctl/toolcontext.h"
 #include "module/modulesession.h"
 #include "module/temperaturecsv.h"
+#include "platform/terminal.h"
 #include "platform/terminationsignal.h"
 #include "platform/timestamptext.h"
 #include "protocol/decoders.h"
@@ -88,10 +91,19 @@ int RunLog(ToolContext& ctx) {
     const auto ports = ctx.choosePorts(true, false);
     if (!ports) return ctx.lastExit;
 
+    const bool json = ctx.args().has(QStringLiteral("json"));
+    // "--csv -": the CSV is standard output's, so are JSON lines; the text
+    // rows then go to stderr, and only when a person reads it there.
+    const bool csvOut = ctx.args().value(QStringLiteral("csv")) == QLatin1String("-");
+    if (csvOut && json)
+        return ctx.fail(ExitUsage, QStringLiteral("--csv - and --json both want standard output; "
+                                                  "give --csv a file"));
     TemperatureCsvFile csv;
-    if (ctx.args().has(QStringLiteral("csv"))) {
+    if (ctx.args().has(QStringLiteral("csv")) && !csvOut) {
         const QString path = ctx.args().value(QStringLiteral("csv"));
-        if (path.isEmpty()) return ctx.fail(ExitUsage, QStringLiteral("--csv needs a file name"));
+        if (path.isEmpty())
+            return ctx.fail(ExitUsage, QStringLiteral("--csv needs a file name (or - for "
+                                                      "standard output)"));
         // Said once a spell (the header's own write included): the rows are
         // held meanwhile, not dropped.
         csv.setFailureSink([&ctx](const FileProblem& p) {
@@ -109,12 +121,22 @@ int RunLog(ToolContext& ctx) {
     }
     // A port that does not open, or is lost, is tried again while the others
     // go on (LogRounds, ReconnectingLine).
-    LogRounds rounds(LogReading{channels, hires, ctx.transactions}, ctx.clock(), ctx.out(),
-                     ctx.err(), csv);
+    QTextStream* text = &ctx.out();
+    if (csvOut || json) text = Terminal::ErrorIsTerminal() ? &ctx.err() : nullptr;
+    if (csvOut) ctx.out() << TemperatureCsvHeader() << "\n" << Qt::flush;
+    const auto sink = [&ctx, &csv, text, csvOut, json, channels](const TemperatureRow& row) {
+        if (text) *text << LogTextLine(row, channels, ctx.language) << "\n" << Qt::flush;
+        if (csvOut) ctx.out() << TemperatureCsvLine(row) << "\n" << Qt::flush;
+        if (json) ctx.out() << LogJsonLine(row, channels) << "\n" << Qt::flush;
+        if (csv.isOpen()) csv.write(row);
+    };
+    LogRounds rounds(LogReading{channels, hires, ctx.transactions}, ctx.clock(), ctx.err(), sink);
     for (int i = 0; i < ports->ports.size(); ++i)
         rounds.addLine(ctx.makeLink(*ports, i), ports->lines.at(i).value_or(ctx.line),
                        ports->stations.at(i).isEmpty() ? stations : ports->stations.at(i));
-    TerminationSignal::instance().install();
+    // Ctrl+C or SIGTERM ends the round in flight at once, its unread rows
+    // noted as cancelled.
+    StopOnInterrupt interrupts([&ctx] { ctx.haltLines(); });
     rounds.start();
 
     for (qint64 round = 0;

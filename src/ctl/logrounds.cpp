@@ -42,9 +42,8 @@ struct LogRounds::Line {
     std::vector<std::unique_ptr<StationReader>> readers;
 };
 
-LogRounds::LogRounds(LogReading reading, Clock& clock, QTextStream& out, QTextStream& err,
-                     TemperatureCsvFile& csv)
-    : reading_(std::move(reading)), clock_(clock), out_(out), err_(err), csv_(csv) {
+LogRounds::LogRounds(LogReading reading, Clock& clock, QTextStream& err, RowSink sink)
+    : reading_(std::move(reading)), clock_(clock), err_(err), sink_(std::move(sink)) {
     const QList<int>& channels = reading_.channels;
     const bool hires = reading_.hires;
     blocks_.tenths = std::any_of(channels.begin(), channels.end(),
@@ -128,34 +127,6 @@ void LogRounds::readLine(Line& line, const QString& time, std::function<void(Row
     });
 }
 
-void LogRounds::print(const TemperatureRow& r) {
-    QString line;
-    line.reserve(128);
-    line += r.time;
-    line += QLatin1Char(' ');
-    line += r.port;
-    line += QLatin1Char(' ');
-    line += QString::number(r.station);
-    for (int c : reading_.channels) {
-        line += QLatin1String(" ch");
-        line += QChar(u'1' + c);
-        line += QLatin1Char('=');
-        const ModuleValue& value = r.channels[c];
-        line += value.sensorError ? SensorErrorText()
-                : value.isRead()  ? value.numberText()
-                                  : QStringLiteral("-");
-    }
-    if (!r.note.isEmpty()) {
-        line += QLatin1String(" (");
-        line += r.note;
-        line += QLatin1Char(')');
-    }
-    line += QLatin1Char('\n');
-    out_ << line;
-    out_.flush();
-    csv_.write(r);
-}
-
 void LogRounds::round() {
     ++rounds_;
     const QString time = rowTime_.now();
@@ -165,7 +136,7 @@ void LogRounds::round() {
     size_t printed = 0;
     const auto printReady = [&] {
         for (; printed < rows.size() && rows[printed]; ++printed)
-            for (const TemperatureRow& row : *rows[printed]) print(row);
+            for (const TemperatureRow& row : *rows[printed]) sink_(row);
     };
     QList<Started> starts;
     for (size_t i = 0; i < lines_.size(); ++i)

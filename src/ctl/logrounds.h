@@ -32,8 +32,10 @@ struct LogReading {
 // first rows back note "reconnected". Counts what it did for the summary.
 class LogRounds {
 public:
-    LogRounds(LogReading reading, Clock& clock, QTextStream& out, QTextStream& err,
-              TemperatureCsvFile& csv);
+    // Where each row goes (text, CSV, JSON lines), in the lines' order.
+    using RowSink = std::function<void(const TemperatureRow& row)>;
+
+    LogRounds(LogReading reading, Clock& clock, QTextStream& err, RowSink sink);
     ~LogRounds();
 
     // A line and its stations; start() opens them all.
@@ -55,14 +57,12 @@ private:
     void readStation(Line& line, size_t index, const QString& time, std::shared_ptr<Rows> rows,
                      std::function<void(Rows)> done);
     TemperatureRow lostRow(Line& line, int station, const QString& time) const;
-    void print(const TemperatureRow& row);
 
     LogReading reading_;
     TemperatureBlocks blocks_;
     Clock& clock_;
-    QTextStream& out_;
     QTextStream& err_;
-    TemperatureCsvFile& csv_;
+    RowSink sink_;
     RowTime rowTime_;
     std::vector<std::unique_ptr<Line>> lines_;
     qint64 rounds_ = 0;

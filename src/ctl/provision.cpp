@@ -57,17 +57,18 @@ public:
                 const ModulePlan plan = PlanFor(options_.templ, *station, options_.newLine);
                 const ProvisionResult result =
                     ProvisionModule(ctx_, link_, *module, plan, options_.model);
-                record_.append(module->hardwareId, plan.station, result.text());
+                const bool recorded =
+                    record_.append(module->hardwareId, plan.station, result.text());
                 numbering_.give(plan.station, module->hardwareId);
                 ctx_.out() << "hardware ID " << module->hardwareId << ": station " << plan.station
                            << ", " << LineSettingsText(plan.line) << ": " << result.text() << "\n";
                 ctx_.out().flush();
+                (result.provisioned() ? tally_.provisioned : tally_.failed) += 1;
+                // A module the record does not hold could be given its station again.
+                if (!recorded) return unrecorded(module->hardwareId, plan.station);
                 if (result.provisioned()) {
-                    ++tally_.provisioned;
                     leaveAt = plan.line;
                     leaveStation = plan.station;
-                } else {
-                    ++tally_.failed;
                 }
             }
             waitForNext(*module, leaveAt, leaveStation);
@@ -135,6 +136,14 @@ private:
         return exitCode;
     }
 
+    int unrecorded(int id, int station) {
+        return finish(ctx_.fail(ExitFileError, QStringLiteral("the record did not take the row of "
+                                                              "hardware ID %1 (station %2): "
+                                                              "stopped before the next module")
+                                                   .arg(id)
+                                                   .arg(station)));
+    }
+
     int noneLeft() {
         return finish(
             ctx_.fail(ExitUsage, QStringLiteral("no station numbers left (%1 is the highest)")
@@ -161,12 +170,9 @@ int RunProvision(ToolContext& ctx) {
                                                "it takes them again")
                                     .arg(p.text()));
     });
-    if (const auto problem = record.open(options->recordPath))
-        return ctx.fail(problem->kind == FileProblem::Kind::NotRegular ||
-                                problem->kind == FileProblem::Kind::TooLarge
-                            ? ExitUsage
-                            : ExitFileError,
-                        QStringLiteral("cannot use the record %1").arg(problem->text()));
+    if (const auto refused = record.open(options->recordPath))
+        return ctx.fail(refused->exitCode,
+                        QStringLiteral("cannot use the record %1").arg(refused->text));
     const auto ports = ctx.choosePorts(false, false);
     if (!ports) return ctx.lastExit;
     // With --find, the line settings that a scan document found come first.

@@ -5,6 +5,7 @@
 #include "ctl/commands.h"
 #include "ctl/eventloopwaits.h"
 #include "ctl/exitcodes.h"
+#include "ctl/interrupts.h"
 #include "ctl/scandocument.h"
 #include "ctl/scanner.h"
 #include "ctl/scanoptions.h"
@@ -70,7 +71,8 @@ int RunScan(ToolContext& ctx) {
         ctx.args().has(QStringLiteral("port")) || ctx.args().has(QStringLiteral("port-file"));
     const auto ports = ctx.choosePorts(true, true);
     if (!ports) return ctx.lastExit;
-    TerminationSignal::instance().install();
+    // Ctrl+C or SIGTERM ends the probes in flight at once.
+    StopOnInterrupt interrupts([&ctx] { ctx.haltLines(); });
     const QDateTime began = QDateTime::currentDateTime();
 
     Progress progress(ctx.err(),
@@ -81,7 +83,8 @@ int RunScan(ToolContext& ctx) {
     struct PortScan {
         ModuleLink* link = nullptr;
         std::unique_ptr<Scanner> scanner;
-        bool found = false;  // the probe to station 00 reaches one module a line
+        bool found = false;    // the probe to station 00 reaches one module a line
+        QStringList collided;  // the line settings where replies to station 00 collided
     };
     std::vector<PortScan> scans;
     for (int i = 0; i < ports->ports.size() && !TerminationSignal::instance().isRequested(); ++i)
@@ -103,6 +106,7 @@ int RunScan(ToolContext& ctx) {
             progress.step(QStringLiteral("%1 %2").arg(scan.link->label(), LineSettingsText(at)));
             scan.scanner->startProbe(
                 at, stations.at(i), [&, i, done](const std::optional<FoundModule>& module) {
+                    if (scan.scanner->repliesCollided()) scan.collided << LineSettingsText(at);
                     if (module) {
                         found << *module;
                         scan.found = true;
@@ -129,6 +133,19 @@ int RunScan(ToolContext& ctx) {
     for (PortScan& scan : scans) scan.link->close();
     progress.clear();
     if (json) ctx.out() << QString::fromUtf8(WriteScanDocument(found, began));
+    // Several modules answer station 00 at once and garble each other: say
+    // so, and how to find them, rather than that nobody answered.
+    bool collisions = false;
+    for (const PortScan& scan : scans) {
+        if (scan.found || scan.collided.isEmpty()) continue;
+        collisions = true;
+        ctx.fail(ExitNoReply,
+                 QStringLiteral("%1: at %2 the replies to station 00 collided: several modules on "
+                                "the line answer it at once; sweep their stations instead with "
+                                "--stations 1-254")
+                     .arg(scan.link->label(), scan.collided.join(QStringLiteral(", "))));
+    }
+    if (found.isEmpty() && collisions) return ExitNoReply;
     if (found.isEmpty()) return ctx.fail(ExitNoReply, QStringLiteral("no module answered"));
     return ExitDone;
 }

@@ -34,6 +34,7 @@ std::optional<FoundModule> Scanner::probe(const LineSettings& line, int station)
 }
 
 void Scanner::startProbe(const LineSettings& line, int station, Found found) {
+    collided_ = false;
     if (!openAt(line)) return found(std::nullopt);
     session_ = std::make_unique<ModuleSession>(link_.engine(), station, options_);
     ModuleSession* session = session_.get();
@@ -52,7 +53,10 @@ void Scanner::startProbe(const LineSettings& line, int station, Found found) {
     };
     if (station != 0) return readId();
     session->send(ProbeRequestBytes(), SessionStep::Probe(), true,
-                  [readId, found](const TransactionResult& r) {
+                  [this, readId, found](const TransactionResult& r) {
+                      using Status = TransactionResult::Status;
+                      collided_ = r.status == Status::BadCrc || r.status == Status::Incomplete ||
+                                  r.status == Status::WrongReply;
                       if (!r.ok()) return found(std::nullopt);
                       readId();
                   });

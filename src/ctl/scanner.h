@@ -45,11 +45,16 @@ public:
     bool openAt(const LineSettings& line);
     // True when the port opened at the last probe.
     bool portOpened() const { return portOpened_; }
+    // True when the last probe to station 00 got bytes that were no reply
+    // (a bad CRC, a broken frame): the sign of several modules answering it
+    // at once.
+    bool repliesCollided() const { return collided_; }
 
 private:
     ModuleLink& link_;
     TransactionOptions options_;
     bool portOpened_ = true;
+    bool collided_ = false;
     std::unique_ptr<ModuleSession> session_;
 };
 

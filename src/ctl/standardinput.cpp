@@ -11,8 +11,15 @@ std::optional<QByteArray> ReadStandardInput(qint64 maxBytes, QString* error) {
         if (error) *error = QStringLiteral("standard input does not read");
         return std::nullopt;
     }
-    // One byte more than allowed tells a long input from one that just fits.
-    const QByteArray bytes = in.read(maxBytes + 1);
+    // To its end, however the producer cuts it into writes: a pipe's read
+    // gives what is there so far. One byte more than allowed tells a long
+    // input from one that just fits.
+    QByteArray bytes;
+    while (bytes.size() <= maxBytes) {
+        const QByteArray piece = in.read(maxBytes + 1 - bytes.size());
+        if (piece.isEmpty()) break;
+        bytes += piece;
+    }
     if (bytes.size() > maxBytes) {
         if (error) *error = QStringLiteral("standard input holds more than %1 bytes").arg(maxBytes);
         return std::nullopt;

@@ -94,7 +94,9 @@ const QList<Command>& Commands() {
          QStringLiteral("NAME... | all"),
          QStringLiteral(
              "Reads named parameters and prints 'name = value', list values with the window's "
-             "texts and their code, a sensor error as 错误. Names: station, baud, stop-bits, "
+             "texts and their code, a sensor error as 错误, a value the module holds that "
+             "cannot be written back with its range ('offset1 = 50.0 (outside "
+             "−12.8..12.7)'). Names: station, baud, stop-bits, "
              "parity, id, device-temp, temp1..temp8, temps, temp1.hires..temp4.hires, "
              "temps-hires, type1..type8, enable1..enable8, offset1..offset8, relay1..relay4 "
              ".mode .source .upper .lower, all. Input types show as codes unless --model is "
@@ -107,7 +109,8 @@ const QList<Command>& Commands() {
              "\"text\" and \"name\" (each list value's text and ASCII name) and \"errors\" "
              "(\"temp3\": \"sensor\" for a sensor error), always present. With several "
              "stations the object holds one such object per station number, null for a station "
-             "that did not answer."),
+             "that did not answer. A single station that does not answer prints {\"error\": "
+             "\"REASON\"} with the exit code."),
          {QStringLiteral("json"), QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
          RunGet,
@@ -153,7 +156,9 @@ const QList<Command>& Commands() {
          QStringLiteral(
              "Writes the module's configuration and identity as JSON (tq7420-config, version "
              "1). With --stations (or a scan document as --port-file) each station's goes to "
-             "FOLDER/station-N.json of -o FOLDER/."),
+             "FOLDER/station-N.json of -o FOLDER/. A module holding a value its restore would "
+             "refuse (an offset of 50.0, which the window can write) gets no dump: the value is "
+             "named with its range, exit 2."),
          {QStringLiteral("output"), QStringLiteral("stations"), QStringLiteral("port-file")},
          true,
          RunDump},
@@ -193,7 +198,10 @@ const QList<Command>& Commands() {
          QStringLiteral(
              "Reads temperatures each round and prints one line per round, port and station. "
              "With --csv it appends time,port,station,ch1..ch8,note (flushed every line; a "
-             "sensor error an empty cell and 'chN sensor error' in the note). Missing replies "
+             "sensor error an empty cell and 'chN sensor error' in the note); --csv - writes "
+             "the CSV, its header first, to standard output, and --json one JSON object a row "
+             "(JSON lines), the text rows then on stderr only when it is a terminal. Missing "
+             "replies "
              "leave empty cells and a note; Ctrl+C ends it cleanly. Several ports are read at "
              "once, the stations of a port in turn, one transaction at a time per line. A port "
              "that is lost or does not open is tried again after 1 s, doubling up to 30 s, "
@@ -202,7 +210,7 @@ const QList<Command>& Commands() {
              "reading was answered, 2 when none was, 5 when no port ever opened."),
          {QStringLiteral("port-file"), QStringLiteral("interval"), QStringLiteral("count"),
           QStringLiteral("csv"), QStringLiteral("channels"), QStringLiteral("hires"),
-          QStringLiteral("stations")},
+          QStringLiteral("stations"), QStringLiteral("json")},
          true,
          RunLog},
         {QStringLiteral("provision"),

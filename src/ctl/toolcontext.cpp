@@ -5,7 +5,9 @@
 
 #include "ctl/exitcodes.h"
 #include "ctl/scandocument.h"
+#include "ctl/textlanguage.h"
 #include "platform/filereading.h"
+#include "protocol/hextext.h"
 #include "protocol/numbertext.h"
 #include "serial/compositeseriallibrary.h"
 #include "serial/global.h"
@@ -111,6 +113,11 @@ bool ToolContext::checkCommonOptions() {
         if (!r) return usage(QStringLiteral("--retries must be 0..100"));
         transactions.retries = *r;
     }
+    QString why;
+    const auto chosen =
+        TextLanguageOf(TextLanguageSourcesHere(args_.value(QStringLiteral("lang"))), &why);
+    if (!chosen) return usage(why);
+    language = *chosen;
     if (args_.has(QStringLiteral("model"))) {
         const auto m = ModelOfLetter(args_.value(QStringLiteral("model")));
         if (!m) return usage(QStringLiteral("--model must be R, P or K"));
@@ -209,7 +216,42 @@ ModuleLink& ToolContext::makeLink(const PortChoice& ports, int which) {
     libraries_.push_back(std::make_unique<CompositeSerialLibrary>(own, clock_));
     links_.push_back(
         std::make_unique<ModuleLink>(*libraries_.back(), clock_, kPort, ports.labels.at(which)));
+    if (args_.has(QStringLiteral("trace"))) trace(*links_.back());
     return *links_.back();
+}
+
+void ToolContext::trace(ModuleLink& link) {
+    TransactionEngine& engine = link.engine();
+    const QString label = link.label();
+    const auto say = [this, label](const QString& text) {
+        err_ << "tq7420ctl: trace: " << label << ": " << text << "\n";
+        err_.flush();
+    };
+    QObject::connect(&engine, &TransactionEngine::sending, &engine,
+                     [say](const QByteArray& frame) { say("> " + BytesToHexText(frame)); });
+    QObject::connect(
+        &engine, &TransactionEngine::finished, &engine, [say](const TransactionResult& r) {
+            say(r.reply.isEmpty() ? QStringLiteral("< (%1)").arg(DescribeResult(r))
+                : r.ok()
+                    ? "< " + BytesToHexText(r.reply)
+                    : QStringLiteral("< %1 (%2)").arg(BytesToHexText(r.reply), DescribeResult(r)));
+        });
+    using Owed = TransactionEngine::Owed;
+    QObject::connect(&engine, &TransactionEngine::settling, &engine, [say](int ms, Owed why) {
+        say(QStringLiteral("waiting for %1 ms of quiet: %2")
+                .arg(ms)
+                .arg(why == Owed::Opened
+                         ? QStringLiteral("the port has just opened, and a request of a program "
+                                          "before may still be answered")
+                         : QStringLiteral("the last request went without its answer, which may "
+                                          "still come")));
+    });
+    QObject::connect(
+        &engine, &TransactionEngine::dropped, &engine, [say](const QByteArray& bytes, Owed why) {
+            say((why == Owed::Opened ? QStringLiteral("dropped as a reply from before: ")
+                                     : QStringLiteral("dropped as a late reply: ")) +
+                BytesToHexText(bytes));
+        });
 }
 
 ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const LineSettings& at,
@@ -223,6 +265,10 @@ ModuleLink* ToolContext::openLink(const PortChoice& ports, int which, const Line
         return nullptr;
     }
     return link;
+}
+
+void ToolContext::haltLines() {
+    for (const auto& link : links_) link->engine().halt();
 }
 
 ModuleLink* ToolContext::openTheLink() {

@@ -12,6 +12,8 @@
 #include "ctl/scanner.h"
 #include "link/linesettings.h"
 #include "link/modulelink.h"
+#include "module/moduleparameters.h"
+#include "platform/language.h"
 #include "platform/systemclock.h"
 #include "serial/qtseriallibrary.h"
 
@@ -36,8 +38,15 @@ public:
     int station = 1;
     int model = -1;
     TransactionOptions transactions;
+    // The language of the text output (textlanguage.h); JSON and CSV have none.
+    Language language = Language::Chinese;
     // The code of the last fail().
     int lastExit = 0;
+
+    // A value as the text output shows it, in the tool's language.
+    QString valueText(const ModuleParameter& parameter, RawValue raw, int model) const {
+        return DisplayText(parameter, raw, model, language);
+    }
 
     // Prints "tq7420ctl: message" on stderr and returns the code.
     int fail(int code, const QString& message);
@@ -56,6 +65,12 @@ public:
     ModuleLink& makeLink(const PortChoice& ports, int which);
     // The one port of --port at --baud/--parity/--stop.
     ModuleLink* openTheLink();
+    // With --trace: each request of the link, how it ended, and what the
+    // line drops, said on stderr.
+    void trace(ModuleLink& link);
+    // Ends the transaction in flight on every link and sends nothing more:
+    // a command that only reads ends at once on Ctrl+C or SIGTERM.
+    void haltLines();
 
     // Parses "9600", "odd", "2"; nothing for a value the PC side lacks.
     static std::optional<qint32> BaudOf(const QString& text);

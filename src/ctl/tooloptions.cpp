@@ -41,11 +41,17 @@ const QList<OptionDefinition>& ToolOptions() {
         {QStringLiteral("timeout"),
          QStringLiteral("MS"),
          QStringLiteral("wait for a reply's first byte; default the line time of request and "
-                        "reply at 11 bits a character plus 200 ms"),
+                        "reply at 11 bits a character plus 550 ms, the reply time the window "
+                        "allows"),
          {}},
         {QStringLiteral("retries"),
          QStringLiteral("N"),
          QStringLiteral("attempts after the first, default 1 (restart and reset-comm: never)"),
+         {}},
+        {QStringLiteral("trace"),
+         {},
+         QStringLiteral("say on stderr each request and how it ended, and what the line drops: "
+                        "a late reply, what came before the first request"),
          {}},
         {QStringLiteral("model"),
          QStringLiteral("R|P|K"),
@@ -55,9 +61,20 @@ const QList<OptionDefinition>& ToolOptions() {
          QStringLiteral(
              "It decides which input-type codes are valid; no register tells it. Without it "
              "(and without a dump that names it) input types are shown and taken as codes.")},
+        {QStringLiteral("lang"),
+         QStringLiteral("en|zh"),
+         QStringLiteral("the language of the text output; default TQ7420_LANG, else English "
+                        "under an English locale (en_*), else the module's own texts"),
+         {},
+         false,
+         QStringLiteral(
+             "English shows each list value by its ASCII name (enable1 = on (1), parity = none "
+             "(0)) and a sensor error as error; under C, POSIX and any other locale the output "
+             "keeps the window's texts (开启, NONE, 错误). JSON and CSV are the same in either "
+             "language.")},
         {QStringLiteral("json"),
          {},
-         QStringLiteral("one JSON object instead of lines"),
+         QStringLiteral("one JSON object instead of lines (log: one a row, JSON lines)"),
          {},
          false,
          QStringLiteral("JSON OUTPUT shows the objects.")},
@@ -104,7 +121,7 @@ const QList<OptionDefinition>& ToolOptions() {
          {}},
         {QStringLiteral("csv"),
          QStringLiteral("FILE"),
-         QStringLiteral("append records to FILE"),
+         QStringLiteral("append records to FILE; log: - writes the CSV to standard output"),
          {}},
         {QStringLiteral("channels"),
          QStringLiteral("LIST"),
@@ -131,7 +148,8 @@ const QStringList& LineOptionNames() {
     static const QStringList names{QStringLiteral("port"),    QStringLiteral("baud"),
                                    QStringLiteral("parity"),  QStringLiteral("stop"),
                                    QStringLiteral("station"), QStringLiteral("timeout"),
-                                   QStringLiteral("retries"), QStringLiteral("model")};
+                                   QStringLiteral("retries"), QStringLiteral("trace"),
+                                   QStringLiteral("model"),   QStringLiteral("lang")};
     return names;
 }
 

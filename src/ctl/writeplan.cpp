@@ -43,7 +43,7 @@ int RunWritePlan(ToolContext& ctx, ModuleClient& client, const QList<ParameterCh
                  bool verify, int model) {
     PlanWriter writer(client.session(), verify);
     writer.setProgress([&](const ParameterChange& c) {
-        ctx.out() << c.parameter.name << " = " << DisplayText(c.parameter, c.file, model) << "\n";
+        ctx.out() << c.parameter.name << " = " << ctx.valueText(c.parameter, c.file, model) << "\n";
         ctx.out().flush();
     });
     StopOnInterrupt interrupts([&writer] { writer.stop(); });

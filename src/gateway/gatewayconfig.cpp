@@ -31,6 +31,8 @@ constexpr qint64 LongestKeepaliveS = 65535;
 constexpr qint64 LargestQueue = 100000000;
 constexpr quint16 MqttPort = 1883;
 constexpr quint16 MqttsPort = 8883;
+// Each Modbus TCP connection holds a descriptor: the lines need theirs.
+constexpr qint64 MostModbusConnections = 256;
 const char* const DefaultStateDirectory = "/var/lib/tq7420-gateway";
 
 // Labels of every series and topic: no character that a topic or a label
@@ -134,7 +136,7 @@ public:
     GatewayConfig parse(const toml::table& root) {
         const ConfigTable top{root, QStringLiteral("the top level")};
         read_.checkKeys(top, {"id", "interval", "slow_interval", "state_directory", "metrics",
-                              "ports", "line", "mqtt"});
+                              "ports", "line", "mqtt", "modbus_tcp"});
         if (const auto id = read_.string(top, "id", true)) {
             if (IsLabelWord(*id))
                 config_.id = *id;
@@ -157,6 +159,9 @@ public:
             read_.warning({1, 1}, QStringLiteral("there is no [[line]]: nothing is polled"));
         if (const auto* mqtt = read_.table(top, "mqtt"))
             this->mqtt({*mqtt, QStringLiteral("[mqtt]")});
+        if (const auto* modbus = read_.table(top, "modbus_tcp"))
+            this->modbusTcp({*modbus, QStringLiteral("[modbus_tcp]")});
+        units();
         return config_;
     }
 
@@ -179,15 +184,98 @@ private:
 
     void metrics(const ConfigTable& t) {
         read_.checkKeys(t, {"listen"});
+        if (const auto address = listen(t, 9742)) config_.metrics = *address;
+    }
+
+    // A table's `listen` address, when it has a good one.
+    std::optional<MetricsConfig> listen(const ConfigTable& t, int examplePort) {
         const auto listen = read_.string(t, "listen");
-        if (!listen) return;
-        if (const auto address = ListenAddress(*listen))
-            config_.metrics = *address;
-        else
+        if (!listen) return std::nullopt;
+        const auto address = ListenAddress(*listen);
+        if (!address)
             read_.problem(read_.placeOf(t, "listen"),
                           QStringLiteral("'listen' must be HOST:PORT with an IP address (IPv6 as "
-                                         "[::1]:9742), not \"%1\"")
+                                         "[::1]:%1), not \"%2\"")
+                              .arg(examplePort)
                               .arg(*listen));
+        return address;
+    }
+
+    void modbusTcp(const ConfigTable& t) {
+        read_.checkKeys(t, {"listen", "max_connections", "idle_timeout", "writes", "cached_reads"});
+        ModbusTcpConfig modbus;
+        if (const auto address = listen(t, 1502)) {
+            modbus.host = address->host;
+            modbus.port = address->port;
+            if (modbus.port < 1024)
+                read_.warning(read_.placeOf(t, "listen"),
+                              QStringLiteral("port %1 is below 1024: the service may bind it only "
+                                             "with CAP_NET_BIND_SERVICE (see its unit file)")
+                                  .arg(modbus.port));
+        }
+        if (const auto n = read_.integerIn(t, "max_connections", 1, MostModbusConnections))
+            modbus.maxConnections = int(*n);
+        if (const auto ms = read_.duration(t, "idle_timeout")) modbus.idleTimeoutMs = int(*ms);
+        if (const auto cached = read_.boolean(t, "cached_reads")) modbus.cachedReads = *cached;
+        modbus.writes = parameterNames(t, "writes", false);
+        config_.modbusTcp = modbus;
+    }
+
+    // Each module's unit identifier: its `unit`, else its station where no
+    // other module without a `unit` has that station; two modules with one
+    // are refused.
+    void units() {
+        QHash<int, int> stations;  // station -> modules without a `unit` that have it
+        for (const LineConfig& line : config_.lines)
+            for (const ModuleConfig& m : line.modules)
+                if (!unitPlaces_.contains(m.fileLine)) ++stations[m.station];
+        struct Holder {
+            QString module;
+            int fileLine;
+        };
+        QHash<int, Holder> held;
+        // The ones given first, so that a module's own claim is what a
+        // station's is compared with.
+        for (const bool given : {true, false}) {
+            for (LineConfig& line : config_.lines) {
+                for (ModuleConfig& m : line.modules) {
+                    const auto place = unitPlaces_.constFind(m.fileLine);
+                    if ((place != unitPlaces_.constEnd()) != given) continue;
+                    if (!given) {
+                        m.unit.reset();
+                        if (stations.value(m.station) == 1 && m.station <= HighestUnit)
+                            m.unit = m.station;
+                    }
+                    if (!m.unit) continue;
+                    const QString name = QStringLiteral("'%1' on line '%2'").arg(m.name, line.name);
+                    const auto other = held.constFind(*m.unit);
+                    if (other == held.constEnd()) {
+                        held.insert(*m.unit, {name, m.fileLine});
+                        continue;
+                    }
+                    read_.problem(given ? *place : ConfigPlace{m.fileLine, 1},
+                                  QStringLiteral("unit %1 %2 module %3 and module %4 (at line %5)")
+                                      .arg(*m.unit)
+                                      .arg(given ? QStringLiteral("is given to both")
+                                                 : QStringLiteral("(its station) would name both"),
+                                           name, other->module)
+                                      .arg(other->fileLine));
+                }
+            }
+        }
+        if (!config_.modbusTcp) return;
+        for (const LineConfig& line : config_.lines)
+            for (const ModuleConfig& m : line.modules)
+                if (!m.unit)
+                    read_.warning({m.fileLine, 1},
+                                  QStringLiteral("module '%1' on line '%2' has no unit identifier "
+                                                 "on the Modbus TCP face: station %3 %4; give it "
+                                                 "'unit'")
+                                      .arg(m.name, line.name)
+                                      .arg(m.station)
+                                      .arg(m.station > HighestUnit
+                                               ? QStringLiteral("is above %1").arg(HighestUnit)
+                                               : QStringLiteral("is on more than one line")));
     }
 
     void ports(const ConfigTable& t) {
@@ -316,7 +404,7 @@ private:
     }
 
     std::optional<ModuleConfig> module(const ConfigTable& t, const LineConfig& line) {
-        read_.checkKeys(t, {"station", "name", "model", "interval", "hires"});
+        read_.checkKeys(t, {"station", "name", "model", "interval", "hires", "unit"});
         ModuleConfig module;
         module.fileLine = PlaceOf(t.table.source()).line;
         bool usable = true;
@@ -381,6 +469,10 @@ private:
         }
         if (const auto ms = read_.duration(t, "interval")) module.intervalMs = int(*ms);
         if (const auto hires = read_.boolean(t, "hires")) module.hires = *hires;
+        if (const auto unit = read_.integerIn(t, "unit", 1, HighestUnit)) {
+            module.unit = int(*unit);
+            unitPlaces_.insert(module.fileLine, read_.placeOf(t, "unit"));
+        }
         return usable ? std::optional<ModuleConfig>(module) : std::nullopt;
     }
 
@@ -503,32 +595,46 @@ private:
     }
 
     void commands(const ConfigTable& t, MqttConfig& mqtt) {
-        const toml::node* node = t.table.get("commands");
-        if (!node) return;
+        mqtt.commands = parameterNames(t, "commands", true);
+    }
+
+    // An array of parameter names that may be written from afar, each in
+    // its canonical spelling, once; the module's two actions with `actions`
+    // (MQTT's commands) or as the registers they write (Modbus TCP's writes).
+    QStringList parameterNames(const ConfigTable& t, const char* key, bool actions) {
+        QStringList names;
+        const toml::node* node = t.table.get(key);
+        if (!node) return names;
         const auto* array = node->as_array();
         if (!array) {
             read_.problem(PlaceOf(node->source()),
-                          QStringLiteral("'commands' must be an array of parameter names, not %1")
-                              .arg(TomlTypeName(*node)));
-            return;
+                          QStringLiteral("'%1' must be an array of parameter names, not %2")
+                              .arg(QLatin1String(key), TomlTypeName(*node)));
+            return names;
         }
         for (const toml::node& element : *array) {
             const ConfigPlace place = PlaceOf(element.source());
             const auto* word = element.as_string();
             if (!word) {
-                read_.problem(place, QStringLiteral("a command must be a parameter name, not %1")
-                                         .arg(TomlTypeName(element)));
+                read_.problem(place, QStringLiteral("%1 must be a parameter name, not %2")
+                                         .arg(actions ? QStringLiteral("a command")
+                                                      : QStringLiteral("a write"),
+                                              TomlTypeName(element)));
                 continue;
             }
             const QString name = TomlText(word->get());
             if (const QString why = CommandProblem(name); !why.isEmpty()) {
-                read_.problem(place, QStringLiteral("command \"%1\": %2").arg(name, why));
+                read_.problem(
+                    place, QStringLiteral("%1 \"%2\": %3")
+                               .arg(actions ? QStringLiteral("command") : QStringLiteral("write"),
+                                    name, why));
                 continue;
             }
             const auto parameter = ParameterNamed(name);
             const QString canonical = parameter ? parameter->name : name.toLower();
-            if (!mqtt.commands.contains(canonical)) mqtt.commands << canonical;
+            if (!names.contains(canonical)) names << canonical;
         }
+        return names;
     }
 
     static QString CommandProblem(const QString& name) {
@@ -549,11 +655,16 @@ private:
     GatewayConfig config_;
     const PortMap outsidePorts_ = OutsidePortMap();
     QHash<QString, QString> deviceLines_;  // device key -> line name
+    QHash<int, ConfigPlace> unitPlaces_;   // a module's file line -> its `unit` key
 };
 
 }  // namespace
 
 bool MetricsConfig::isLoopback() const {
+    return QHostAddress(host).isLoopback();
+}
+
+bool ModbusTcpConfig::isLoopback() const {
     return QHostAddress(host).isLoopback();
 }
 

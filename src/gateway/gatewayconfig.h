@@ -28,7 +28,11 @@ struct ModuleConfig {
     std::optional<int> model;       // index of inputtypes.h (0 TQ7420R, 1 P, 2 K), when given
     std::optional<int> intervalMs;  // its own poll interval, else its line's, else the gateway's
     bool hires = false;             // CH1..CH4 in hundredths
-    int fileLine = 0;               // where it stands in the file, for messages
+    // Its unit identifier on the Modbus TCP face: its `unit`, else its
+    // station when no other module of the gateway without a `unit` has that
+    // station; nothing otherwise (not reachable there).
+    std::optional<int> unit;
+    int fileLine = 0;  // where it stands in the file, for messages
 
     bool operator==(const ModuleConfig&) const = default;
 };
@@ -83,6 +87,21 @@ struct MqttConfig {
     bool operator==(const MqttConfig&) const = default;
 };
 
+// The [modbus_tcp] table; absent: no Modbus TCP face.
+struct ModbusTcpConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 1502;
+    int maxConnections = 16;
+    int idleTimeoutMs = 60000;
+    QStringList writes;       // parameter names a client may write; empty: read-only
+    bool cachedReads = true;  // false: every read goes to the line, for measuring
+    bool isLoopback() const;
+    bool operator==(const ModbusTcpConfig&) const = default;
+};
+
+// Unit identifiers a module may be given (Modbus's unicast range).
+inline constexpr int HighestUnit = 247;
+
 struct GatewayConfig {
     QString id;                  // labels every series and topic
     int intervalMs = 1000;       // default poll interval
@@ -91,6 +110,7 @@ struct GatewayConfig {
     QMap<int, QString> ports;  // the [ports] table: COMn -> device
     QList<LineConfig> lines;
     std::optional<MqttConfig> mqtt;
+    std::optional<ModbusTcpConfig> modbusTcp;
     QString stateDirectory;  // default $STATE_DIRECTORY, else /var/lib/tq7420-gateway
 
     const LineConfig* line(const QString& name) const;

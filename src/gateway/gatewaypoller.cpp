@@ -125,6 +125,12 @@ const GatewayState& GatewayPoller::state() const {
     return state_;
 }
 
+LinePoller* GatewayPoller::line(const QString& name) const {
+    for (const auto& l : lines_)
+        if (l->config().name == name) return l.get();
+    return nullptr;
+}
+
 void GatewayPoller::write(const QString& line, int station, const ModuleParameter& parameter,
                           RawValue raw, WriteDone done) {
     for (const auto& l : lines_)

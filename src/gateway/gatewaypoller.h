@@ -44,6 +44,9 @@ public:
 
     // What is known now, for the metrics page.
     const GatewayState& state() const;
+    // The running poller of a line, for the Modbus TCP face; nothing for a
+    // name not configured. A reload may replace it: asked again each time.
+    LinePoller* line(const QString& name) const;
 
     // Writes one parameter at a station and reads it back, taking its turn
     // on the line like a poll; `done(ok, value read back or error text)`,

@@ -3,8 +3,10 @@
 #include <QDateTime>
 
 #include "gateway/metricsserver.h"
+#include "gateway/modbustcpserver.h"
 #include "gateway/mqttoutput.h"
 #include "gateway/servicelog.h"
+#include "gateway/statuspage.h"
 #include "gateway/systemdnotifier.h"
 #include "platform/appinfo.h"
 
@@ -20,6 +22,13 @@ QString Address(const MetricsConfig& where, quint16 port = 0) {
                ? QStringLiteral("[%1]:%2").arg(where.host).arg(shown)
                : QStringLiteral("%1:%2").arg(where.host).arg(shown);
 }
+
+// The status page may run no script but its own, load nothing from
+// elsewhere and be framed by nobody.
+constexpr char PageSecurity[] =
+    "Content-Security-Policy: default-src 'none'; script-src 'unsafe-inline'; "
+    "style-src 'unsafe-inline'; img-src data:; connect-src 'self'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
 
 int ModuleCount(const GatewayConfig& config) {
     int count = 0;
@@ -46,6 +55,7 @@ GatewayService::~GatewayService() = default;
 
 std::optional<int> GatewayService::start(const QString& configPath, bool trace) {
     configPath_ = configPath;
+    facts_.startedAtMs = QDateTime::currentMSecsSinceEpoch();
     const ConfigResult result = ReadGatewayConfig(configPath);
     facts_.lastReloadAtMs = QDateTime::currentMSecsSinceEpoch();
     logProblems(result);
@@ -56,8 +66,16 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        [this] { return pageWriter_.page(poller_->state(), clock_.tickCount(), facts()); },
+        clock_, [this] { return pageWriter_.page(poller_->state(), clock_.tickCount(), facts()); },
         [this] { return HealthOf(poller_->state()); });
+    connect(metrics_.get(), &MetricsServer::logLine, this,
+            [this](int priority, const QString& text) { log_.write(priority, text); });
+    metrics_->route("/", [this] {
+        return HttpAnswer{200, "text/html; charset=utf-8", StatusPage(status()), {PageSecurity}};
+    });
+    metrics_->route("/api/state", [this] {
+        return HttpAnswer{200, "application/json", StatusJson(status()), {}};
+    });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
     log_.info(
@@ -66,6 +84,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
             .arg(config_.lines.size())
             .arg(ModuleCount(config_))
             .arg(Address(config_.metrics, metricsPort())));
+    if (!applyModbus(config_)) return int(ExitNoModbusPort);
     poller_->setTrace(trace);
     // The output listens before the first reading is taken.
     startMqtt();
@@ -103,6 +122,14 @@ void GatewayService::reload() {
                 next.metrics = config_.metrics;
                 ok = false;
             }
+        }
+        if (!applyModbus(next)) {
+            // The address that worked stays; the next reload tries again.
+            if (next.modbusTcp && config_.modbusTcp) {
+                next.modbusTcp->host = config_.modbusTcp->host;
+                next.modbusTcp->port = config_.modbusTcp->port;
+            }
+            ok = false;
         }
         const bool mqttChanged = mqtt_ ? mqtt_->needsRestartFor(next) : next.mqtt.has_value();
         if (mqtt_ && !mqttChanged) mqtt_->setLines(next);
@@ -166,7 +193,18 @@ void GatewayService::stopMqtt(std::function<void()> done) {
 
 ServiceFacts GatewayService::facts() const {
     ServiceFacts facts = facts_;
-    if (mqtt_) facts.mqtt = mqtt_->facts();
+    if (mqtt_) {
+        facts.mqtt = mqtt_->facts();
+        if (config_.mqtt) facts.mqtt->broker = config_.mqtt->url;
+    }
+    if (metrics_) facts.faces.push_back(metrics_->facts());
+    if (modbus_) {
+        const FaceFacts face = modbus_->faceFacts();
+        facts.faces.push_back(face);
+        facts.modbusTcp =
+            ServiceFacts::ModbusTcp{face.address, face.connections, face.limit,
+                                    modbus_->answerer().writes(), modbus_->answerer().counts()};
+    }
     return facts;
 }
 
@@ -182,9 +220,63 @@ void GatewayService::logProblems(const ConfigResult& result) {
     }
 }
 
+bool GatewayService::applyModbus(const GatewayConfig& config) {
+    if (!config.modbusTcp) {
+        if (modbus_) log_.info(QStringLiteral("Modbus TCP: closed"));
+        modbus_.reset();
+        return true;
+    }
+    const ModbusTcpConfig& modbus = *config.modbusTcp;
+    const bool fresh = !modbus_;
+    if (fresh) {
+        modbus_ = std::make_unique<ModbusTcpServer>(clock_, *poller_);
+        connect(modbus_.get(), &ModbusTcpServer::logLine, this,
+                [this](int priority, const QString& text) { log_.write(priority, text); });
+    }
+    const quint16 before = modbus_->port();
+    QString why;
+    const MetricsConfig where{modbus.host, modbus.port};
+    if (!modbus_->apply(config, &why)) {
+        log_.error(
+            QStringLiteral("cannot listen for Modbus TCP at %1: %2").arg(Address(where), why));
+        if (fresh) modbus_.reset();
+        return false;
+    }
+    int units = 0;
+    for (const LineConfig& line : config.lines)
+        for (const ModuleConfig& module : line.modules) units += module.unit ? 1 : 0;
+    if (fresh || modbus_->port() != before)
+        log_.info(QStringLiteral("Modbus TCP at %1: %2 units; %3")
+                      .arg(Address(where, modbus_->port()))
+                      .arg(units)
+                      .arg(modbus.writes.isEmpty() ? QStringLiteral("read-only")
+                                                   : QStringLiteral("writes of ") +
+                                                         modbus.writes.join(QStringLiteral(", "))));
+    if ((fresh || modbus_->port() != before) && !modbus.isLoopback())
+        log_.warning(QStringLiteral("Modbus TCP at %1 carries no authentication: anyone who "
+                                    "reaches the address reads the modules%2")
+                         .arg(Address(where, modbus_->port()),
+                              modbus.writes.isEmpty() ? QString()
+                                                      : QStringLiteral(" and writes what "
+                                                                       "'writes' allows")));
+    return true;
+}
+
+QJsonObject GatewayService::status() const {
+    return StatusDocument(poller_->state(), clock_.tickCount(), QDateTime::currentMSecsSinceEpoch(),
+                          facts(), config_.metrics.isLoopback());
+}
+
 bool GatewayService::listen(const MetricsConfig& where) {
     QString why;
-    if (metrics_->listen(where, &why)) return true;
+    if (metrics_->listen(where, &why)) {
+        if (!where.isLoopback())
+            log_.warning(QStringLiteral("the metrics and the status page at %1 carry no "
+                                        "authentication: anyone who reaches the address reads "
+                                        "them")
+                             .arg(Address(where, metricsPort())));
+        return true;
+    }
     log_.error(QStringLiteral("cannot listen for metrics at %1: %2").arg(Address(where), why));
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -14,6 +15,7 @@
 namespace tq::gateway {
 
 class MetricsServer;
+class ModbusTcpServer;
 class MqttOutput;
 class ServiceLog;
 class ServiceNotifier;
@@ -23,6 +25,7 @@ enum ServiceExit {
     ExitClean = 0,          // stopped cleanly; --check-config: valid
     ExitInvalid = 1,        // an invalid configuration, or bad usage
     ExitNoMetricsPort = 2,  // could not listen for metrics
+    ExitNoModbusPort = 3,   // could not listen for Modbus TCP
 };
 
 // The running gateway: its configuration read from a file, the poller of
@@ -52,6 +55,8 @@ public:
     // What the metrics page shows of the service, the MQTT output's facts
     // included while it runs.
     ServiceFacts facts() const;
+    // The status page's document, made now.
+    QJsonObject status() const;
     quint16 metricsPort() const;
 
 signals:
@@ -60,6 +65,9 @@ signals:
 private:
     void logProblems(const ConfigResult& result);
     bool listen(const MetricsConfig& where);
+    // The Modbus TCP face of `config`: started, moved or stopped; false
+    // when its address could not be bound (said in the log).
+    bool applyModbus(const GatewayConfig& config);
     void startWatchdog();
     void sendStatus();
     void finish(int exitCode);
@@ -76,6 +84,7 @@ private:
     MetricsPageWriter pageWriter_;
     std::unique_ptr<MetricsServer> metrics_;
     std::unique_ptr<MqttOutput> mqtt_;
+    std::unique_ptr<ModbusTcpServer> modbus_;
     std::unique_ptr<Timer> watchdog_;
     std::unique_ptr<Timer> stopGrace_;
     QString configPath_;

@@ -18,6 +18,8 @@ const char* OutcomeLabel(TransactionOutcome outcome) {
             return "mismatch";
         case TransactionOutcome::PortError:
             return "port_error";
+        case TransactionOutcome::LineBusy:
+            return "line_busy";
     }
     return "port_error";
 }
@@ -33,7 +35,11 @@ TransactionOutcome OutcomeOf(TransactionResult::Status status) {
         // answer in time.
         case S::NoReply:
         case S::Incomplete:
+        // Cut off by a stop: it had no answer in its time.
+        case S::Cancelled:
             return TransactionOutcome::Timeout;
+        case S::LineBusy:
+            return TransactionOutcome::LineBusy;
         case S::BadCrc:
             return TransactionOutcome::Crc;
         case S::WrongReply:
@@ -51,6 +57,32 @@ QString ModelText(const std::optional<int>& model) {
 
 bool ModuleState::isFresh(quint32 nowTick) const {
     return readAtMs.has_value() && elapsedTicks(readAtTick, nowTick) <= 3u * quint32(intervalMs);
+}
+
+void HourCount::add(quint32 nowTick, quint32 n) {
+    const quint32 minute = nowTick / MinuteMs;
+    const size_t bucket = minute % Minutes;
+    const quint32 start = minute * MinuteMs;
+    if (startOf_[bucket] != start) {
+        startOf_[bucket] = start;
+        counts_[bucket] = 0;
+    }
+    counts_[bucket] += n;
+}
+
+quint64 HourCount::total(quint32 nowTick) const {
+    quint64 sum = 0;
+    for (int b = 0; b < Minutes; ++b)
+        if (counts_[size_t(b)] != 0 &&
+            elapsedTicks(startOf_[size_t(b)], nowTick) < quint32(Minutes) * MinuteMs)
+            sum += counts_[size_t(b)];
+    return sum;
+}
+
+quint64 ModbusTcpCounts::total() const {
+    quint64 sum = 0;
+    for (const auto& [labels, count] : requests) sum += count;
+    return sum;
 }
 
 void RoundHistogram::observe(double seconds) {

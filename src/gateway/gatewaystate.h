@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -13,9 +14,9 @@
 namespace tq::gateway {
 
 // How a transaction ended, as the metrics count it.
-enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError };
-inline constexpr int TransactionOutcomeCount = 6;
-// "ok", "timeout", "crc", "exception", "mismatch", "port_error".
+enum class TransactionOutcome { Ok, Timeout, Crc, Exception, Mismatch, PortError, LineBusy };
+inline constexpr int TransactionOutcomeCount = 7;
+// "ok", "timeout", "crc", "exception", "mismatch", "port_error", "line_busy".
 const char* OutcomeLabel(TransactionOutcome outcome);
 TransactionOutcome OutcomeOf(TransactionResult::Status status);
 
@@ -44,6 +45,10 @@ struct ModuleState {
     std::array<std::optional<double>, 4> relayUpper{};
     std::array<std::optional<double>, 4> relayLower{};
     std::optional<quint16> hardwareId;
+    // Whether each channel is enabled, as read with the slow values; nothing
+    // until read. A disabled channel's register holds whatever the module
+    // gives for it.
+    std::array<std::optional<bool>, 8> channelEnabled{};
 
     // The last answered reading of the temperatures: its arrival in wall
     // time (ms since the epoch, UTC, and the local offset then) and on the
@@ -68,13 +73,43 @@ struct RoundHistogram {
     void observe(double seconds);
 };
 
+// Events of the last hour, counted in one-minute buckets on the tick counter.
+struct HourCount {
+    static constexpr int Minutes = 60;
+    static constexpr quint32 MinuteMs = 60000;
+    void add(quint32 nowTick, quint32 n = 1);
+    // What was added in the hour up to `nowTick`.
+    quint64 total(quint32 nowTick) const;
+
+private:
+    std::array<quint32, Minutes> counts_{};
+    std::array<quint32, Minutes> startOf_{};  // the tick each bucket's minute began
+};
+
 struct LineState {
     QString name;
-    QString port;     // as configured
-    bool up = false;  // the port is open
-    QString reason;   // why it is down
+    QString port;        // as configured
+    bool up = false;     // the port is open
+    QString reason;      // why it is down
+    qint64 sinceMs = 0;  // wall time (ms since the epoch) it went up or down
     RoundHistogram rounds;
+    std::optional<double> lastRoundS;  // how long its last round took
+    HourCount failures;                // transactions that did not end Ok
+    // Replies that came after their request had been given up, dropped.
+    quint64 lateReplies = 0;
     std::vector<ModuleState> modules;  // in the configuration's order
+};
+
+// What the Modbus TCP face has answered, for the metrics and the page.
+struct ModbusTcpCounts {
+    // Requests by function ("03", "04", "06", "16", "other") and how they
+    // were answered: "cached" (from the readings, no transaction), "line"
+    // (the module's own answer, in the line's turn), "module_exception" (the
+    // module refused), or "exception_0B" and the like (the gateway refused).
+    std::map<std::pair<QString, QString>, quint64> requests;
+    quint64 cacheHits = 0;
+    RoundHistogram lineSeconds;  // from a request's arrival to the module's answer
+    quint64 total() const;
 };
 
 // The whole gateway as the metrics page and /healthz see it.

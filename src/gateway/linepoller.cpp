@@ -2,12 +2,45 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
+#include "link/linetiming.h"
+#include "protocol/decoders.h"
 #include "protocol/hextext.h"
+#include "protocol/registermap.h"
 
 namespace tq::gateway {
 
 namespace {
+
+// The register groups a module's readings ask for, whole: every item of
+// each, and the hundredths where the module has them configured.
+bool PolledGroupHolds(quint16 address, bool hires) {
+    for (const RegisterId id :
+         {RegisterId::ChannelTemperature, RegisterId::HighResTemperature,
+          RegisterId::DeviceTemperature, RegisterId::HardwareId, RegisterId::RelayUpperLimit,
+          RegisterId::RelayLowerLimit, RegisterId::ChannelEnable}) {
+        if (id == RegisterId::HighResTemperature && !hires) continue;
+        const RegisterGroup& group = Register(id);
+        if (address >= group.address &&
+            address < group.address + group.items * group.registersPerItem)
+            return true;
+    }
+    return false;
+}
+
+// The register group a forwarded request begins in, for the session's notes.
+RegisterId GroupAt(quint16 address) {
+    for (const RegisterGroup& group : RegisterMap()) {
+        const int span = qMax(1, group.items * group.registersPerItem);
+        if (address >= group.address && address < group.address + span) return group.id;
+    }
+    return RegisterId::Probe;
+}
+
+quint16 WordOf(const QByteArray& bytes, int at) {
+    return quint16((quint8(bytes.at(at)) << 8) | quint8(bytes.at(at + 1)));
+}
 
 // Due when `at` is not in the future, across a wrap of the tick counter.
 bool IsDue(quint32 at, quint32 now) {
@@ -16,9 +49,17 @@ bool IsDue(quint32 at, quint32 now) {
 
 }  // namespace
 
+// One polled register's word as a reading (or a write read back) gave it.
+struct HeldWord {
+    quint16 value = 0;
+    quint32 at = 0;       // the tick it came
+    quint32 freshMs = 0;  // how long it counts as the module's own
+};
+
 struct LinePoller::Polled {
     ModuleConfig config;
     ModuleState state;
+    std::map<quint16, HeldWord> words;  // at most the polled registers, some forty
     quint32 dueAt = 0;
     quint32 slowDueAt = 0;
     bool slowDue = true;  // the first reading brings the slow values
@@ -39,8 +80,10 @@ struct LinePoller::Write {
     int station;
     ModuleParameter parameter;
     RawValue raw;
-    WriteDone done;
+    WriteEnded done;
     std::optional<FixedCommand> command;  // instead of the parameter
+    QByteArray request;                   // instead of either: another master's, forwarded
+    Forwarded forwarded;
 };
 
 LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
@@ -58,6 +101,7 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     line_.name = config_.name;
     line_.port = config_.port;
     line_.reason = QStringLiteral("not opened yet");
+    line_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     modules_ = modulesFor(config_, intervals_);
     connect(wakeTimer_.get(), &Timer::tick, this, [this] {
         wakeTimer_->stop();
@@ -70,8 +114,19 @@ LinePoller::LinePoller(Clock& clock, LineConfig config, PollIntervals intervals,
     connect(&link_.engine(), &TransactionEngine::sending, this, [this](const QByteArray& frame) {
         if (trace_ && !writing()) trace(QStringLiteral("> ") + BytesToHexText(frame));
     });
+    connect(&reader_, &ModuleReader::requestStarting, this,
+            [this](const QByteArray& request) { readingRequest_ = request; });
+    connect(&link_.engine(), &TransactionEngine::dropped, this,
+            [this](const QByteArray& b, TransactionEngine::Owed why) {
+                trace((why == TransactionEngine::Owed::Opened
+                           ? QStringLiteral("dropped as a reply from before: ")
+                           : QStringLiteral("dropped as a late reply: ")) +
+                      BytesToHexText(b));
+            });
     connect(&reader_, &ModuleReader::transactionEnded, this, [this](const TransactionResult& r) {
         if (reading_) ++reading_->state.transactions[static_cast<int>(OutcomeOf(r.status))];
+        if (reading_ && r.ok()) keepWords(*reading_, readingRequest_, r.reply);
+        if (!r.ok()) line_.failures.add(clock_.tickCount());
         if (trace_)
             trace(r.reply.isEmpty()
                       ? QStringLiteral("< (%1)").arg(DescribeResult(r))
@@ -127,6 +182,7 @@ void LinePoller::start() {
     state_ = State::Idle;
     line_.up = true;
     line_.reason.clear();
+    line_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     emit logLine(6, QStringLiteral("%1: port %2 open at %3")
                         .arg(config_.name, config_.port, LineSettingsText(config_.settings)));
     emit lineChanged(state());
@@ -175,6 +231,7 @@ LinePoller::PolledPtr LinePoller::moduleAt(int station) const {
 
 LineState LinePoller::state() const {
     LineState line = line_;
+    line.lateReplies = link_.engine().lateReplies();
     line.modules = moduleStates();
     return line;
 }
@@ -229,7 +286,9 @@ void LinePoller::next() {
 }
 
 void LinePoller::endRound() {
-    line_.rounds.observe(elapsedTicks(round_->start, clock_.tickCount()) / 1000.0);
+    const double seconds = elapsedTicks(round_->start, clock_.tickCount()) / 1000.0;
+    line_.rounds.observe(seconds);
+    line_.lastRoundS = seconds;
     round_.reset();
     next();
 }
@@ -268,6 +327,21 @@ void LinePoller::readSlow(const PolledPtr& m) {
         // A module that does not answer at all costs its time-out once, not
         // again for its temperatures.
         if (r.status.outcome == ReadingOutcome::Unanswered) return finishModule(m, r.status);
+        readEnables(m);
+    });
+}
+
+void LinePoller::readEnables(const PolledPtr& m) {
+    state_ = State::Reading;
+    reading_ = m;
+    reader_.readEnables([this, m](const EnableReading& r) {
+        if (!carryOn(r.status.outcome == ReadingOutcome::PortLost)) return;
+        const auto enabled = r.enabled();
+        for (int c = 0; c < ChannelCount; ++c)
+            if (enabled[c]) m->state.channelEnabled[c] = enabled[c];
+        // As a slow value: asked for again at the next reading when it did not come.
+        if (!r.status.answered()) m->slowDue = true;
+        if (r.status.outcome == ReadingOutcome::Unanswered) return finishModule(m, r.status);
         readTemperatures(m);
     });
 }
@@ -289,6 +363,28 @@ void LinePoller::takeSlow(const PolledPtr& m, const SlowReading& r, quint32 roun
     if (!r.status.answered()) return;
     m->slowDue = false;
     m->slowDueAt = roundStart + quint32(intervals_.slowMs);
+}
+
+// Shows a value written and read back in the module's state, where the
+// state holds it; false when it holds no such value.
+bool LinePoller::showWritten(ModuleState& s, const ModuleParameter& p, RawValue raw) {
+    const ModuleValue value = ModuleValue::Of(p, raw);
+    switch (p.id) {
+        case RegisterId::RelayUpperLimit:
+            s.relayUpper[p.index] = value.degrees();
+            return true;
+        case RegisterId::RelayLowerLimit:
+            s.relayLower[p.index] = value.degrees();
+            return true;
+        case RegisterId::ChannelEnable: {
+            EnableReading enables;
+            enables.channels[p.index] = value;
+            s.channelEnabled[p.index] = enables.enabled()[p.index];
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 void LinePoller::readTemperatures(const PolledPtr& m) {
@@ -343,30 +439,96 @@ void LinePoller::finishModule(const PolledPtr& m, const ReadingStatus& status) {
 
 void LinePoller::write(int station, const ModuleParameter& parameter, RawValue raw,
                        WriteDone done) {
-    queueWrite(Write{station, parameter, raw, std::move(done), std::nullopt});
+    queueWrite(Write{station,
+                     parameter,
+                     raw,
+                     [done](const WriteOutcome& outcome) { done(outcome.ok, outcome.text); },
+                     std::nullopt,
+                     {},
+                     {}});
 }
 
 void LinePoller::run(int station, FixedCommand command, WriteDone done) {
-    queueWrite(Write{station, ModuleParameter{}, 0, std::move(done), command});
+    queueWrite(Write{station,
+                     ModuleParameter{},
+                     0,
+                     [done](const WriteOutcome& outcome) { done(outcome.ok, outcome.text); },
+                     command,
+                     {},
+                     {}});
 }
 
-void LinePoller::queueWrite(Write w) {
-    const auto refuse = [&](const QString& why) {
-        w.done(false, QStringLiteral("%1: %2").arg(config_.name, why));
-    };
-    if (state_ == State::Stopping || state_ == State::Stopped)
-        return refuse(QStringLiteral("the line is closing"));
-    if (!moduleAt(w.station))
-        return refuse(QStringLiteral("no module at station %1").arg(w.station));
-    if (!reconnecting_->isUp())
-        return refuse(QStringLiteral("port lost: ") + reconnecting_->reason());
-    if (int(writes_.size()) >= MaxQueuedWrites)
-        return refuse(QStringLiteral("%1 writes are waiting already").arg(MaxQueuedWrites));
+LinePoller::Queued LinePoller::writeParameter(int station, const ModuleParameter& parameter,
+                                              RawValue raw, WriteEnded done) {
+    const Queued queued = admit(station);
+    if (queued == Queued::Yes)
+        queueWrite(Write{station, parameter, raw, std::move(done), std::nullopt, {}, {}});
+    return queued;
+}
+
+LinePoller::Queued LinePoller::runCommand(int station, FixedCommand command, WriteEnded done) {
+    const Queued queued = admit(station);
+    if (queued == Queued::Yes)
+        queueWrite(Write{station, ModuleParameter{}, 0, std::move(done), command, {}, {}});
+    return queued;
+}
+
+LinePoller::Queued LinePoller::forward(int station, const QByteArray& request, Forwarded done) {
+    const Queued queued = admit(station);
+    if (queued == Queued::Yes)
+        queueWrite(
+            Write{station, ModuleParameter{}, 0, {}, std::nullopt, request, std::move(done)});
+    return queued;
+}
+
+int LinePoller::queueRoom() const {
+    return MaxQueuedWrites - int(writes_.size());
+}
+
+LinePoller::Queued LinePoller::admit(int station) const {
+    if (state_ == State::Stopping || state_ == State::Stopped) return Queued::Closing;
+    if (!moduleAt(station)) return Queued::NoModule;
+    if (!reconnecting_->isUp()) return Queued::LineDown;
+    if (int(writes_.size()) >= MaxQueuedWrites) return Queued::Full;
+    return Queued::Yes;
+}
+
+LinePoller::Queued LinePoller::queueWrite(Write w) {
+    const Queued queued = admit(w.station);
+    switch (queued) {
+        case Queued::Closing:
+            fail(w, QStringLiteral("the line is closing"));
+            return queued;
+        case Queued::NoModule:
+            fail(w, QStringLiteral("no module at station %1").arg(w.station));
+            return queued;
+        case Queued::LineDown:
+            fail(w, QStringLiteral("port lost: ") + reconnecting_->reason());
+            return queued;
+        case Queued::Full:
+            fail(w, QStringLiteral("%1 writes are waiting already").arg(MaxQueuedWrites));
+            return queued;
+        case Queued::Yes:
+            break;
+    }
     writes_.push_back(std::move(w));
     if (state_ == State::Idle) {
         wakeTimer_->stop();
         next();
     }
+    return queued;
+}
+
+void LinePoller::fail(Write& w, const QString& why) {
+    if (w.forwarded) {
+        TransactionResult lost;
+        lost.status = TransactionResult::Status::PortError;
+        return w.forwarded(lost);
+    }
+    WriteOutcome outcome;
+    outcome.text = QStringLiteral("%1: %2").arg(config_.name, why);
+    outcome.failure.status = TransactionResult::Status::PortError;
+    w.done(outcome);
 }
 
 void LinePoller::takeWrite() {
@@ -374,12 +536,12 @@ void LinePoller::takeWrite() {
     writes_.pop_front();
     const PolledPtr m = moduleAt(w.station);
     if (!m) {
-        w.done(false,
-               QStringLiteral("%1: no module at station %2").arg(config_.name).arg(w.station));
+        fail(w, QStringLiteral("no module at station %1").arg(w.station));
         return next();
     }
     state_ = State::Writing;
     session_.setStation(w.station);
+    if (w.forwarded) return takeForward(m, std::move(w));
     if (w.command) return takeCommand(m, *w.command, std::move(w.done));
     const ModuleParameter p = w.parameter;
     const RawValue raw = w.raw;
@@ -389,25 +551,124 @@ void LinePoller::takeWrite() {
             ++m->state.transactions[static_cast<int>(TransactionOutcome::Ok)];
         else if (!session_.mismatch())
             ++m->state.transactions[static_cast<int>(OutcomeOf(failure.status))];
-        done(ok, ok ? JsonText(p, raw)
-                    : session_.failureText(m->state.model.value_or(-1), config_.name));
+        if (!ok) line_.failures.add(clock_.tickCount());
+        if (ok && p.readable) {
+            const quint16 address = RegisterAddress(p.id, p.index);
+            if (PolledGroupHolds(address, m->config.hires))
+                m->words[address] =
+                    HeldWord{RegisterWord(p, raw), clock_.tickCount(), freshForMs(*m, address)};
+        }
+        // What is published shows the value at once, read back as it is,
+        // told as a reading so that the outputs show it too.
+        if (ok && showWritten(m->state, p, raw) && !m->removed) emit moduleRead(m->state);
+        WriteOutcome outcome;
+        outcome.ok = ok;
+        outcome.text =
+            ok ? JsonText(p, raw) : session_.failureText(m->state.model.value_or(-1), config_.name);
+        outcome.failure = failure;
+        outcome.mismatch = !ok && session_.mismatch().has_value();
+        done(outcome);
         endWrite(ok, failure);
     });
 }
 
-void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done) {
+void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteEnded done) {
     const auto finished = [this, m, done = std::move(done)](bool ok) {
         const TransactionResult failure = session_.failure();
         ++m->state.transactions[static_cast<int>(ok ? TransactionOutcome::Ok
                                                     : OutcomeOf(failure.status))];
-        done(ok, ok ? QStringLiteral("done")
-                    : session_.failureText(m->state.model.value_or(-1), config_.name));
+        if (!ok) line_.failures.add(clock_.tickCount());
+        WriteOutcome outcome;
+        outcome.ok = ok;
+        outcome.text = ok ? QStringLiteral("done")
+                          : session_.failureText(m->state.model.value_or(-1), config_.name);
+        outcome.failure = failure;
+        done(outcome);
         endWrite(ok, failure);
     };
     if (command == FixedCommand::Restart)
         session_.restart(finished);
     else
         session_.resetComm(finished);
+}
+
+void LinePoller::takeForward(const PolledPtr& m, Write w) {
+    const quint16 address = w.request.size() >= 4 ? WordOf(w.request, 2) : 0;
+    const QByteArray request = w.request;
+    session_.send(request, SessionStep::ReadGroup(GroupAt(address)), true,
+                  [this, m, request, done = std::move(w.forwarded)](const TransactionResult& r) {
+                      ++m->state.transactions[static_cast<int>(OutcomeOf(r.status))];
+                      if (!r.ok()) line_.failures.add(clock_.tickCount());
+                      if (r.ok()) keepWords(*m, request, r.reply);
+                      done(r);
+                      endWrite(r.ok(), r);
+                  });
+}
+
+void LinePoller::keepWords(Polled& m, const QByteArray& request, const QByteArray& reply) {
+    if (request.size() < 6 || quint8(request.at(1)) != FnReadHolding) return;
+    const quint16 first = WordOf(request, 2);
+    const QList<quint16> words = ReplyWords(reply);
+    const quint32 now = clock_.tickCount();
+    for (int i = 0; i < words.size(); ++i) {
+        const quint16 address = quint16(first + i);
+        if (!PolledGroupHolds(address, m.config.hires)) continue;
+        m.words[address] = HeldWord{words.at(i), now, freshForMs(m, address)};
+    }
+}
+
+quint32 LinePoller::freshForMs(const Polled& m, quint16 address) const {
+    // Each request of a reading may wait its first byte and the gap of a
+    // reply on every try.
+    const qint32 baud = config_.settings.baud;
+    const int firstByte =
+        config_.timeoutMs > 0 ? config_.timeoutMs : LineTiming::FirstByteTimeoutMs(8, 21, baud);
+    const int request =
+        (config_.retries + 1) * (firstByte + LineTiming::InterCharacterTimeoutMs(baud));
+    const RegisterGroup& temperatures = Register(RegisterId::ChannelTemperature);
+    const RegisterGroup& hundredths = Register(RegisterId::HighResTemperature);
+    const bool temperature =
+        (address >= temperatures.address && address < temperatures.address + ChannelCount) ||
+        (address >= hundredths.address && address < hundredths.address + 2 * HighResChannelCount);
+    if (temperature) return quint32(m.state.intervalMs + request * (m.config.hires ? 2 : 1));
+    // The slow values wait, once due, for a round that reads no other
+    // module's: as many rounds as the line has modules at most.
+    constexpr int SlowRequests = 11;
+    return quint32(intervals_.slowMs + int(modules_.size()) * m.state.intervalMs +
+                   request * SlowRequests);
+}
+
+bool LinePoller::isUp() const {
+    return line_.up;
+}
+
+const ModuleState* LinePoller::module(int station) const {
+    const PolledPtr m = moduleAt(station);
+    return m ? &m->state : nullptr;
+}
+
+bool LinePoller::polls(int station, quint16 address, int count) const {
+    const PolledPtr m = moduleAt(station);
+    if (!m || count < 1) return false;
+    for (int i = 0; i < count; ++i)
+        if (!PolledGroupHolds(quint16(address + i), m->config.hires)) return false;
+    return true;
+}
+
+std::optional<QList<quint16>> LinePoller::polledWords(int station, quint16 address, int count,
+                                                      bool fresh) const {
+    if (!polls(station, address, count)) return std::nullopt;
+    const PolledPtr m = moduleAt(station);
+    const quint32 now = clock_.tickCount();
+    QList<quint16> words;
+    words.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const auto held = m->words.find(quint16(address + i));
+        if (held == m->words.end()) return std::nullopt;
+        if (fresh && elapsedTicks(held->second.at, now) > held->second.freshMs) return std::nullopt;
+        words << held->second.value;
+    }
+    return words;
 }
 
 void LinePoller::endWrite(bool ok, const TransactionResult& failure) {
@@ -421,6 +682,7 @@ void LinePoller::onLost(const QString& reason) {
     state_ = State::Down;
     line_.up = false;
     line_.reason = reason;
+    line_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     round_.reset();
     wakeTimer_->stop();
     const QString retry = QStringLiteral("trying again after %1 s, then at most every %2 s")
@@ -438,8 +700,7 @@ void LinePoller::onLost(const QString& reason) {
     // Writes waiting for a lost line would wait for good.
     std::deque<Write> waiting;
     waiting.swap(writes_);
-    for (Write& w : waiting)
-        w.done(false, QStringLiteral("%1: port lost: %2").arg(config_.name, reason));
+    for (Write& w : waiting) fail(w, QStringLiteral("port lost: ") + reason);
     emit lineChanged(state());
 }
 
@@ -447,6 +708,7 @@ void LinePoller::onReconnected(qint64 afterMs) {
     state_ = State::Idle;
     line_.up = true;
     line_.reason.clear();
+    line_.sinceMs = QDateTime::currentMSecsSinceEpoch();
     emit logLine(6, QStringLiteral("%1: port back after %2 s")
                         .arg(config_.name)
                         .arg(afterMs / 1000.0, 0, 'f', 1));
@@ -461,15 +723,17 @@ void LinePoller::stop(std::function<void()> done) {
     stopDone_.push_back(std::move(done));
     if (state_ == State::Stopping) return;
     const bool onLine = state_ == State::Reading || state_ == State::Writing;
+    const bool writing = state_ == State::Writing;
     state_ = State::Stopping;
-    // A reading ends with its request on the line; a write with its read-back.
     session_.cancel();
     wakeTimer_->stop();
     std::deque<Write> waiting;
     waiting.swap(writes_);
-    for (Write& w : waiting)
-        w.done(false, QStringLiteral("%1: the line is closing").arg(config_.name));
-    if (!onLine) finishStop();
+    for (Write& w : waiting) fail(w, QStringLiteral("the line is closing"));
+    if (!onLine) return finishStop();
+    // A reading is cut short at once, not at the end of a transaction that
+    // a noisy line drags out; a write ends first, with its read-back.
+    if (!writing) link_.engine().halt();
 }
 
 void LinePoller::finishStop() {

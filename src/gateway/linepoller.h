@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gateway/gatewayconfig.h"
@@ -51,8 +52,8 @@ public:
     // The states an earlier poller of this line kept, for the stations this
     // one has (a line reopened at other settings keeps its counts).
     void adoptStates(const std::vector<ModuleState>& modules);
-    // Ends the transaction in flight, starts no other, closes the port, then
-    // `done` (at once when idle). Queued writes fail.
+    // Cuts a reading in flight short (a write in flight ends first), starts
+    // no other transaction, closes the port, then `done`. Queued writes fail.
     void stop(std::function<void()> done);
     bool isStopped() const { return state_ == State::Stopped; }
 
@@ -62,6 +63,46 @@ public:
     void write(int station, const ModuleParameter& parameter, RawValue raw, WriteDone done);
     // A fixed-key command in its turn, as a write; `done(true, "done")`.
     void run(int station, FixedCommand command, WriteDone done);
+
+    // Whether a request was taken into the line's queue, and if not why.
+    enum class Queued { Yes, Full, LineDown, NoModule, Closing };
+    // What a write or a command came to, for a caller that answers another
+    // master with it.
+    struct WriteOutcome {
+        bool ok = false;
+        QString text;               // as write()'s and run()'s
+        TransactionResult failure;  // the request that failed
+        bool mismatch = false;      // answered, and read back otherwise
+    };
+    using WriteEnded = std::function<void(const WriteOutcome& outcome)>;
+    using Forwarded = std::function<void(const TransactionResult& result)>;
+    // As write() and run(); `done` is called only when the request was
+    // queued.
+    Queued writeParameter(int station, const ModuleParameter& parameter, RawValue raw,
+                          WriteEnded done);
+    Queued runCommand(int station, FixedCommand command, WriteEnded done);
+    // Another master's request (the station byte, then the PDU, without the
+    // CRC), sent as it was asked in the line's turn among the writes, and
+    // the module's reply or why none came (a port error once the line is
+    // lost or closing).
+    Queued forward(int station, const QByteArray& request, Forwarded done);
+    // How many more requests the queue takes now.
+    int queueRoom() const;
+
+    // For the Modbus TCP face, without a copy of every state.
+    bool isUp() const;
+    const ModuleState* module(int station) const;
+    // Whether the readings ask for every register of [address, address +
+    // count): the temperatures (and their hundredths where configured),
+    // the device temperature, the hardware ID, the relays' limits and the
+    // channels' enables.
+    bool polls(int station, quint16 address, int count) const;
+    // The module's own words for those registers as its last readings gave
+    // them (a write read back changes them); with `fresh`, only while each
+    // is younger than its reading's interval and time-outs. Nothing where
+    // one is not polled or not held.
+    std::optional<QList<quint16>> polledWords(int station, quint16 address, int count,
+                                              bool fresh) const;
 
     void setTrace(bool on) { trace_ = on; }
 
@@ -114,14 +155,25 @@ private:
     void armWake();
     void readSlow(const PolledPtr& m);
     void takeSlow(const PolledPtr& m, const SlowReading& reading, quint32 roundStart);
+    // The channels' enables, the last of the slow values.
+    void readEnables(const PolledPtr& m);
+    static bool showWritten(ModuleState& state, const ModuleParameter& parameter, RawValue raw);
     void readTemperatures(const PolledPtr& m);
     void takeTemperatures(const PolledPtr& m, const TemperatureReading& reading);
     // The module's reading has ended: up when it was answered, told, and on
     // to the next.
     void finishModule(const PolledPtr& m, const ReadingStatus& status);
     void takeWrite();
-    void queueWrite(Write w);
-    void takeCommand(const PolledPtr& m, FixedCommand command, WriteDone done);
+    Queued admit(int station) const;
+    Queued queueWrite(Write w);
+    void takeForward(const PolledPtr& m, Write w);
+    // A queued request that will never go: its caller is told why.
+    void fail(Write& w, const QString& why);
+    // A reading's or a forwarded read's words, for polledWords().
+    void keepWords(Polled& m, const QByteArray& request, const QByteArray& reply);
+    // How long a polled register's word counts as the module's own.
+    quint32 freshForMs(const Polled& m, quint16 address) const;
+    void takeCommand(const PolledPtr& m, FixedCommand command, WriteEnded done);
     void endWrite(bool ok, const TransactionResult& failure);
     // After a reading or a write: false when the line was lost or is
     // stopping, and nothing more of it is done.
@@ -154,6 +206,7 @@ private:
     std::unique_ptr<Round> round_;  // the round under way, if one is
     PolledPtr reading_;             // the module whose reading is on the line
     std::deque<Write> writes_;
+    QByteArray readingRequest_;  // the reading's request on the line
     bool trace_ = false;
     std::vector<std::function<void()>> stopDone_;
 };

@@ -1,6 +1,7 @@
 #include "gateway/metricspage.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <unordered_map>
@@ -123,12 +124,14 @@ Labels GatewayLabels(const GatewayState& state) {
 // The text of a line's series.
 struct LineTexts {
     QByteArray up;
+    QByteArray lateReplies;
     std::array<QByteArray, RoundHistogram::Bounds.size()> buckets;
     QByteArray infinity, sum, count;
 
     LineTexts(const GatewayState& state, const LineState& line) {
         const Labels labels = GatewayLabels(state).add("line", line.name);
         up = Series("tq7420_line_up", labels);
+        lateReplies = Series("tq7420_late_replies_total", labels);
         for (size_t i = 0; i < RoundHistogram::Bounds.size(); ++i)
             buckets[i] =
                 Series("tq7420_poll_round_seconds_bucket",
@@ -205,6 +208,7 @@ QString ModuleKey(const ModuleState& module) {
 }  // namespace metricstext
 
 using metricstext::Exposition;
+using metricstext::Labels;
 using metricstext::GatewayLabels;
 using metricstext::LineKey;
 using metricstext::LineTexts;
@@ -280,6 +284,12 @@ void LineFamilies(Exposition& page, const GatewayState& state,
     page.family("tq7420_line_up", "gauge", "Whether the line's port is open.");
     for (size_t l = 0; l < state.lines.size(); ++l)
         page.sample(texts[l]->up, state.lines[l].up ? "1" : "0");
+
+    page.family("tq7420_late_replies_total", "counter",
+                "Replies that came after their request had been given up, dropped rather than "
+                "taken as the answer to the next.");
+    for (size_t l = 0; l < state.lines.size(); ++l)
+        page.sample(texts[l]->lateReplies, Count(state.lines[l].lateReplies));
 
     page.family("tq7420_poll_round_seconds", "histogram",
                 "How long a round over every module of the line took.");
@@ -374,6 +384,69 @@ void MqttFamilies(Exposition& page, const GatewayState& state, const ServiceFact
     page.sample("tq7420_mqtt_dropped_total", GatewayLabels(state), Count(mqtt.droppedTotal));
 }
 
+void ModbusTcpFamilies(Exposition& page, const GatewayState& state,
+                       const ServiceFacts::ModbusTcp& modbus) {
+    page.family("tq7420_modbus_tcp_requests_total", "counter",
+                "Modbus TCP requests by function and how they were answered: from the readings "
+                "(cached), by the module in the line's turn (line), refused by the module "
+                "(module_exception) or by the gateway (exception_NN).");
+    for (const auto& [labels, count] : modbus.counts.requests)
+        page.sample(
+            "tq7420_modbus_tcp_requests_total",
+            GatewayLabels(state).with("function", labels.first).with("outcome", labels.second),
+            Count(count));
+    page.family("tq7420_modbus_tcp_cache_hits_total", "counter",
+                "Modbus TCP reads answered from the readings, with no transaction on the line.");
+    page.sample("tq7420_modbus_tcp_cache_hits_total", GatewayLabels(state),
+                Count(modbus.counts.cacheHits));
+    page.family("tq7420_modbus_tcp_line_seconds", "histogram",
+                "How long a Modbus TCP request that went to the module waited for its answer.");
+    const Labels labels = GatewayLabels(state);
+    const RoundHistogram& line = modbus.counts.lineSeconds;
+    for (size_t i = 0; i < RoundHistogram::Bounds.size(); ++i)
+        page.sample("tq7420_modbus_tcp_line_seconds_bucket",
+                    labels.with("le", QString::fromLatin1(Number(RoundHistogram::Bounds[i]))),
+                    Count(line.buckets[i]));
+    page.sample("tq7420_modbus_tcp_line_seconds_bucket", labels.with("le", QStringLiteral("+Inf")),
+                Count(line.count));
+    page.sample("tq7420_modbus_tcp_line_seconds_sum", labels, Number(line.sum));
+    page.sample("tq7420_modbus_tcp_line_seconds_count", labels, Count(line.count));
+}
+
+void FaceFamilies(Exposition& page, const GatewayState& state,
+                  const std::vector<FaceFacts>& faces) {
+    const auto labels = [&state](const FaceFacts& face) {
+        return GatewayLabels(state).with("listener", face.name);
+    };
+    page.family("tq7420_listener_connections", "gauge", "Connections the listener holds open now.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_connections", labels(face), Count(quint64(face.connections)));
+    page.family("tq7420_listener_connections_limit", "gauge",
+                "The most connections the listener holds at once.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_connections_limit", labels(face), Count(quint64(face.limit)));
+    page.family("tq7420_listener_accepted_total", "counter", "Connections taken.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_accepted_total", labels(face), Count(face.accepted));
+    page.family("tq7420_listener_refused_total", "counter",
+                "Connections refused at the limit or to keep descriptors for the lines.");
+    for (const FaceFacts& face : faces)
+        page.sample("tq7420_listener_refused_total", labels(face), Count(face.refused));
+    page.family("tq7420_listener_closed_total", "counter",
+                "Connections the listener closed, by why: idle, a request not complete in time, "
+                "evicted to make room.");
+    for (const FaceFacts& face : faces) {
+        page.sample("tq7420_listener_closed_total",
+                    labels(face).with("reason", QStringLiteral("idle")), Count(face.closedIdle));
+        page.sample("tq7420_listener_closed_total",
+                    labels(face).with("reason", QStringLiteral("timeout")),
+                    Count(face.closedTimeout));
+        page.sample("tq7420_listener_closed_total",
+                    labels(face).with("reason", QStringLiteral("evicted")),
+                    Count(face.closedEvicted));
+    }
+}
+
 }  // namespace
 
 MetricsPageWriter::MetricsPageWriter() : texts_(std::make_unique<Texts>()) {}
@@ -394,6 +467,8 @@ QByteArray MetricsPageWriter::page(const GatewayState& state, quint32 nowTick,
     LineFamilies(page, state, texts_->linesOf(state));
     ModuleFamilies(page, state, nowTick, texts_->modulesOf(state));
     if (facts.mqtt) MqttFamilies(page, state, *facts.mqtt);
+    if (facts.modbusTcp) ModbusTcpFamilies(page, state, *facts.modbusTcp);
+    FaceFamilies(page, state, facts.faces);
     QByteArray text = page.take();
     texts_->lastSize = text.size();
     return text;
@@ -405,14 +480,35 @@ QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const Service
 
 QByteArray Health::body() const {
     if (healthy) return QByteArrayLiteral("ok\n");
-    return "lines down: " + downLines.join(QStringLiteral(", ")).toUtf8() + '\n';
+    QByteArray text;
+    if (!downLines.isEmpty())
+        text += "lines down: " + downLines.join(QStringLiteral(", ")).toUtf8() + '\n';
+    if (!silentLines.isEmpty())
+        text += "lines not answering: " + silentLines.join(QStringLiteral(", ")).toUtf8() + '\n';
+    return text;
 }
+
+namespace {
+
+// An open line that has finished a round with none of its modules
+// answering its last reading.
+bool NothingAnswers(const LineState& line) {
+    if (line.modules.empty() || line.rounds.count == 0) return false;
+    return std::none_of(line.modules.begin(), line.modules.end(),
+                        [](const ModuleState& module) { return module.up; });
+}
+
+}  // namespace
 
 Health HealthOf(const GatewayState& state) {
     Health health;
-    for (const LineState& line : state.lines)
-        if (!line.up) health.downLines << line.name;
-    health.healthy = health.downLines.isEmpty();
+    for (const LineState& line : state.lines) {
+        if (!line.up)
+            health.downLines << line.name;
+        else if (NothingAnswers(line))
+            health.silentLines << line.name;
+    }
+    health.healthy = health.downLines.isEmpty() && health.silentLines.isEmpty();
     return health;
 }
 

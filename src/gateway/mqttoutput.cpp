@@ -45,8 +45,8 @@ void MqttOutput::stop(std::function<void()> done) {
 }
 
 ServiceFacts::Mqtt MqttOutput::facts() const {
-    return ServiceFacts::Mqtt{channel_.isConnected(), channel_.queueRows(),
-                              channel_.droppedTotal()};
+    return ServiceFacts::Mqtt{channel_.isConnected(), channel_.queueRows(), channel_.droppedTotal(),
+                              QString()};
 }
 
 void MqttOutput::moduleRead(const ModuleState& module) {

@@ -111,10 +111,12 @@ QString ServiceHelp() {
                "\n"
                "Keeps every TQ7420 module on every configured line polled (the lines side by\n"
                "side, the stations of a line in turn, a lost line reconnected with backoff)\n"
-               "and serves Prometheus metrics at http://LISTEN/metrics and a health check at\n"
-               "/healthz; with an [mqtt] table it also publishes every reading to an MQTT\n"
-               "broker (with Home Assistant discovery), queued on disk while the broker is\n"
-               "away. Runs in the foreground as a systemd service (Type=notify); the log\n"
+               "and serves Prometheus metrics at http://LISTEN/metrics, a health check at\n"
+               "/healthz and a status page at / (its facts as JSON at /api/state); with an\n"
+               "[mqtt] table it also publishes every reading to an MQTT broker (with Home\n"
+               "Assistant discovery), queued on disk while the broker is away, and with a\n"
+               "[modbus_tcp] table it answers Modbus TCP clients (SCADA, PLCs) for every\n"
+               "module. Runs in the foreground as a systemd service (Type=notify); the log\n"
                "goes to standard error, one line per event with journald's priority prefix.\n"
                "\n"
                "Options:\n") +
@@ -130,7 +132,8 @@ QString ServiceHelp() {
                "Exit codes:\n"
                "  0  stopped cleanly; --check-config: the configuration is valid\n"
                "  1  invalid configuration, or usage\n"
-               "  2  could not listen for metrics\n");
+               "  2  could not listen for metrics\n"
+               "  3  could not listen for Modbus TCP\n");
 }
 
 int CheckConfig(const QString& path, QTextStream& out, QTextStream& err) {

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "protocol/linetime.h"
+#include "protocol/replycheck.h"
 
 namespace tq {
 
@@ -21,8 +22,11 @@ using tq::SilenceUs;
 // characters is the RTU rule, but USB adapters hand bytes over in coarse
 // chunks, so never less than this.
 inline constexpr int MinInterCharacterTimeoutMs = 50;
-// Added to the line time of request and reply for the module to answer.
-inline constexpr int ReplyAllowanceMs = 200;
+// Added to the line time of request and reply for the module to answer:
+// what the window itself allows (protocol/replycheck.h, NoReplyWaitMs), its
+// turn-round for the module and its own reply chain, so that a module the
+// window hears in time is heard by the tool and the gateway too.
+inline constexpr int ReplyAllowanceMs = ModuleTurnRoundMs + ReplyChainMs;
 
 // max(3.5 characters, 50 ms), rounded up to whole ms (the silence, which is
 // never fixed where 3.5 characters come near 50 ms).

@@ -24,6 +24,8 @@ bool ModuleLink::open(const LineSettings& line, QString* error) {
     }
     reason_.clear();
     engine_.setBaud(line.baud);
+    // Whatever another program asked before may still be answered.
+    engine_.settleAfterOpening();
     return true;
 }
 

@@ -35,6 +35,7 @@ public:
     const QString& label() const { return label_; }
 
     TransactionEngine& engine() { return engine_; }
+    const TransactionEngine& engine() const { return engine_; }
 
 private:
     SerialLibrary& library_;

@@ -67,7 +67,7 @@ bool SerialTransport::open(const LineSettings& line, QString* error) {
         library_.setRts(port_, 1) != 0)
         return fail(QStringLiteral("the port refuses its control lines"));
     library_.setWriteTimeout(port_, kWriteTimeoutMs);
-    if (library_.setArrivalNotifier(port_, [this] { emit arrived(); }) != 0)
+    if (notices_ && library_.setArrivalNotifier(port_, [this] { emit arrived(); }) != 0)
         return fail(QStringLiteral("the port gives no notice of arrivals"));
     return true;
 }
@@ -77,6 +77,16 @@ void SerialTransport::close() {
     library_.setArrivalNotifier(port_, {});
     library_.close(port_);
     open_ = false;
+}
+
+void SerialTransport::setArrivalNotices(bool on) {
+    if (on == notices_) return;
+    notices_ = on;
+    if (!open_) return;
+    if (on)
+        library_.setArrivalNotifier(port_, [this] { emit arrived(); });
+    else
+        library_.setArrivalNotifier(port_, {});
 }
 
 QByteArray SerialTransport::takeArrived() {

@@ -29,11 +29,13 @@ public:
     QByteArray takeArrived() override;
     bool write(const QByteArray& frame) override;
     int extraLatencyMs() const override;
+    void setArrivalNotices(bool on) override;
 
 private:
     SerialLibrary& library_;
     int port_;
     bool open_ = false;
+    bool notices_ = false;
     LineSettings line_;
 };
 

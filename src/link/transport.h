@@ -22,6 +22,11 @@ public:
     // Milliseconds that every wait for a reply allows on top (a device
     // server's network); 0 for a local line.
     virtual int extraLatencyMs() const { return 0; }
+    // Whether arrived() is wanted at once. Without, what arrives waits for
+    // the next takeArrived(), and a backend may leave its device alone till
+    // then: a line of noise costs a wake a look, not a wake a byte. A
+    // transport that cannot hold back keeps telling.
+    virtual void setArrivalNotices(bool on) { Q_UNUSED(on); }
 
 signals:
     // Bytes may have arrived; takeArrived() returns them.

@@ -1,7 +1,10 @@
 #include "module/configdump.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <vector>
 
 namespace tq {
 
@@ -15,6 +18,50 @@ QString Quoted(const QString& text) {
         out += c;
     }
     return out + QLatin1Char('"');
+}
+
+// A key that an object of well-formed JSON holds twice, and the key of that
+// object ("" at the top). A parser keeps one of the two silently, so a dump
+// edited by hand could restore a value that its reader never saw.
+struct DuplicateKey {
+    QString key;
+    QString within;
+};
+
+std::optional<DuplicateKey> FirstDuplicateKey(const QByteArray& json) {
+    struct Level {
+        bool object = false;
+        bool expectKey = false;
+        QString name;  // the key this object or array is the value of
+        QSet<QString> keys;
+    };
+    std::vector<Level> levels;
+    QString lastKey;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            levels.push_back({c == '{', c == '{', lastKey, {}});
+            lastKey.clear();
+        } else if (c == '}' || c == ']') {
+            if (!levels.empty()) levels.pop_back();
+        } else if (c == ',' && !levels.empty()) {
+            levels.back().expectKey = levels.back().object;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json[i] != '"'; ++i)
+                if (json[i] == '\\') ++i;
+            if (levels.empty() || !levels.back().expectKey) continue;
+            // The key as the parser reads it, escapes and all.
+            const QByteArray quoted = '[' + json.mid(start, i - start + 1) + ']';
+            const QString key = QJsonDocument::fromJson(quoted).array().at(0).toString();
+            Level& level = levels.back();
+            level.expectKey = false;
+            if (level.keys.contains(key)) return DuplicateKey{key, level.name};
+            level.keys.insert(key);
+            lastKey = key;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -65,6 +112,13 @@ std::optional<ConfigDump> ReadConfigDump(const QByteArray& bytes, QString* error
         return fail(QStringLiteral("not JSON: %1 at offset %2")
                         .arg(parseError.errorString())
                         .arg(parseError.offset));
+    }
+    if (const auto twice = FirstDuplicateKey(bytes)) {
+        at(Kind::BadField, twice->key);
+        return fail(
+            twice->within.isEmpty()
+                ? QStringLiteral("\"%1\" is given twice").arg(twice->key)
+                : QStringLiteral("\"%1\" is given twice in \"%2\"").arg(twice->key, twice->within));
     }
     at(Kind::NotConfiguration);
     if (!doc.isObject()) return fail(QStringLiteral("not a JSON object"));

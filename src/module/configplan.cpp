@@ -34,6 +34,14 @@ ConfigDump DumpOfValues(const ParameterValues& values, int model, const QDateTim
     return dump;
 }
 
+QList<ModuleParameter> UnrestorableParameters(const ParameterValues& values, int model) {
+    QList<ModuleParameter> found;
+    for (const ModuleParameter& p : ConfigurationParameters())
+        if (values.contains(p.name) && OutsideWritableRange(p, values.value(p.name), model))
+            found << p;
+    return found;
+}
+
 QList<ParameterChange> DifferencesOf(const ConfigDump& dump, const ParameterValues& values) {
     QList<ParameterChange> changes;
     for (const auto& [name, fileValue] : dump.parameters) {

@@ -27,6 +27,10 @@ QList<ModuleParameter> ParametersOf(const ConfigDump& dump);
 
 // A dump of the values read by DumpReadParameters(), at `time`.
 ConfigDump DumpOfValues(const ParameterValues& values, int model, const QDateTime& time);
+// The configuration parameters among `values` that hold a value outside
+// their writable range (OutsideWritableRange): a dump of them could not be
+// restored, so none is made.
+QList<ModuleParameter> UnrestorableParameters(const ParameterValues& values, int model);
 
 struct ParameterChange {
     ModuleParameter parameter;

@@ -157,11 +157,18 @@ bool IsSensorError(const ModuleParameter& p, RawValue raw) {
                                                        : raw == SensorErrorTenths;
 }
 
-QString DisplayText(const ModuleParameter& p, RawValue raw, int model) {
-    if (IsSensorError(p, raw)) return SensorErrorText();
+QString SensorErrorText(Language language) {
+    return language == Language::English ? QStringLiteral("error") : SensorErrorText();
+}
+
+QString DisplayText(const ModuleParameter& p, RawValue raw, int model, Language language) {
+    if (IsSensorError(p, raw)) return SensorErrorText(language);
     if (p.id == RegisterId::RelaySwitch) return raw ? QStringLiteral("on") : QStringLiteral("off");
     if (HasListTexts(p.id)) {
-        const std::optional<QString> text = ListText(p.id, static_cast<int>(raw), model);
+        const int code = static_cast<int>(raw);
+        const std::optional<QString> text = language == Language::English
+                                                ? ListName(p.id, code, model)
+                                                : ListText(p.id, code, model);
         if (!text) return QString::number(raw);
         return QStringLiteral("%1 (%2)").arg(*text).arg(raw);
     }
@@ -186,7 +193,40 @@ std::optional<RawValue> FromJsonNumber(const ModuleParameter& p, double number, 
         &error);
 }
 
-QString AcceptedValues(const ModuleParameter& p, int model) {
+namespace {
+
+// The codes a list takes, in its order, for a message: ": #0..#7, #10, #11",
+// or a model's input-type codes ("; TQ7420R's codes: #0, #1, #11, #12"),
+// which need not run on.
+QString CodesText(const ModuleParameter& p, int model) {
+    QList<int> codes;
+    const qsizetype count = ListTexts(p.id, model).size();
+    for (int i = 0; i < count; ++i) {
+        const int code = p.id == RegisterId::InputType ? InputTypeCodeAt(model, i) : i;
+        if (p.id == RegisterId::BaudCode && (code == kBaud43000 || code == kBaud56000)) continue;
+        codes << code;
+    }
+    // Runs of three or more as "#a..#b".
+    QStringList pieces;
+    for (qsizetype i = 0; i < codes.size();) {
+        qsizetype end = i;
+        while (end + 1 < codes.size() && codes[end + 1] == codes[end] + 1) ++end;
+        if (end - i >= 2) {
+            pieces << QStringLiteral("#%1..#%2").arg(codes[i]).arg(codes[end]);
+        } else {
+            for (qsizetype k = i; k <= end; ++k) pieces << QStringLiteral("#%1").arg(codes[k]);
+        }
+        i = end + 1;
+    }
+    const QString list = pieces.join(QStringLiteral(", "));
+    if (p.id == RegisterId::InputType)
+        return QStringLiteral("; %1's codes: %2").arg(ModelName(model), list);
+    return QStringLiteral(": %1").arg(list);
+}
+
+}  // namespace
+
+QString AcceptedValues(const ModuleParameter& p, int model, bool codes) {
     if (p.id == RegisterId::RelaySwitch) return QStringLiteral("on, off");
     if (HasListTexts(p.id)) {
         if (p.id == RegisterId::InputType && model < 0)
@@ -205,7 +245,8 @@ QString AcceptedValues(const ModuleParameter& p, int model) {
         return texts.join(QStringLiteral(", ")) +
                (namesDiffer ? QStringLiteral("; by name ") + names.join(QStringLiteral(", "))
                             : QString()) +
-               QStringLiteral(" (or #N for a raw code)");
+               QStringLiteral(" (or #N for a raw code") +
+               (codes ? CodesText(p, model) : QString()) + QLatin1Char(')');
     }
     const Range r = RangeOf(p);
     if (EncodingOf(p) == Encoding::SignedTenths)
@@ -219,6 +260,13 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
         if (error)
             *error = QStringLiteral("%1: '%2' is not accepted; accepted: %3")
                          .arg(p.name, text, AcceptedValues(p, model));
+        return std::nullopt;
+    };
+    // A code the list lacks: the codes it has, the model's for input types.
+    const auto refuseCode = [&]() -> std::optional<RawValue> {
+        if (error)
+            *error = QStringLiteral("%1: '%2' is not accepted; accepted: %3")
+                         .arg(p.name, text, AcceptedValues(p, model, true));
         return std::nullopt;
     };
     if (!p.writable) {
@@ -237,13 +285,13 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
             const QString digits = t.mid(1);
             if (!ReadsAsWholeNumber(digits) || digits.contains(QLatin1Char('-'))) return refuse();
             const auto n = ScaledRoundHalfEven(digits, 0, 0, 255);
-            if (!n) return refuse();
+            if (!n) return model < 0 && p.id == RegisterId::InputType ? refuse() : refuseCode();
             code = static_cast<int>(*n);
             // A code must still be one that the list (or the model) has.
             const bool known = p.id == RegisterId::InputType && model < 0
                                    ? true
                                    : ListText(p.id, *code, model).has_value();
-            if (!known) return refuse();
+            if (!known) return refuseCode();
         } else {
             if (p.id == RegisterId::InputType && model < 0) return refuse();
             code = ListCodeOf(p.id, t, model);
@@ -262,9 +310,110 @@ std::optional<RawValue> ParseValue(const ModuleParameter& p, const QString& text
     return *value;
 }
 
+std::optional<QString> RoundedTo(const ModuleParameter& p, const QString& text, RawValue raw) {
+    if (HasListTexts(p.id) || p.id == RegisterId::RelaySwitch) return std::nullopt;
+    const int scale = EncodingOf(p) == Encoding::SignedTenths ? 1 : 0;
+    // The typed digits at six places more than the module keeps, against the value kept.
+    constexpr int kFiner = 6;
+    constexpr qint64 kFinerFactor = 1000000;
+    constexpr qint64 kBound = qint64(1) << 50;
+    const auto exact = ScaledRoundHalfEven(text.trimmed(), scale + kFiner, -kBound, kBound);
+    if (!exact || *exact == raw * kFinerFactor) return std::nullopt;
+    return NumberText(p, raw);
+}
+
+namespace {
+
+// A value as ParseValue takes it back: a list code as "#N", a number in
+// its unit, a relay switch by its word.
+QString TypedText(const ModuleParameter& p, RawValue raw) {
+    if (p.id == RegisterId::RelaySwitch) return raw ? QStringLiteral("on") : QStringLiteral("off");
+    if (HasListTexts(p.id)) return QStringLiteral("#%1").arg(raw);
+    return NumberText(p, raw);
+}
+
+bool CanBeWritten(const ModuleParameter& p, RawValue raw, int model) {
+    // Outside the register's 16 bits no text of it is one.
+    if (raw < -32768 || raw > 65535) return false;
+    return ParseValue(p, TypedText(p, raw), model, nullptr).has_value();
+}
+
+// "-12.8" as a person reads it: "−12.8".
+QString WithMinusSign(QString text) {
+    if (text.startsWith(QLatin1Char('-'))) text[0] = QChar(0x2212);
+    return text;
+}
+
+}  // namespace
+
+QString WritableRangeText(const ModuleParameter& p, int model) {
+    if (p.id == RegisterId::RelaySwitch) return QStringLiteral("on, off");
+    if (!HasListTexts(p.id)) {
+        const Range r = RangeOf(p);
+        if (EncodingOf(p) == Encoding::SignedTenths)
+            return WithMinusSign(FormatTenths(r.min)) + QStringLiteral("..") +
+                   WithMinusSign(FormatTenths(r.max));
+        return WithMinusSign(QString::number(r.min)) + QStringLiteral("..") +
+               WithMinusSign(QString::number(r.max));
+    }
+    // The codes a list takes, runs of them as "#first..#last".
+    QStringList runs;
+    for (int code = 0; code <= 255; ++code) {
+        if (!CanBeWritten(p, code, model)) continue;
+        int last = code;
+        while (last < 255 && CanBeWritten(p, last + 1, model)) ++last;
+        runs << (last == code ? QStringLiteral("#%1").arg(code)
+                              : QStringLiteral("#%1..#%2").arg(code).arg(last));
+        code = last;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+std::optional<QString> OutsideWritableRange(const ModuleParameter& p, RawValue raw, int model) {
+    if (!p.writable || !p.readable || IsSensorError(p, raw) || CanBeWritten(p, raw, model))
+        return std::nullopt;
+    return QStringLiteral("outside ") + WritableRangeText(p, model);
+}
+
 quint16 RegisterWord(const ModuleParameter& p, RawValue raw) {
     if (EncodingOf(p) == Encoding::SignedTenths) return TenthsWord(static_cast<qint16>(raw));
     return static_cast<quint16>(raw);
+}
+
+std::optional<RawValue> ValueOfWord(const ModuleParameter& p, quint16 word, int model,
+                                    QString* error) {
+    QString text;
+    switch (EncodingOf(p)) {
+        case Encoding::SignedTenths:
+            text = FormatTenths(static_cast<qint16>(word));
+            break;
+        case Encoding::ListCode:
+            // High byte 00, low byte the code: anything else is no code.
+            text = word > 0xFF ? QStringLiteral("#%1").arg(word, 4, 16, QLatin1Char('0'))
+                               : QStringLiteral("#%1").arg(word);
+            break;
+        case Encoding::SwitchState:
+            text = word == 1   ? QStringLiteral("on")
+                   : word == 0 ? QStringLiteral("off")
+                               : QString::number(word);
+            break;
+        default:
+            text = QString::number(word);
+    }
+    return ParseValue(p, text, model, error);
+}
+
+std::optional<ModuleParameter> ParameterAt(quint16 address) {
+    for (const ModuleParameter& p : ModuleParameters()) {
+        const RegisterGroup& group = Register(p.id);
+        if (group.registersPerItem != 1) continue;
+        // A group whose items share one register lays them out as its block does.
+        const quint16 at = group.stride == 0 && group.blockRegisters > 0
+                               ? quint16(group.address + p.index)
+                               : RegisterAddress(p.id, p.index);
+        if (at == address) return p;
+    }
+    return std::nullopt;
 }
 
 QString ModelLetter(int model) {

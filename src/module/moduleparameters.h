@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/language.h"
 #include "protocol/registermap.h"
 
 namespace tq {
@@ -46,8 +47,12 @@ bool IsSensorError(const ModuleParameter& parameter, RawValue raw);
 
 // The value as the window shows it: list values as "text (code)" (input
 // types as the bare code without a model), tenths as "0.0", hundredths as
-// "0.00", a sensor error as "错误".
-QString DisplayText(const ModuleParameter& parameter, RawValue raw, int model);
+// "0.00", a sensor error as "错误". In English a list value is its ASCII name
+// ("on (1)", "none (0)", "pt100-3wire (0)") and a sensor error "error".
+QString DisplayText(const ModuleParameter& parameter, RawValue raw, int model,
+                    Language language = Language::Chinese);
+// A sensor error's text in `language`: "错误" or "error".
+QString SensorErrorText(Language language);
 // The value as a JSON number in its unit ("5", "30.0", "-1.5", "23.45"), or
 // null for a sensor error (a number field stays a number or nothing, so that
 // a script's reader keeps its type; parameterjson.h says why beside it).
@@ -60,12 +65,41 @@ std::optional<RawValue> FromJsonNumber(const ModuleParameter& parameter, double 
 // to even. Nothing with `error` naming the parameter and the accepted range when it does not fit.
 std::optional<RawValue> ParseValue(const ModuleParameter& parameter, const QString& text, int model,
                                    QString* error);
+// When a typed number holds more than the module keeps (offset1 0.15: the
+// module holds tenths), the value it became ("0.2"), so that the rounding is
+// said; nothing when the value is kept as typed, and for list values.
+std::optional<QString> RoundedTo(const ModuleParameter& parameter, const QString& text,
+                                 RawValue raw);
 // The accepted values, for messages and help ("1..254", "-12.8..12.7",
 // "300, 600, ... (or #0..#11)").
-QString AcceptedValues(const ModuleParameter& parameter, int model);
+// With `codes` a list's codes are named too ("(or #N for a raw code: #0..#2)",
+// a model's input-type codes one by one), for a code that was refused.
+QString AcceptedValues(const ModuleParameter& parameter, int model, bool codes = false);
+
+// The values a parameter can be written with (what set and a restore
+// accept), for a note: "−12.8..12.7", "1..254" or list codes "#0..#7,
+// #10..#11"; with a real minus sign, as a person reads it.
+QString WritableRangeText(const ModuleParameter& parameter, int model);
+// "outside −12.8..12.7" for a value the module holds that the parameter
+// cannot be written with: set and restore refuse it, so a dump holding it
+// could not be restored. A module may hold one legally (the window's
+// single offset write is not bounded: 50.0). Nothing for a value that can
+// be written, a sensor error, or a parameter that is not written.
+std::optional<QString> OutsideWritableRange(const ModuleParameter& parameter, RawValue raw,
+                                            int model);
 
 // The register word that a single write sends for the value.
 quint16 RegisterWord(const ModuleParameter& parameter, RawValue raw);
+// The value a register word written by another master stands for, checked
+// as ParseValue checks a typed one (the range, the list and its codes, a
+// register that is only read); nothing with `error` naming the parameter
+// and what it accepts when it does not fit.
+std::optional<RawValue> ValueOfWord(const ModuleParameter& parameter, quint16 word, int model,
+                                    QString* error);
+// The one-register parameter whose register is `address`, the items of a
+// group laid out as its block access lays them (the eight input types from
+// 0x00DC); nothing where no parameter has that register to itself.
+std::optional<ModuleParameter> ParameterAt(quint16 address);
 
 // Model letters: "R", "P", "K" for the models of inputtypes.h.
 QString ModelLetter(int model);

@@ -96,6 +96,15 @@ std::array<std::optional<double>, ChannelCount> TemperatureReading::degrees() co
     return values;
 }
 
+std::array<std::optional<bool>, ChannelCount> EnableReading::enabled() const {
+    // The list's code for "on" (listtexts: "off", "on").
+    constexpr RawValue On = 1;
+    std::array<std::optional<bool>, ChannelCount> on{};
+    for (int c = 0; c < ChannelCount; ++c)
+        if (channels[c].isRead()) on[c] = channels[c].raw == On;
+    return on;
+}
+
 // One reading in progress: its requests, each with the values its reply
 // gives, and the next to go.
 struct ModuleReader::Job {
@@ -197,6 +206,17 @@ void ModuleReader::readRelayLimits(int relay, SlowDone done) {
     const auto station = static_cast<quint8>(session_.station());
     job->single(station, RegisterId::RelayUpperLimit, relay, &reading->relays[relay].upper);
     job->single(station, RegisterId::RelayLowerLimit, relay, &reading->relays[relay].lower);
+    Finish(*job, reading, std::move(done));
+    next(job);
+}
+
+void ModuleReader::readEnables(EnablesDone done) {
+    auto reading = std::make_shared<EnableReading>();
+    auto job = std::make_shared<Job>();
+    Job::Request& block =
+        job->block(static_cast<quint8>(session_.station()), RegisterId::ChannelEnable);
+    for (int c = 0; c < ChannelCount; ++c)
+        Job::into(block, RegisterId::ChannelEnable, c, &reading->channels[c]);
     Finish(*job, reading, std::move(done));
     next(job);
 }

@@ -104,6 +104,15 @@ struct SlowReading {
     ReadingStatus status;
 };
 
+// Whether each channel is enabled (its list code 1), read in one block.
+struct EnableReading {
+    std::array<ModuleValue, ChannelCount> channels{};
+    ReadingStatus status;
+
+    // Each channel's enable; nothing where it did not come.
+    std::array<std::optional<bool>, ChannelCount> enabled() const;
+};
+
 // Reads a module's temperatures and slow values through its session, one
 // request at a time in the session's station, the requests of a reading
 // planned from the register map: a block read per temperature block, one
@@ -114,6 +123,7 @@ class ModuleReader : public QObject {
 public:
     using TemperaturesDone = std::function<void(const TemperatureReading& reading)>;
     using SlowDone = std::function<void(const SlowReading& reading)>;
+    using EnablesDone = std::function<void(const EnableReading& reading)>;
 
     explicit ModuleReader(ModuleSession& session, QObject* parent = nullptr);
     ~ModuleReader() override;
@@ -124,6 +134,8 @@ public:
     void readSlow(SlowDone done);
     // One relay's two limits (0..3), the rest of the reading not read.
     void readRelayLimits(int relay, SlowDone done);
+    // The eight channels' enables, in the group's block read.
+    void readEnables(EnablesDone done);
 
     ModuleSession& session() { return session_; }
 

@@ -38,8 +38,9 @@ void TerminationSignal::install() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    // A hang-up (the terminal closed, the ssh session dropped) would
+    // otherwise end the program wherever it is, a write half made.
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
 
 void TerminationSignal::markRequested() {

@@ -21,6 +21,10 @@ bool RefusesUser(const QString& device);
 // Brings in bytes that have arrived but not yet been read by the event
 // loop; true when the device has hung up.
 bool PullArrived(QSerialPort& serial);
+// Whether PullArrived() brings in all that the driver holds, so that a port
+// whose arrivals nobody is told of can leave its bytes in the driver until
+// it is read.
+bool PullsFromDriver();
 
 // Writes what the driver takes at once, past QSerialPort's buffer, when
 // nothing waits ahead of it; the bytes written (0 when the system has no

@@ -23,6 +23,10 @@ bool RefusesUser(const QString& device) {
     return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
+bool PullsFromDriver() {
+    return true;
+}
+
 bool PullArrived(QSerialPort& serial) {
     // QSerialPort only fills its buffer from the event loop; a look at the
     // descriptor that cannot block takes in what came since the last turn.

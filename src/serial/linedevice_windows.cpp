@@ -22,6 +22,12 @@ bool PullArrived(QSerialPort&) {
     return false;
 }
 
+// Bytes come in through QSerialPort's overlapped reads alone: they are taken
+// in as they come.
+bool PullsFromDriver() {
+    return false;
+}
+
 // Writes go through QSerialPort's overlapped writes.
 qint64 WriteAtOnce(QSerialPort&, const char*, qint64) {
     return 0;

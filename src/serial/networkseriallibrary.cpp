@@ -1,5 +1,6 @@
 #include "serial/networkseriallibrary.h"
 
+#include "platform/descriptorlimit.h"
 #include "serial/global.h"
 #include "serial/localwait.h"
 #include "serial/portreason.h"
@@ -82,6 +83,9 @@ int NetworkSerialLibrary::open(int port) {
             reasons_[port] = PortReason::nameNotFound();
         else if (l.socketError() == QAbstractSocket::SocketTimeoutError)
             reasons_[port] = PortReason::timedOut(NetworkConnectTimeoutMs);
+        else if (l.socketError() == QAbstractSocket::SocketResourceError &&
+                 Descriptors::exhausted())
+            reasons_[port] = PortReason::tooManyOpenFiles();
         else
             reasons_[port] = l.failure().toLower();
         const QString why =

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "platform/descriptorlimit.h"
+
 namespace tq::PortReason {
 
 QString permissionDenied(const QString& device) {
@@ -38,6 +40,13 @@ QString deviceWentAway() {
 
 QString serverClosed() {
     return QStringLiteral("the server closed the connection");
+}
+
+QString tooManyOpenFiles() {
+    const auto limit = Descriptors::limit();
+    return limit ? QStringLiteral("too many open files (the limit of %1 descriptors is reached)")
+                       .arg(*limit)
+                 : QStringLiteral("too many open files");
 }
 
 }  // namespace tq::PortReason

@@ -26,6 +26,9 @@ QString nameNotFound();
 // closed; a device server that closed the connection.
 QString deviceWentAway();
 QString serverClosed();
+// The process holds as many files as it may: "too many open files (the
+// limit of N descriptors is reached)".
+QString tooManyOpenFiles();
 
 // The process other than this one that holds `device` open, as
 // "NAME (pid N)"; empty when the system does not say (no /proc, or it is

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "serial/devicelock.h"
 #include "serial/portreason.h"
 
 namespace tq::PortReason {
@@ -58,8 +59,12 @@ QString OpenFileHolder(const QString& device) {
 
 QString DeviceHolder(const QString& device) {
 #ifdef Q_OS_LINUX
-    // The lock names who took the line; the open files may also show a
-    // program that only watches it (the simulator on its own terminal).
+    // The device's own lock names who took it, whatever path it was opened
+    // by; a UUCP lock file names a program that keeps only that; the open
+    // files may also show a program that only watches the device (the
+    // simulator on its own terminal).
+    if (const QString holder = ProcessText(DeviceLock::FlockHolder(device)); !holder.isEmpty())
+        return holder;
     const QString locked = LockFileHolder(device);
     return locked.isEmpty() ? OpenFileHolder(device) : locked;
 #else

@@ -1,7 +1,10 @@
 #include "serial/qtseriallibrary.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
+#include "platform/descriptorlimit.h"
+#include "serial/devicelock.h"
 #include "serial/global.h"
 #include "serial/linedevice.h"
 #include "serial/portreason.h"
@@ -99,6 +102,10 @@ std::optional<QSerialPort::FlowControl> flowControlOf(int flow) {
 
 QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
 
+qint64 QtSerialLibrary::HoldBytes(bool told) {
+    return told || !LineDevice::PullsFromDriver() ? ReadHoldBytes : QuietHoldBytes;
+}
+
 QtSerialLibrary::~QtSerialLibrary() = default;
 
 QtSerialLibrary::Line* QtSerialLibrary::find(int port) const {
@@ -139,8 +146,19 @@ int QtSerialLibrary::open(int port) {
         return failed(port, Error::NoDevice, NoSuchDevice);
     }
     auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(device);
+    // By the device's own path: QSerialPort keys its UUCP lock file by the
+    // name it is given (in /run/lock where that is writable), and a
+    // symbolic link's name would leave the device itself unlocked.
+    const QString real = QFileInfo(device).canonicalFilePath();
+    serial->setPortName(real.isEmpty() ? device : real);
     if (!serial->open(QIODevice::ReadWrite)) {
+        // With every descriptor taken, QSerialPort cannot make its lock
+        // file and says "permission": the bound is the reason to give.
+        if (Descriptors::exhausted()) {
+            reasons_[port] = PortReason::tooManyOpenFiles();
+            failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, reasons_[port]);
+            return failed(port, Error::Other, OpenFailed);
+        }
         failures_[port] = QStringLiteral("%1 does not open: %2").arg(device, serial->errorString());
         const Error error = openErrorOf(*serial, device);
         switch (error) {
@@ -158,11 +176,19 @@ int QtSerialLibrary::open(int port) {
         }
         return failed(port, error, error == Error::PermissionDenied ? NotPermitted : OpenFailed);
     }
+    // The lock on the device itself: another program here that opened it
+    // by any path holds it already.
+    if (!DeviceLock::Take(*serial)) {
+        serial->close();
+        failures_[port] = QStringLiteral("%1 does not open: another program holds it").arg(device);
+        reasons_[port] = PortReason::busy({});  // the holder when asked for
+        return failed(port, Error::Busy, OpenFailed);
+    }
     QSerialPort* raw = serial.get();
     QObject::connect(
         raw, &QSerialPort::errorOccurred, raw,
         [this, port, raw](QSerialPort::SerialPortError error) { onError(port, raw, error); });
-    raw->setReadBufferSize(ReadHoldBytes);
+    raw->setReadBufferSize(HoldBytes(false));  // until someone asks to be told
     QObject::connect(raw, &QSerialPort::readyRead, raw, [raw] { keepNewest(*raw); });
     auto line = std::make_unique<Line>();
     line->serial = std::move(serial);
@@ -239,8 +265,12 @@ int QtSerialLibrary::read(int port, char* buffer, int length) {
     if (!line) return NotOpen;
     if (line->lost || length <= 0) return 0;
     QSerialPort& serial = *line->serial;
-    const bool hungUp = serial.bytesAvailable() == 0 && LineDevice::PullArrived(serial);
+    // A quiet port's bytes wait in the driver: all of them, in one piece.
+    const bool quiet = !line->arrival && LineDevice::PullsFromDriver();
+    if (quiet) serial.setReadBufferSize(ReadHoldBytes);
+    const bool hungUp = (quiet || serial.bytesAvailable() == 0) && LineDevice::PullArrived(serial);
     const qint64 n = serial.isOpen() ? serial.read(buffer, length) : 0;
+    if (quiet && serial.isOpen()) serial.setReadBufferSize(QuietHoldBytes);
     if (hungUp) markLost(*line);
     return n > 0 ? static_cast<int>(n) : 0;
 }
@@ -296,9 +326,12 @@ int QtSerialLibrary::setArrivalNotifier(int port, std::function<void()> notify) 
     Line* line = find(port);
     if (!line) return NotOpen;
     QObject::disconnect(line->arrival);
+    line->arrival = {};
+    const bool told = static_cast<bool>(notify);
+    if (!line->lost) line->serial->setReadBufferSize(HoldBytes(told));
     // readyRead comes once the event loop has taken the bytes in, so the
     // next read() finds them.
-    if (notify)
+    if (told)
         line->arrival = QObject::connect(line->serial.get(), &QSerialPort::readyRead,
                                          line->serial.get(), std::move(notify));
     return Ok;

@@ -26,7 +26,9 @@ std::optional<QSerialPort::FlowControl> flowControlOf(int flow);
 // The serial library on QSerialPort: port n is the device that the port map
 // gives for "COM" followed by n. Reads return at once with what the event
 // loop (or a non-blocking look at the device) has brought in; writes wait for
-// the bytes to leave, bounded by the port's write time-out.
+// the bytes to leave, bounded by the port's write time-out. An open device
+// is this program's alone (devicelock.h): one that another program here
+// holds, by whatever path, fails as busy.
 //
 // A device that goes away while open (an unplugged USB adapter, a
 // pseudo-terminal whose other end closed) is closed underneath and the port
@@ -37,6 +39,10 @@ std::optional<QSerialPort::FlowControl> flowControlOf(int flow);
 // A pseudo-terminal opens like any port: it has no modem lines and no
 // framing (the kernel keeps it at 8 data bits without parity), so refusals
 // of DTR, RTS, data bits, parity and stop bits count as success there.
+//
+// Bytes are taken in as they come only while the port has an arrival
+// notifier; without one they wait in the driver (whose buffer holds
+// seconds of a line) for the next read.
 class QtSerialLibrary final : public SerialLibrary {
 public:
     // Failure results; 0 is success.
@@ -56,6 +62,11 @@ public:
     // and the port object takes up to 1024 a tick, so this never drops a
     // reply that is read in time.
     static constexpr qint64 ReadHoldBytes = 4096;
+    // What QSerialPort takes in by itself for a port whose arrivals nobody
+    // is told of: one byte, after which the device is left alone until the
+    // next read, which takes what waits in the driver in one piece. A line
+    // of noise then costs a wake a read, not a wake a byte.
+    static constexpr qint64 QuietHoldBytes = 1;
     // The total write time-out of a port that nobody has set one for.
     static constexpr qint32 DefaultWriteTimeoutMs = 1000;
 
@@ -100,6 +111,10 @@ private:
     QSerialPort* live(int port) const;
     void onError(int port, QSerialPort* serial, QSerialPort::SerialPortError error);
     void markLost(Line& line);
+    // What QSerialPort may hold of a port whose arrivals someone is told of
+    // (`told`) or not: ReadHoldBytes, or QuietHoldBytes where the driver's
+    // bytes can be pulled in at a read.
+    static qint64 HoldBytes(bool told);
     // Drops the oldest bytes once the held bytes reach ReadHoldBytes.
     static void keepNewest(QSerialPort& serial);
 

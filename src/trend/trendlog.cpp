@@ -135,7 +135,17 @@ void TrendLogSeries::sortByTime() {
     for (auto& column : values) permute(column);
 }
 
+int TrendLogSeries::NoteKindsOf(QByteArrayView note) {
+    int kinds = 0;
+    if (note.contains(QByteArrayView("port lost"))) kinds |= 1 << int(NoteKind::PortLost);
+    if (note.contains(QByteArrayView("reconnected"))) kinds |= 1 << int(NoteKind::Reconnected);
+    if (note.contains(QByteArrayView("no reply"))) kinds |= 1 << int(NoteKind::NoReply);
+    return kinds;
+}
+
 void TrendLogSeries::prepare() {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const Note& a, const Note& b) { return a.timeMs < b.timeMs; });
     sortByTime();
     findGap();
     for (int c = 0; c < ChannelCount; ++c) {
@@ -176,6 +186,13 @@ void TrendLogSeries::findGap() {
         usual = steps[steps.size() / 2];
     }
     gapMs = std::max(ShortestGapMs, usual * GapFactor);
+}
+
+bool TrendLogSeries::answered() const {
+    for (const std::vector<float>& channel : values)
+        for (float v : channel)
+            if (v == v) return true;  // not NaN: a reading or a sensor error
+    return false;
 }
 
 qint64 TrendLog::rows() const {

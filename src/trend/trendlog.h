@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -28,11 +29,27 @@ struct TrendLogSeries {
     std::array<std::vector<float>, ChannelCount> values;
     // A channel read in hundredths somewhere in the file ("23.45").
     std::array<bool, ChannelCount> hundredths{};
+    // The notes of a log that tell of the line, each where a run of rows
+    // with it begins (a silent station's every row says "no reply": one
+    // mark for the run), in time order.
+    enum class NoteKind { PortLost, Reconnected, NoReply };
+    struct Note {
+        qint64 timeMs = 0;
+        NoteKind kind = NoteKind::NoReply;
+    };
+    std::vector<Note> notes;
+    // The kinds a row's note holds ("port lost: …", "reconnected", "no
+    // reply", joined with "; "), as bits of 1 << NoteKind.
+    static int NoteKindsOf(QByteArrayView note);
+
     // Rows further apart than this are not joined by a line: the log was
     // stopped in between.
     qint64 gapMs = 0;
 
     qsizetype rows() const { return static_cast<qsizetype>(timesMs.size()); }
+    // Some row holds a value or a sensor error: the station answered at
+    // least once (a bus log lists a station that never did, row after row).
+    bool answered() const;
     std::pair<qint64, qint64> timeSpan() const;
     // The row at or just before a time (the first row before them all).
     qsizetype rowAt(qint64 timeMs) const;

@@ -21,6 +21,8 @@ constexpr int FirstCell = 3;
 constexpr int NoteField = FieldCount - 1;
 // Progress is told, and a cancel looked for, every so many lines.
 constexpr qint64 LinesPerProgress = 1 << 16;
+// What a file is read in at a time.
+constexpr qint64 PieceBytes = 4 * 1024 * 1024;
 // What a cell holds at most: a reading of the module's range in hundredths.
 constexpr double LargestReading = 1e6;
 constexpr int MostDecimals = 3;
@@ -207,39 +209,58 @@ public:
     Parser(const std::atomic<bool>* cancel, const TrendLogReader::Progress& progress)
         : cancel_(cancel), progress_(progress) {}
 
-    TrendLogReader::Result parse(QByteArrayView bytes) {
-        if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-        const QByteArray header = TemperatureCsvHeader().toUtf8();
+    // The file's size, for the progress and for room for its rows.
+    void expect(qint64 totalBytes) { totalBytes_ = totalBytes; }
+
+    // The next whole lines of the file (each with its line end, the last
+    // one of the file perhaps without); a fault ends the reading.
+    std::optional<TrendLogFault> feed(QByteArrayView bytes) {
+        if (!started_) {
+            started_ = true;
+            if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+        }
         qsizetype at = 0;
-        qint64 line = 0;
-        qint64 rows = 0;
         while (at < bytes.size()) {
             qsizetype end = bytes.indexOf('\n', at);
             if (end < 0) end = bytes.size();
             QByteArrayView text = bytes.sliced(at, end - at);
             at = end + 1;
-            ++line;
+            fed_ += text.size() + 1;
+            lineBytes_ = text.size() + 1;
+            ++line_;
             if (text.endsWith('\r')) text.chop(1);
-            if (line % LinesPerProgress == 0) {
-                if (cancel_ && cancel_->load()) return fault(Kind::Cancelled, line);
-                if (progress_)
-                    progress_(static_cast<int>(std::min<qsizetype>(at, bytes.size()) * 1000 /
-                                               bytes.size()));
+            if (line_ % LinesPerProgress == 0) {
+                if (cancel_ && cancel_->load()) return fault(Kind::Cancelled, line_);
+                if (progress_ && totalBytes_ > 0)
+                    progress_(static_cast<int>(std::min(fed_, totalBytes_) * 1000 / totalBytes_));
             }
-            if (text.size() > TrendLogReader::MaxLineLength) return fault(Kind::LineTooLong, line);
-            if (line == 1) {
-                if (text != QByteArrayView(header)) return fault(Kind::NotALog, 1);
+            if (text.size() > TrendLogReader::MaxLineLength) return fault(Kind::LineTooLong, line_);
+            if (line_ == 1) {
+                if (text != QByteArrayView(header_)) return fault(Kind::NotALog, 1);
                 continue;
             }
-            if (text.isEmpty() || text == QByteArrayView(header)) continue;
-            if (++rows > TrendLogReader::MaxRows) return fault(Kind::TooManyRows, line);
-            if (auto f = row(text, line)) return *f;
+            if (text.isEmpty() || text == QByteArrayView(header_)) continue;
+            if (++rows_ > TrendLogReader::MaxRows) return fault(Kind::TooManyRows, line_);
+            if (auto f = row(text, line_)) return *f;
         }
-        if (line == 0) return fault(Kind::NotALog, 1);
-        if (rows == 0) return fault(Kind::NoRows, line);
+        return std::nullopt;
+    }
+
+    // The line being read is longer than any line of a log.
+    TrendLogFault tooLong() const { return fault(Kind::LineTooLong, line_ + 1); }
+
+    TrendLogReader::Result finish() {
+        if (line_ == 0) return fault(Kind::NotALog, 1);
+        if (rows_ == 0) return fault(Kind::NoRows, line_);
         for (TrendLogSeries& s : log_.series) s.prepare();
         if (progress_) progress_(1000);
         return std::move(log_);
+    }
+
+    TrendLogReader::Result parse(QByteArrayView bytes) {
+        expect(bytes.size());
+        if (auto f = feed(bytes)) return *f;
+        return finish();
     }
 
 private:
@@ -268,6 +289,17 @@ private:
         }
         MarkSensorErrors(fields_[NoteField].text, cells);
         TrendLogSeries& s = seriesFor(fields_[1], *station);
+        // A note's mark where a run of rows with it begins.
+        const int kinds = TrendLogSeries::NoteKindsOf(fields_[NoteField].text);
+        int& before = noteKinds_[static_cast<size_t>(last_)];
+        for (int k = 0; k < 3; ++k)
+            if ((kinds & (1 << k)) && !(before & (1 << k)))
+                s.notes.push_back({*time, static_cast<TrendLogSeries::NoteKind>(k)});
+        before = kinds;
+        // Grown by an eighth, not doubled: a vector that doubles holds up to
+        // twice its rows, and three times while it is copied.
+        if (s.timesMs.size() == s.timesMs.capacity())
+            Reserve(s, static_cast<qint64>(s.timesMs.size() + s.timesMs.size() / 8 + 4096));
         s.timesMs.push_back(*time);
         for (int c = 0; c < ChannelCount; ++c) {
             s.values[static_cast<size_t>(c)].push_back(cells[static_cast<size_t>(c)]);
@@ -275,6 +307,12 @@ private:
                 s.hundredths[static_cast<size_t>(c)] || hundredths[static_cast<size_t>(c)];
         }
         return std::nullopt;
+    }
+
+    static void Reserve(TrendLogSeries& s, qint64 rows) {
+        const auto room = static_cast<size_t>(rows);
+        s.timesMs.reserve(room);
+        for (auto& values : s.values) values.reserve(room);
     }
 
     // The series of a port and station; the last one asked for is kept at hand.
@@ -290,7 +328,13 @@ private:
             TrendLogSeries s;
             s.port = name;
             s.station = station;
+            // The first series (most logs have one) gets room for as many
+            // rows as the file's size holds of lines like its first.
+            if (log_.series.empty() && totalBytes_ > 0 && lineBytes_ > 0)
+                Reserve(s,
+                        std::min<qint64>(totalBytes_ / lineBytes_ + 16, TrendLogReader::MaxRows));
             log_.series.push_back(std::move(s));
+            noteKinds_.push_back(0);
             last_ = static_cast<int>(log_.series.size() - 1);
         }
         lastPort_ = port.text.toByteArray();
@@ -300,9 +344,17 @@ private:
 
     const std::atomic<bool>* cancel_;
     const TrendLogReader::Progress& progress_;
+    const QByteArray header_ = TemperatureCsvHeader().toUtf8();
+    bool started_ = false;
+    qint64 line_ = 0;
+    qint64 rows_ = 0;
+    qint64 fed_ = 0;        // bytes of the lines read so far
+    qint64 lineBytes_ = 0;  // of the line being read
+    qint64 totalBytes_ = 0;
     std::array<Field, FieldCount + 1> fields_;
     LocalOffsets offsets_;
     TrendLog log_;
+    std::vector<int> noteKinds_;  // each series' last row's note kinds
     int last_ = -1;
     QByteArray lastPort_;
     int lastStation_ = -1;
@@ -315,18 +367,38 @@ TrendLogReader::Result TrendLogReader::Read(const QString& path, const std::atom
     QFile file;
     if (auto problem = OpenBoundedFile(path, MaxFileBytes, file))
         return TrendLogFault(std::move(*problem));
-    // Mapped, not read: a week's file is not copied into memory. Either way
-    // no more than its size when it was opened, were it to grow meanwhile.
+    // Read in pieces, each parsed and let go: a file of weeks is never held
+    // whole (a mapped file stays resident as it is read). No more than its
+    // size when it was opened, were it to grow meanwhile.
     const qint64 size = file.size();
-    QByteArray copy;
-    QByteArrayView bytes;
-    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
-        bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
-    } else {
-        copy = file.read(size);
-        bytes = copy;
+    Parser parser(cancel, progress);
+    parser.expect(size);
+    QByteArray piece;
+    QByteArray carried;  // a line cut by the end of the last piece
+    qint64 left = size;
+    while (left > 0) {
+        piece = file.read(std::min<qint64>(left, PieceBytes));
+        if (piece.isEmpty()) break;
+        left -= piece.size();
+        const qsizetype lastEnd = left > 0 ? piece.lastIndexOf('\n') : piece.size() - 1;
+        if (lastEnd < 0) {
+            carried += piece;
+            if (carried.size() > MaxLineLength + 2) return parser.tooLong();
+            continue;
+        }
+        QByteArrayView whole(piece.constData(), lastEnd + 1);
+        if (!carried.isEmpty()) {
+            carried += whole;
+            if (auto f = parser.feed(carried)) return *f;
+            carried.clear();
+        } else if (auto f = parser.feed(whole)) {
+            return *f;
+        }
+        carried = piece.sliced(lastEnd + 1);
     }
-    Result result = Parse(bytes, cancel, progress);
+    if (!carried.isEmpty())
+        if (auto f = parser.feed(carried)) return *f;
+    Result result = parser.finish();
     if (auto* log = std::get_if<TrendLog>(&result)) log->path = path;
     return result;
 }

@@ -52,7 +52,9 @@ struct TrendLogFault {
 // repeated header (files put one after the other) are passed over.
 class TrendLogReader {
 public:
-    // What one file may hold: about eight weeks of rows at one a second.
+    // What one file may hold: about eight weeks of rows at one a second
+    // (each row some 50 bytes in memory: its time, eight readings and their
+    // summaries).
     static constexpr qint64 MaxRows = 5'000'000;
     static constexpr int MaxLineLength = 4096;
     // MaxRows rows of some 200 bytes; a larger file is refused unread.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "module/temperaturecsv.h"
@@ -143,7 +144,8 @@ void TrendLogWindow::updateTexts() {
     wholeButton_->setToolTip(tr("显示整个记录（双击曲线亦可）"));
     pictureButton_->setText(tr("保存图片…"));
     plot_->setAxisTitles(tr("时间"), tr("温度 (℃)"));
-    plot_->setToolTip(tr("滚轮缩放，拖动平移，双击显示全部"));
+    plot_->setToolTip(tr("滚轮缩放，拖动平移，双击显示全部") + QLatin1Char('\n') +
+                      tr("时间轴上的标记：红色为端口断开，绿色为重新连接，橙色为无应答"));
     if (log_) {
         for (int i = 0; i < seriesBox_->count() && i < static_cast<int>(log_->series.size()); ++i) {
             const TrendLogSeries& s = log_->series[static_cast<size_t>(i)];
@@ -180,6 +182,11 @@ void TrendLogWindow::onLoaded(const std::shared_ptr<TrendLogReader::Result>& res
 }
 
 void TrendLogWindow::showLog(TrendLog log) {
+    // Stations that never answered have nothing to show: left out of the
+    // list, unless no station of the file ever answered.
+    auto& series = log.series;
+    if (std::any_of(series.begin(), series.end(), [](const auto& s) { return s.answered(); }))
+        std::erase_if(series, [](const TrendLogSeries& s) { return !s.answered(); });
     log_ = std::move(log);
     seriesBox_->clear();
     for (size_t i = 0; i < log_->series.size(); ++i) seriesBox_->addItem(QString());
@@ -199,7 +206,23 @@ void TrendLogWindow::chooseSeries(int index) {
     series_ = index;
     seriesBox_->setCurrentIndex(index);
     shownRow_.reset();
+    QList<TrendPlot::TimeMark> marks;
+    for (const TrendLogSeries::Note& note : log_->series[static_cast<size_t>(index)].notes)
+        marks << TrendPlot::TimeMark{note.timeMs, NoteColor(note.kind)};
+    plot_->setTimeMarks(std::move(marks));
     showWhole();
+}
+
+QColor TrendLogWindow::NoteColor(TrendLogSeries::NoteKind kind) {
+    switch (kind) {
+        case TrendLogSeries::NoteKind::PortLost:
+            return QColor(0xd6, 0x27, 0x28);
+        case TrendLogSeries::NoteKind::Reconnected:
+            return QColor(0x2c, 0xa0, 0x2c);
+        case TrendLogSeries::NoteKind::NoReply:
+            break;
+    }
+    return QColor(0xff, 0x7f, 0x0e);
 }
 
 void TrendLogWindow::showWhole() {

@@ -34,6 +34,9 @@ public:
     explicit TrendLogWindow(MessageSink& messages, QWidget* parent = nullptr);
     ~TrendLogWindow() override;
 
+    // The colour of a note's mark on the time axis.
+    static QColor NoteColor(TrendLogSeries::NoteKind kind);
+
     void setOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
     void setSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }
 

@@ -132,12 +132,37 @@ void TrendPlot::appendLines(int line, const Runs& runs) {
         painter.translate(-plotArea().topLeft());
         drawRuns(painter, l, runs);
     }
-    update(plotArea());
+    update(runsRect(runs));
 }
 
 void TrendPlot::setTail(int line, const Runs& runs) {
+    // A new point repaints the few pixels of the old tail and the new one,
+    // not the whole plot: the round's cost stays that of its request.
+    const QRect before = runsRect(lines_[line].tail);
     lines_[line].tail = runs;
-    update(plotArea());
+    update(before | runsRect(runs));
+}
+
+QRect TrendPlot::runsRect(const Runs& runs) const {
+    // The pen's width and a dot's size around the points.
+    constexpr int kInk = 4;
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (const QList<QPointF>& run : runs)
+        for (const QPointF& p : run) {
+            const QPointF at = map(p);
+            left = any ? std::min(left, at.x()) : at.x();
+            right = any ? std::max(right, at.x()) : at.x();
+            top = any ? std::min(top, at.y()) : at.y();
+            bottom = any ? std::max(bottom, at.y()) : at.y();
+            any = true;
+        }
+    if (!any) return {};
+    return QRect(QPoint(static_cast<int>(std::floor(left)) - kInk,
+                        static_cast<int>(std::floor(top)) - kInk),
+                 QPoint(static_cast<int>(std::ceil(right)) + kInk,
+                        static_cast<int>(std::ceil(bottom)) + kInk)) &
+           plotArea();
 }
 
 TrendPlot::Runs TrendPlot::lines(int line) const {
@@ -305,7 +330,7 @@ void TrendPlot::drawLayer() {
     ++layerDraws_;
 }
 
-void TrendPlot::drawAxes(QPainter& painter) const {
+void TrendPlot::drawAxes(QPainter& painter, bool labels) const {
     const QRect area = plotArea();
     const QFontMetrics metrics(font());
     const QColor grid(0xe4, 0xe4, 0xe4);
@@ -318,6 +343,7 @@ void TrendPlot::drawAxes(QPainter& painter) const {
         const int y = static_cast<int>(std::lround(map(QPointF(fromMs_, v)).y()));
         painter.setPen(grid);
         painter.drawLine(area.left(), y, area.right(), y);
+        if (!labels) continue;
         painter.setPen(ink);
         painter.drawLine(area.left() - TickLength, y, area.left(), y);
         const QString label = QString::number(std::abs(v) < step * 1e-9 ? 0.0 : v, 'f', 1);
@@ -340,6 +366,7 @@ void TrendPlot::drawAxes(QPainter& painter) const {
         const int x = static_cast<int>(std::lround(map(QPointF(tick, low_)).x()));
         painter.setPen(grid);
         painter.drawLine(x, area.top(), x, area.bottom());
+        if (!labels) continue;
         painter.setPen(ink);
         painter.drawLine(x, area.bottom(), x, area.bottom() + TickLength);
         const QString label = QDateTime::fromMSecsSinceEpoch(tick).toString(format);
@@ -352,6 +379,7 @@ void TrendPlot::drawAxes(QPainter& painter) const {
     painter.setPen(ink);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
+    if (!labels) return;
     // The titles.
     QFont bold = font();
     bold.setBold(true);
@@ -389,24 +417,49 @@ void TrendPlot::drawLimits(QPainter& painter) const {
     }
 }
 
-void TrendPlot::paintEvent(QPaintEvent*) {
+void TrendPlot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRect area = plotArea();
-    painter.fillRect(area, Qt::white);
-    drawAxes(painter);
+    // Within the area (a new point) the labels around it stay as they are.
+    const QRect dirty = event->rect() & rect();
+    const bool inside = area.contains(dirty);
+    if (!inside) painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.fillRect(area & dirty, Qt::white);
+    drawAxes(painter, !inside);
     if (!layerValid_) drawLayer();
-    painter.drawImage(area.topLeft(), layer_);
-    painter.setClipRect(area);
+    const QRect part = area & dirty;
+    const qreal ratio = layer_.devicePixelRatio();
+    const QRectF source(QPointF(part.topLeft() - area.topLeft()) * ratio,
+                        QSizeF(part.size()) * ratio);
+    painter.drawImage(QRectF(part), layer_, source);
+    painter.setClipRect(area & dirty);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Line& line : lines_)
         if (line.visible) drawRuns(painter, line, line.tail);
     drawLimits(painter);
+    drawTimeMarks(painter);
     if (marker_ && *marker_ >= fromMs_ && *marker_ <= toMs_) {
         const qreal x = map(QPointF(static_cast<qreal>(*marker_), low_)).x();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
+}
+
+void TrendPlot::setTimeMarks(QList<TimeMark> marks) {
+    timeMarks_ = std::move(marks);
+    update();
+}
+
+void TrendPlot::drawTimeMarks(QPainter& painter) const {
+    const QRect area = plotArea();
+    const qreal height = std::max<qreal>(6, area.height() / 24.0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const TimeMark& mark : timeMarks_) {
+        if (mark.timeMs < fromMs_ || mark.timeMs > toMs_) continue;
+        const qreal x = map(QPointF(static_cast<qreal>(mark.timeMs), low_)).x();
+        painter.setPen(QPen(mark.color, 2));
+        painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() - height));
     }
 }
 

@@ -75,6 +75,15 @@ public:
     // A vertical marker at a time (the point under the mouse), or none.
     void setMarker(std::optional<qint64> timeMs);
 
+    // Marks on the time axis (a log's notes: port lost, reconnected, no
+    // reply), each a short coloured stroke up from the axis at its time.
+    struct TimeMark {
+        qint64 timeMs = 0;
+        QColor color;
+    };
+    void setTimeMarks(QList<TimeMark> marks);
+    const QList<TimeMark>& timeMarks() const { return timeMarks_; }
+
     void setZoomable(bool zoomable);
     // The width of the plot area in pixels: the columns a line needs at most.
     int plotWidth() const;
@@ -125,8 +134,12 @@ private:
     void drawLayer();
     void drawRuns(QPainter& painter, const Line& line, const Runs& runs) const;
     void drawSettled(QPainter& painter, const Line& line) const;
-    void drawAxes(QPainter& painter) const;
+    // The grid, and with `labels` the ticks, their labels and the titles.
+    void drawAxes(QPainter& painter, bool labels) const;
+    // Where runs are drawn, with their ink, within the plot area.
+    QRect runsRect(const Runs& runs) const;
     void drawLimits(QPainter& painter) const;
+    void drawTimeMarks(QPainter& painter) const;
     QPointF map(const QPointF& point) const;
     QMargins margins() const;
     void updateArea();
@@ -136,6 +149,7 @@ private:
     std::array<Line, ChannelCount> lines_;
     QList<LimitLine> limits_;
     std::optional<qint64> marker_;
+    QList<TimeMark> timeMarks_;
     qint64 fromMs_ = 0;
     qint64 toMs_ = 60'000;
     double low_ = 0;

@@ -95,8 +95,12 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
             QStringLiteral("QCheckBox { color: %1; font-weight: bold; }").arg(color.name()));
         auto* value = new QLabel(QStringLiteral("—"));
         value->setObjectName(QStringLiteral("valueLabel%1").arg(c + 1));
-        value->setMinimumWidth(90);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Of a fixed size, room for the widest value: a new value each round
+        // then repaints the label alone, and lays out nothing.
+        value->setFixedSize(
+            std::max(90, value->fontMetrics().horizontalAdvance(QStringLiteral("-3276.80 ℃")) + 8),
+            value->sizeHint().height());
         side->addWidget(box, c + 1, 0);
         side->addWidget(value, c + 1, 1);
         channelBoxes_[c] = box;
@@ -164,7 +168,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
         limitsBox_->setItemText(0, tr("限值线：无"));
         for (int r = 1; r <= RelayCount; ++r)
             limitsBox_->setItemText(r, tr("继电器%1 限值").arg(r));
-        csvButton_->setText(tr("记录CSV…"));
+        updateCsvButton();
         pictureButton_->setText(tr("保存图片…"));
         latestLabel->setText(tr("最新值"));
         if (limitsRelay_ >= 0) chart_.renameLimits(tr("继电器%1").arg(limitsRelay_ + 1));
@@ -297,8 +301,14 @@ bool TrendWindow::startLog(const QString& path) {
         chart_.setOrigin(origin_);
     }
     csvButton_->setChecked(true);
+    updateCsvButton();
     updateStatus();
     return true;
+}
+
+void TrendWindow::updateCsvButton() {
+    // While it logs, the button says what a click does now.
+    csvButton_->setText(csv_.isOpen() ? tr("停止记录") : tr("记录CSV…"));
 }
 
 void TrendWindow::stopLog() {
@@ -308,6 +318,7 @@ void TrendWindow::stopLog() {
             csvTrouble_ = tr("%1 行未能写入 %2").arg(lost).arg(name);
     }
     csvButton_->setChecked(false);
+    updateCsvButton();
     updateStatus();
 }
 

@@ -88,6 +88,7 @@ private:
     void onIntervalChanged(double seconds);
     void onHighResolutionToggled(bool on);
     void updateStatus();
+    void updateCsvButton();
     void updateLegend();
     static QPixmap LimitSample(bool upper);
 

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,19 +17,25 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTreeView>
 #include <QtTest>
 
 #include "app/aboutdialog.h"
+#include "app/qtfiledialog.h"
 #include "app/translations.h"
 #include "commands/configcommands.h"
 #include "commands/logviewcommand.h"
 #include "commands/moduleoperation.h"
+#include "commands/parametertexts.h"
 #include "console/replydispatcher.h"
 #include "platform/appinfo.h"
 #include "support/consolefixture.h"
 #include "support/fiforelease.h"
 #include "support/simulatedmodules.h"
 #include "support/smalltmpfs.h"
+
+Q_DECLARE_METATYPE(tq::Language)
 
 using namespace tq;
 using namespace tq::test;
@@ -327,6 +334,21 @@ private slots:
         }
     }
 
+    void a_module_holding_a_value_its_restore_would_refuse_is_not_saved_and_the_value_named() {
+        MenuRig rig;
+        // The window's single offset write is not bounded: a module holds 50.0.
+        sim::ModuleSetup setup = SimulatedModules::OneModule();
+        setup.settings.offsetTenths[0] = 500;
+        SimulatedModules module(rig.f.clock, rig.f.serial, {setup});
+        rig.save("module.json");
+        QVERIFY(!QFileInfo::exists(rig.path("module.json")));
+        QCOMPARE(rig.f.messages.texts().last(),
+                 QStringLiteral("模块中的值超出可写范围，恢复时会被拒绝，文件未保存：\r\n"
+                                "%1 = 50.0（可写范围 \u221212.8..12.7）")
+                     .arg(WindowParameterName(*ParameterNamed(QStringLiteral("offset1")))));
+        QCOMPARE(rig.f.messages.shown.last().icon, MessageIcon::Warning);
+    }
+
     void saving_the_configuration_on_a_full_disk_keeps_the_old_file_and_says_why() {
         SmallTmpfs fs;
         SKIP_UNLESS_MOUNTED(fs);
@@ -572,6 +594,58 @@ private slots:
         outside.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
         const QRegularExpression han(QStringLiteral("\\p{Han}"));
         QVERIFY2(!outside.contains(han), qPrintable(outside.mid(outside.indexOf(han) - 20, 40)));
+    }
+
+    void the_chinese_manual_shows_no_space_between_its_sentences() {
+        QFile file(QStringLiteral(":/manual/manual.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(file.readAll()));
+        // A line break in the source shows as a space, which Chinese text never has.
+        const QString text = document.toPlainText();
+        const QRegularExpression spaced(QStringLiteral("[。！？；：，、）”] \\S"));
+        const QRegularExpressionMatch m = spaced.match(text);
+        QVERIFY2(!m.hasMatch(), qPrintable(text.mid(m.capturedStart() - 12, 24)));
+    }
+
+    void qts_file_dialog_shows_its_columns_whole_and_dates_in_the_windows_language_data() {
+        QTest::addColumn<Language>("language");
+        QTest::newRow("Chinese") << Language::Chinese;
+        QTest::newRow("English") << Language::English;
+    }
+    void qts_file_dialog_shows_its_columns_whole_and_dates_in_the_windows_language() {
+        QFETCH(Language, language);
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("温度记录-第三车间-二号机柜-station-12-2026-12-31.csv");
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(123456, 'x'));
+        const QDateTime changed(QDate(2026, 12, 31), QTime(14, 3));
+        QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+        file.close();
+        QFileDialog dialog(nullptr, QStringLiteral("open"), dir.path());
+        PrepareFileDialog(dialog, language);
+        dialog.show();
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel* shown = view->model();
+        QTRY_VERIFY(shown->rowCount(view->rootIndex()) == 1);
+        const QModelIndex row = shown->index(0, 0, view->rootIndex());
+        QCOMPARE(row.data().toString(), name);
+        QCOMPARE(row.siblingAtColumn(3).data().toString(),
+                 LocaleOf(language).toString(changed, QLocale::ShortFormat));
+        // Every column as wide as what it holds, and all of them in view.
+        QTRY_VERIFY(view->header()->length() <= view->viewport()->width());
+        // (fitting a column to what it holds would not widen it).
+        for (int c = 0; c < 4; ++c) {
+            const int before = view->header()->sectionSize(c);
+            view->resizeColumnToContents(c);
+            QVERIFY2(before >= view->header()->sectionSize(c),
+                     qPrintable(QStringLiteral("column %1: %2 of %3")
+                                    .arg(c)
+                                    .arg(before)
+                                    .arg(view->header()->sectionSize(c))));
+        }
     }
 
     void qts_own_dialogs_speak_the_windows_language() {

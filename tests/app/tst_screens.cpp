@@ -82,9 +82,26 @@ private slots:
         if (fits) {
             QCOMPARE(f.frame->minimumSize(), f.frame->maximumSize());
         } else {
-            QCOMPARE(f.frame->maximumSize(), natural);
+            QCOMPARE(f.frame->maximumSize(), natural + ScrollBarRoom(*f.frame->scrollArea()));
             QVERIFY(f.frame->minimumSize().width() < f.frame->width());
         }
+    }
+
+    void the_scrolled_window_enlarged_to_its_widest_needs_no_bar_across() {
+        ConsoleFixture f;
+        f.open();
+        f.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
+        QScrollArea* scroll = f.frame->scrollArea();
+        if (!scroll) QSKIP("the window fits this screen: it keeps its fixed size");
+        // Short of the screen's height, as wide as it may grow: the bar down
+        // the side takes its width, and the whole width still shows.
+        const int height = qMin(f.frame->height(), f.window->height() - 40);
+        f.frame->resize(f.frame->maximumWidth(), height);
+        QTRY_COMPARE(f.frame->width(), f.frame->maximumWidth());
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(scroll->viewport()->width() >= f.window->width());
     }
 
     void every_control_can_be_scrolled_into_view() {
@@ -131,6 +148,33 @@ private slots:
         }
         QVERIFY(controls > 60);
         QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("; "))));
+    }
+
+    void the_about_dialog_opens_at_its_contents_size_up_to_the_screen() {
+        ConsoleFixture f;
+        f.open();
+        f.frame->show();
+        f.action("actAbout")->trigger();
+        auto* about = f.window->findChild<AboutDialog*>();
+        QVERIFY(about);
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        auto* scroll = about->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const QRect screen = available();
+        const QRect outer = Outer(*about);
+        QVERIFY2(screen.contains(outer), qPrintable(Text(outer)));
+        // Its texts scroll only where the screen is full that way.
+        const QSize page = scroll->widget()->size();
+        const QSize view = scroll->viewport()->size();
+        qInfo("about %s: texts %dx%d in %dx%d", qPrintable(Text(outer)), page.width(),
+              page.height(), view.width(), view.height());
+        if (scroll->verticalScrollBar()->isVisible())
+            QVERIFY2(outer.height() >= screen.height() - 1, qPrintable(Text(outer)));
+        if (scroll->horizontalScrollBar()->isVisible())
+            QVERIFY2(outer.width() >= screen.width() - 1, qPrintable(Text(outer)));
+        // And no room is left over below them.
+        QVERIFY2(view.height() <= page.height() + 1,
+                 qPrintable(QStringLiteral("%1 below").arg(view.height() - page.height())));
     }
 
     void the_other_windows_fit_the_screen() {

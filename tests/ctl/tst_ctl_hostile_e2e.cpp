@@ -339,6 +339,8 @@ private slots:
         QTest::newRow("restore, SIGINT") << "restore" << SIGINT;
         QTest::newRow("restore, SIGTERM") << "restore" << SIGTERM;
         QTest::newRow("set of several names, SIGINT") << "set" << SIGINT;
+        QTest::newRow("restore, SIGHUP") << "restore" << SIGHUP;
+        QTest::newRow("set of several names, SIGHUP") << "set" << SIGHUP;
     }
     void an_interrupt_finishes_the_write_in_flight_and_reports_what_was_written() {
         QFETCH(QString, command);

@@ -139,6 +139,40 @@ private slots:
         QVERIFY(dump.out.contains(QLatin1String("\"hardware_id\": 4660")));
     }
 
+    void a_value_outside_its_writable_range_is_shown_with_the_range_and_refused_by_dump() {
+        Bridge bridge;
+        QVERIFY(bridge.start());
+        Slave slave(bridge.slavePath());
+        QVERIFY(slave.start());
+        uint16_t* r = slave.registers();
+        r[0x1E] = 1;
+        r[0x1F] = 5;
+        r[0x21] = 4660;
+        // The window's single offset write is not bounded: a module holds 50.0.
+        r[0x02F8] = 500;
+        const QStringList port{"--port", bridge.toolPath()};
+
+        const CtlRun get = RunCtl(QStringList{"get", "offset1", "offset2"} + port);
+        QVERIFY2(get.exitCode == 0, qPrintable(get.describe()));
+        QCOMPARE(get.out,
+                 QStringLiteral("offset1 = 50.0 (outside \u221212.8..12.7)\noffset2 = 0.0\n"));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dump.json"));
+        const CtlRun dump = RunCtl(QStringList{"dump", "-o", file} + port);
+        QVERIFY2(dump.exitCode == 2, qPrintable(dump.describe()));
+        QVERIFY2(dump.err.contains(QStringLiteral("station 1: offset1 = 50.0 is outside "
+                                                  "\u221212.8..12.7; a restore would refuse it, "
+                                                  "so no dump is made\n")),
+                 qPrintable(dump.describe()));
+        QVERIFY(!dump.err.contains(QLatin1String("wrote")));
+        QVERIFY(!QFileInfo::exists(file));
+        // Once the module holds a value it can take back, the dump is made.
+        r[0x02F8] = 127;
+        QCOMPARE(RunCtl(QStringList{"dump", "-o", file} + port).exitCode, 0);
+        QVERIFY(QFileInfo::exists(file));
+    }
+
     void a_log_whose_hundredths_libmodbus_refuses_keeps_the_tenths_and_ends_with_exit_3() {
         Bridge bridge;
         QVERIFY(bridge.start());

@@ -145,6 +145,27 @@ const QMap<QString, Field>& Fields() {
                  .join(QLatin1Char(' '));
          }},
         {"commands", [](const GatewayConfig& c) { return c.mqtt->commands.join(' '); }},
+        {"modbus_tcp",
+         [](const GatewayConfig& c) {
+             if (!c.modbusTcp) return QStringLiteral("none");
+             const ModbusTcpConfig& m = *c.modbusTcp;
+             return QStringLiteral("%1 %2 %3 connections idle %4 writes %5 cached %6")
+                 .arg(m.host)
+                 .arg(m.port)
+                 .arg(m.maxConnections)
+                 .arg(m.idleTimeoutMs)
+                 .arg(m.writes.isEmpty() ? QStringLiteral("-") : m.writes.join(QLatin1Char(',')))
+                 .arg(Truth(m.cachedReads));
+         }},
+        {"units",
+         [](const GatewayConfig& c) {
+             QStringList units;
+             for (const LineConfig& l : c.lines)
+                 for (const ModuleConfig& m : l.modules)
+                     units << QStringLiteral("%1:%2").arg(
+                         m.name, m.unit ? Number(*m.unit) : QStringLiteral("-"));
+             return units.join(QLatin1Char(' '));
+         }},
     };
     return fields;
 }
@@ -170,6 +191,9 @@ private slots:
         const QString secondLine = small + "[[line]]\nname = \"bus2\"\nport = \"/dev/ttyUSB1\"\n";
         const QString secondModule = small + "[[line.module]]\nstation = 2\nname = \"m2\"\n";
         const QString mqtt = small + "[mqtt]\nurl = \"mqtt://127.0.0.1\"\n";
+        const QString modbus = small + "[modbus_tcp]\n";
+        // Two lines, each with a module at station 1 (line 6 and line 13).
+        const QString twoBuses = secondLine + "[[line.module]]\nstation = 1\nname = \"k1\"\n";
 
         QTest::newRow("a TOML syntax error") << with("name = \"bus1\"", "name = \"bus1") << 3 << 13
                                              << "unescaped control characters";
@@ -327,6 +351,41 @@ private slots:
         QTest::newRow("a command of a value that is only read")
             << mqtt + "commands = [\"temp1\"]\n"
             << 10 << 13 << "command \"temp1\": it cannot be written";
+        QTest::newRow("a unit given to two modules")
+            << QString(twoBuses).replace("name = \"m1\"", "name = \"m1\"\nunit = 5") + "unit = 5\n"
+            << 15 << 8
+            << "unit 5 is given to both module 'k1' on line 'bus2' and module 'm1' on line "
+               "'bus1' (at line 5)";
+        QTest::newRow("a unit that another module's station gives")
+            << secondModule +
+                   "[[line]]\nname = \"bus2\"\nport = \"/dev/ttyUSB1\"\n"
+                   "[[line.module]]\nstation = 1\nname = \"k1\"\nunit = 2\n"
+            << 8 << 1
+            << "unit 2 (its station) would name both module 'm2' on line 'bus1' and module 'k1' "
+               "on line 'bus2' (at line 14)";
+        QTest::newRow("a unit outside Modbus's unicast range")
+            << with("name = \"m1\"", "name = \"m1\"\nunit = 248") << 8 << 8
+            << "'unit' must be in 1..247, not 248";
+        QTest::newRow("a Modbus TCP address that is not one")
+            << modbus + "listen = \"plc:1502\"\n"
+            << 9 << 10 << "'listen' must be HOST:PORT with an IP address (IPv6 as [::1]:1502)";
+        QTest::newRow("no Modbus TCP connection at all")
+            << modbus + "max_connections = 0\n"
+            << 9 << 19 << "'max_connections' must be in 1..256, not 0";
+        QTest::newRow("an idle time-out that is no duration")
+            << modbus + "idle_timeout = 60\n"
+            << 9 << 16 << "'idle_timeout' must be a string, not an integer";
+        QTest::newRow("a Modbus TCP write of a serial setting")
+            << modbus + "writes = [\"relay1.upper\", \"parity\"]\n"
+            << 9 << 27 << "write \"parity\": a serial setting is never written from afar";
+        QTest::newRow("a Modbus TCP write of a temperature")
+            << modbus + "writes = [\"temp1\"]\n"
+            << 9 << 11 << "write \"temp1\": it cannot be written";
+        QTest::newRow("an unknown key of [modbus_tcp]")
+            << modbus + "write = []\n"
+            << 9 << 1
+            << "unknown key 'write' in [modbus_tcp]; known keys: listen, max_connections, "
+               "idle_timeout, writes, cached_reads";
         QTest::newRow("a command of no parameter")
             << mqtt + "commands = [\"relay9.switch\"]\n"
             << 10 << 13 << "command \"relay9.switch\": no parameter has this name";
@@ -379,6 +438,29 @@ name = "m1"
         QVERIFY2(result.problems.first().text().startsWith(
                      "gw.toml:10:8: line 'bus2' is on the device of line 'bus1'"),
                  qPrintable(Joined(result.problems)));
+    }
+
+    void a_module_without_a_unit_identifier_is_taken_with_a_warning_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning");
+        const QString small = QLatin1String(Small);
+        QTest::newRow("a station on two lines")
+            << small +
+                   "[[line]]\nname = \"bus2\"\nport = \"/dev/ttyUSB1\"\n[[line.module]]\n"
+                   "station = 1\nname = \"k1\"\n[modbus_tcp]\n"
+            << "gw.toml:5:1: module 'm1' on line 'bus1' has no unit identifier on the Modbus TCP "
+               "face: station 1 is on more than one line; give it 'unit'";
+        QTest::newRow("a port below 1024")
+            << small + "[modbus_tcp]\nlisten = \"0.0.0.0:502\"\n"
+            << "gw.toml:9:10: port 502 is below 1024: the service may bind it only with "
+               "CAP_NET_BIND_SERVICE (see its unit file)";
+    }
+    void a_module_without_a_unit_identifier_is_taken_with_a_warning() {
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        const ConfigResult result = ParseGatewayConfig(text.toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(result.config, qPrintable(Joined(result.problems)));
+        QVERIFY2(Joined(result.warnings).contains(warning), qPrintable(Joined(result.warnings)));
     }
 
     void a_station_above_modbus_unicast_range_is_taken_with_a_warning() {
@@ -522,6 +604,35 @@ name = "m1"
             << ""
             << "mqtt.files"
             << "/etc/ca.pem /etc/gw.pem gw.key gw mqtt-password";
+        QTest::newRow("no Modbus TCP") << small << ""
+                                       << "modbus_tcp"
+                                       << "none";
+        QTest::newRow("Modbus TCP defaults")
+            << small + "[modbus_tcp]\n"
+            << ""
+            << "modbus_tcp"
+            << "127.0.0.1 1502 16 connections idle 60000 writes - cached true";
+        QTest::newRow("Modbus TCP values")
+            << small +
+                   "[modbus_tcp]\nlisten = \"0.0.0.0:1503\"\nmax_connections = 4\n"
+                   "idle_timeout = \"5s\"\nwrites = [\"Relay1.Upper\", \"offset2\", \"restart\"]\n"
+                   "cached_reads = false\n"
+            << ""
+            << "modbus_tcp"
+            << "0.0.0.0 1503 4 connections idle 5000 writes relay1.upper,offset2,restart cached "
+               "false";
+        QTest::newRow("a module's unit is its station")
+            << small + "[[line.module]]\nstation = 2\nname = \"m2\"\n"
+            << ""
+            << "units"
+            << "m1:1 m2:2";
+        QTest::newRow("a unit given beside a station of the same number elsewhere")
+            << small +
+                   "[[line]]\nname = \"bus2\"\nport = \"/dev/ttyUSB1\"\n[[line.module]]\n"
+                   "station = 1\nname = \"k1\"\nunit = 101\n"
+            << ""
+            << "units"
+            << "m1:1 k1:101";
         QTest::newRow("commands by their own names")
             << mqtt + "commands = [\"Relay1.Switch\", \"relay2.upper\", \"restart\"]\n"
             << ""
@@ -627,16 +738,23 @@ name = "m1"
         static const QRegularExpression block(QStringLiteral("```toml\n(.*?)```"),
                                               QRegularExpression::DotMatchesEverythingOption);
         for (const QRegularExpressionMatch& m : block.globalMatch(text)) examples << m.captured(1);
-        QCOMPARE(examples.size(), 2);
+        QCOMPARE(examples.size(), 3);
         QVERIFY(examples[0].startsWith(QLatin1String("id = ")));
-        QVERIFY(examples[1].startsWith(QLatin1String("[mqtt]")));
+        QVERIFY(examples[1].startsWith(QLatin1String("[modbus_tcp]")));
+        QVERIFY(examples[2].startsWith(QLatin1String("[mqtt]")));
         const ConfigResult buses =
             ParseGatewayConfig(examples[0].toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(buses.config, qPrintable(Joined(buses.problems)));
         QCOMPARE(buses.config->lines.size(), 2);
         QCOMPARE(buses.config->lines[1].modules.first().name, QStringLiteral("kiln-1"));
-        const ConfigResult mqtt =
+        const ConfigResult modbus =
             ParseGatewayConfig((examples[0] + examples[1]).toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(modbus.config && modbus.config->modbusTcp, qPrintable(Joined(modbus.problems)));
+        QVERIFY2(modbus.warnings.isEmpty(), qPrintable(Joined(modbus.warnings)));
+        QCOMPARE(modbus.config->lines[0].modules[0].unit, std::optional<int>(1));
+        QCOMPARE(modbus.config->lines[1].modules[0].unit, std::optional<int>(11));
+        const ConfigResult mqtt =
+            ParseGatewayConfig((examples[0] + examples[2]).toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(mqtt.config && mqtt.config->mqtt, qPrintable(Joined(mqtt.problems)));
         QCOMPARE(mqtt.config->mqtt->host, QStringLiteral("broker.plant"));
         QCOMPARE(mqtt.config->mqtt->commands, QStringList({"relay1.switch", "relay1.upper"}));
@@ -659,6 +777,28 @@ name = "m1"
         QCOMPARE(mqtt.port, quint16(8883));
         QVERIFY(mqtt.tls);
         QCOMPARE(mqtt.commands, QStringList({"relay1.switch", "relay2.upper"}));
+    }
+
+    void the_sample_modbus_tcp_table_reads_once_it_is_turned_on() {
+        QFile file(QStringLiteral(TQ7420_SOURCE_DIR "/packaging/gateway.toml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        const qsizetype table = text.indexOf(QLatin1String("\n# [modbus_tcp]\n"));
+        const qsizetype end = text.indexOf(QLatin1String("\n\n"), table);
+        QVERIFY(table > 0 && end > table);
+        QStringList lines = text.mid(table + 1, end - table - 1).split(QLatin1Char('\n'));
+        for (QString& line : lines) line.remove(0, 2);
+        text = text.left(table + 1) + lines.join(QLatin1Char('\n')) + text.mid(end);
+        const ConfigResult result = ParseGatewayConfig(text.toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(result.config && result.config->modbusTcp, qPrintable(Joined(result.problems)));
+        QVERIFY2(result.warnings.isEmpty(), qPrintable(Joined(result.warnings)));
+        const ModbusTcpConfig& modbus = *result.config->modbusTcp;
+        QCOMPARE(modbus.port, quint16(1502));
+        QCOMPARE(modbus.writes, QStringList({"relay1.upper", "relay1.lower"}));
+        QStringList units;
+        for (const LineConfig& line : result.config->lines)
+            for (const ModuleConfig& m : line.modules) units << QString::number(m.unit.value_or(0));
+        QCOMPARE(units, QStringList({"1", "2", "3", "11", "12"}));
     }
 
     void the_first_configurations_keys_read_as_they_were_meant() {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "gateway/gatewaypoller.h"
+#include "gateway/linepoller.h"
 #include "protocol/hextext.h"
 #include "sim/module.h"
 #include "support/fakeseriallibrary.h"
@@ -192,12 +193,15 @@ private slots:
         QCOMPARE(m->relayUpper[3], std::optional<double>(30.0));
         QCOMPARE(m->relayLower[0], std::optional<double>(20.0));
         QCOMPARE(m->temperature[7].has_value(), true);
+        QCOMPARE(m->channelEnabled[0], std::optional<bool>(true));
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
         // The slow values go before the temperatures, so that the reading is
-        // told as soon as its reply is in: ten values, then the reading.
+        // told as soon as its reply is in: ten values and the channels'
+        // enables in one block, then the reading.
         const QList<QByteArray>& heard = rig.bus("bus1").heard;
         QCOMPARE(heard.first(), kDeviceTemperatureAt1);
-        QCOMPARE(heard.indexOf(kTemperaturesAt1), 10);
+        QCOMPARE(heard.at(10), QByteArray::fromHex("010302580008c467"));
+        QCOMPARE(heard.indexOf(kTemperaturesAt1), 11);
         rig.clock.advance(11000);  // to 11.5 s: slow readings at 0, 5 and 10 s
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt2), 3);
@@ -205,7 +209,7 @@ private slots:
         // The same hardware ID again is no news.
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
         const quint64 ok = rig.module("bus1", 1)->transactions[int(TransactionOutcome::Ok)];
-        QCOMPARE(ok, quint64(12 + 3 * 10));
+        QCOMPARE(ok, quint64(12 + 3 * 11));
         QCOMPARE(rig.line("bus1")->rounds.count, quint64(12));
     }
 
@@ -426,21 +430,41 @@ private slots:
         QVERIFY(bus2.callsNamed("close").isEmpty());
     }
 
-    void stop_lets_the_transaction_in_flight_end_then_closes_the_port() {
+    void stop_cuts_a_reading_in_flight_short_and_closes_the_port_at_once() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
-        rig.clock.advance(5);  // the first request is on the line
+        // The first request is on the line, after 100 ms (its time-out) of
+        // quiet from the port's opening.
+        rig.clock.advance(105);
         FakeSerialLibrary& serial = *rig.libraries["bus1"];
         QCOMPARE(rig.bus("bus1").heard.size(), 1);
         bool done = false;
         rig.poller.stop([&done] { done = true; });
-        QVERIFY(!done);
-        QVERIFY(serial.isOpen(kPort));
-        rig.clock.advance(SimulatedModules::ReplyAfterMs + 5);
         QVERIFY(done);
         QVERIFY(!serial.isOpen(kPort));
         rig.clock.advance(5000);
         QCOMPARE(rig.bus("bus1").heard.size(), 1);  // nothing after it
+    }
+
+    void stop_lets_a_write_in_flight_end_then_closes_the_port() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(1995);
+        rig.clock.advance(10);  // station 1's reading is on the line
+        std::optional<bool> written;
+        rig.poller.write("bus1", 2, *ParameterNamed(QStringLiteral("relay1.upper")), 350,
+                         [&written](bool ok, const QString&) { written = ok; });
+        const QByteArray write = QByteArray::fromHex("020603ac015ec9f4");
+        while (rig.bus("bus1").heardOf(write) == 0) rig.clock.advance(1);
+        FakeSerialLibrary& serial = *rig.libraries["bus1"];
+        bool done = false;
+        rig.poller.stop([&done] { done = true; });
+        QVERIFY(!done);
+        QVERIFY(serial.isOpen(kPort));
+        rig.clock.advance(300);
+        QCOMPARE(written, std::optional<bool>(true));  // with its read-back
+        QVERIFY(done);
+        QVERIFY(!serial.isOpen(kPort));
     }
 
     void a_write_takes_its_turn_between_two_readings_data() {
@@ -486,6 +510,64 @@ private slots:
                                     QByteArray::fromHex("020303ac0001445c"), kTemperaturesAt2}));
     }
 
+    void a_value_written_and_read_back_shows_in_the_state_at_once() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(500);
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(30.0));
+        const int reads = rig.readsOf("bus1", 2);
+        bool written = false;
+        rig.poller.write("bus1", 2, *ParameterNamed(QStringLiteral("relay1.upper")), 355,
+                         [&written](bool ok, const QString&) { written = ok; });
+        rig.poller.write("bus1", 2, *ParameterNamed(QStringLiteral("enable3")), 0,
+                         [](bool, const QString&) {});
+        rig.clock.advance(200);
+        QVERIFY(written);
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(35.5));
+        QCOMPARE(rig.module("bus1", 2)->channelEnabled[2], std::optional<bool>(false));
+        // Told as a reading, so that the outputs show it too.
+        QCOMPARE(rig.readsOf("bus1", 2), reads + 2);
+    }
+
+    void a_polled_word_is_fresh_until_its_interval_and_time_outs_have_passed() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
+        rig.clock.advance(500);
+        const LinePoller& line = *rig.poller.line(QStringLiteral("bus1"));
+        const auto words = [&line](bool fresh) { return line.polledWords(1, 0x28, 8, fresh); };
+        QVERIFY(words(true));
+        QCOMPARE(words(true)->size(), 8);
+        QVERIFY(!line.polledWords(1, 0x27, 2, false));  // 0x0027 is not polled
+        QVERIFY(line.polls(1, 0x3AC, 4) && !line.polls(1, 0x2A8, 1));
+        // Silent from now: the last words stay, fresh for an interval and the
+        // reading's two tries of its time-out and reply gap.
+        rig.bus("bus1").silent = SilentAt(1);
+        const quint32 readAt = rig.module("bus1", 1)->readAtTick;
+        const int fresh = 1000 + (kRetries + 1) * (kTimeoutMs + 50);
+        rig.clock.advance(readAt + fresh - rig.clock.tickCount());
+        QVERIFY(words(true));
+        rig.clock.advance(1);
+        QVERIFY(!words(true));
+        QVERIFY(words(false));
+    }
+
+    void a_lines_failed_transactions_count_for_an_hour() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
+        rig.clock.advance(1500);
+        QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), quint64(0));
+        QVERIFY(rig.line("bus1")->lastRoundS.has_value());
+        rig.bus("bus1").silent = SilentAt(2);
+        rig.clock.advance(10 * 1000);  // ten rounds, each with station 2's reading failed
+        const quint64 failed = rig.line("bus1")->failures.total(rig.clock.tickCount());
+        QVERIFY2(failed >= 10, qPrintable(QString::number(failed)));
+        rig.bus("bus1").silent = nullptr;
+        rig.clock.advance(30 * 60 * 1000);
+        QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), failed);
+        rig.clock.advance(31 * 60 * 1000);  // the failures are more than an hour old
+        QCOMPARE(rig.line("bus1")->failures.total(rig.clock.tickCount()), quint64(0));
+    }
+
     void a_restart_takes_its_turn_like_a_write_and_is_sent_once() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
@@ -515,7 +597,7 @@ private slots:
         Rig rig;
         rig.poller.setTrace(trace);
         rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
-        rig.clock.advance(50);
+        rig.clock.advance(150);  // the quiet after the opening, the first frames
         const QStringList frames = rig.log.filter(QRegularExpression("^7 "));
         QCOMPARE(frames.isEmpty(), !trace);
         // The first turn reads the slow values first: the device temperature.

@@ -1,11 +1,16 @@
 // The service object on virtual time: what systemd hears and when, a reload
 // that is refused and one that is taken, the watchdog and a stop. The lines'
 // ports are fake ones that are there but hold no module.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "gateway/gatewayservice.h"
 #include "gateway/servicelog.h"
+#include "gateway/statuspage.h"
 #include "gateway/systemdnotifier.h"
 #include "support/fakeseriallibrary.h"
 #include "support/loopback.h"
@@ -14,6 +19,8 @@
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
 using tq::test::FreeTcpPort;
+using tq::test::HttpGet;
+using tq::test::HttpReply;
 using tq::test::VirtualClock;
 
 namespace {
@@ -143,6 +150,63 @@ private slots:
         QVERIFY2(rig.service.facts().lastReloadOk, rig.logText());
         QCOMPARE(rig.service.metricsPort(), next);
         QVERIFY(first != next);
+    }
+
+    void the_status_page_and_its_document_are_served_at_the_metrics_address() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(rig.service.metricsPort());
+        const HttpReply page = HttpGet(QUrl(base + QStringLiteral("/")));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("<title>tq7420-gateway cabinet-1</title>"));
+        QVERIFY(page.body.contains("id=\"module-bus1-1\""));
+        const HttpReply state = HttpGet(QUrl(base + QStringLiteral("/api/state")));
+        QCOMPARE(state.status, 200);
+        const QJsonObject document = QJsonDocument::fromJson(state.body).object();
+        QCOMPARE(document.value(QLatin1String("version")).toInt(), StatusDocumentVersion);
+        QCOMPARE(document.value(QLatin1String("modules")).toArray().size(), 1);
+        QCOMPARE(document.value(QLatin1String("listeners"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(QLatin1String("name")),
+                 QJsonValue(QStringLiteral("http")));
+    }
+
+    void a_modbus_tcp_face_that_cannot_listen_stops_the_start_with_3() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost));
+        Rig rig;
+        rig.write(
+            Config({QStringLiteral("bus1")}) +
+            QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(holder.serverPort()));
+        QCOMPARE(rig.service.start(rig.path(), false), std::optional<int>(ExitNoModbusPort));
+        QVERIFY2(rig.logText().contains("<3>cannot listen for Modbus TCP at 127.0.0.1:"),
+                 rig.logText());
+    }
+
+    void a_reload_starts_moves_and_ends_the_modbus_tcp_face() {
+        Rig rig;
+        const QString plain = Config({QStringLiteral("bus1")}, FreeTcpPort());
+        rig.write(plain);
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QVERIFY(!rig.service.facts().modbusTcp);
+        const quint16 first = FreeTcpPort();
+        rig.write(plain + QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(first));
+        rig.service.reload();
+        QVERIFY2(rig.service.facts().modbusTcp, rig.logText());
+        QCOMPARE(rig.service.facts().modbusTcp->address, QStringLiteral("127.0.0.1:%1").arg(first));
+        QVERIFY(rig.logText().contains("<6>Modbus TCP at 127.0.0.1:"));
+        const quint16 second = FreeTcpPort();
+        rig.write(plain + QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(second));
+        rig.service.reload();
+        QCOMPARE(rig.service.facts().modbusTcp->address,
+                 QStringLiteral("127.0.0.1:%1").arg(second));
+        rig.write(plain);
+        rig.service.reload();
+        QVERIFY(!rig.service.facts().modbusTcp);
+        QVERIFY(rig.logText().contains("<6>Modbus TCP: closed"));
     }
 
     void a_stop_says_stopping_and_finishes_with_0() {

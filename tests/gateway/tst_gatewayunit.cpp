@@ -80,7 +80,7 @@ private slots:
               "SupplementaryGroups=dialout", "StateDirectory=tq7420-gateway",
               "ConfigurationDirectory=tq7420", "ProtectSystem=strict", "ProtectHome=yes",
               "NoNewPrivileges=yes", "PrivateTmp=yes",
-              "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6",
+              "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6", "LimitNOFILE=4096",
               "#LoadCredential=mqtt-password:/etc/tq7420/mqtt-password",
               "WantedBy=multi-user.target",
               // Hardened: no capability, the kernel and the clock out of

@@ -51,8 +51,10 @@ GatewayState Fixture() {
     bus1.rounds.observe(0.2);
     bus1.rounds.observe(0.3);
     bus1.rounds.observe(1.5);
+    bus1.lateReplies = 2;
     ModuleState boiler1 = Answering(bus1.name, 1, QStringLiteral("boiler-1"));
     boiler1.sensorError[2] = true;
+    boiler1.transactions[static_cast<int>(TransactionOutcome::LineBusy)] = 4;
     boiler1.hardwareId = 0x12AB;
     boiler1.model = ModelTQ7420P;
     bus1.modules.push_back(boiler1);
@@ -79,6 +81,16 @@ ServiceFacts Facts() {
     facts.version = QStringLiteral("1.0");
     facts.lastReloadOk = false;
     facts.lastReloadAtMs = 1767160900005;
+    FaceFacts http;
+    http.name = QStringLiteral("http");
+    http.limit = 32;
+    http.connections = 3;
+    http.accepted = 1200;
+    http.refused = 17;
+    http.closedIdle = 900;
+    http.closedTimeout = 4;
+    http.closedEvicted = 11;
+    facts.faces.push_back(http);
     return facts;
 }
 
@@ -181,12 +193,28 @@ private slots:
         row("every round", in("tq7420_poll_round_seconds_bucket", bus1 + ",le=\"+Inf\""), "3");
         row("the rounds' sum", in("tq7420_poll_round_seconds_sum", bus1), "2");
         row("the rounds' count", in("tq7420_poll_round_seconds_count", bus1), "3");
+        row("a line's late replies", in("tq7420_late_replies_total", bus1), "2");
+        row("no late reply counts from 0",
+            in("tq7420_late_replies_total", "gateway=\"cabinet-1\",line=\"bus2\""), "0");
+        row("transactions on a line never quiet",
+            in("tq7420_transactions_total", Boiler1(",result=\"line_busy\"")), "4");
 
         const QString gateway = QStringLiteral("gateway=\"cabinet-1\"");
         row("the build", in("tq7420_gateway_build_info", gateway + ",version=\"1.0\""), "1");
         row("a refused reload", in("tq7420_config_last_reload_successful", gateway), "0");
         row("the reload's time", in("tq7420_config_last_reload_timestamp_seconds", gateway),
             "1767160900.005");
+        const QString http = gateway + QStringLiteral(",listener=\"http\"");
+        row("a listener's open connections", in("tq7420_listener_connections", http), "3");
+        row("a listener's limit", in("tq7420_listener_connections_limit", http), "32");
+        row("connections taken", in("tq7420_listener_accepted_total", http), "1200");
+        row("connections refused", in("tq7420_listener_refused_total", http), "17");
+        row("connections closed idle",
+            in("tq7420_listener_closed_total", http + ",reason=\"idle\""), "900");
+        row("requests not complete in time",
+            in("tq7420_listener_closed_total", http + ",reason=\"timeout\""), "4");
+        row("connections that made room",
+            in("tq7420_listener_closed_total", http + ",reason=\"evicted\""), "11");
         row("no broker without MQTT", in("tq7420_mqtt_connected", gateway), absent);
         row("no queue without MQTT", in("tq7420_mqtt_queue_rows", gateway), absent);
     }
@@ -287,7 +315,7 @@ private slots:
 
     void the_broker_families_appear_with_mqtt() {
         ServiceFacts facts = Facts();
-        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7};
+        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7, {}};
         const auto samples = Samples(MetricsPage(Fixture(), Now, facts));
         QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_connected{gateway=\"cabinet-1\"}")),
                  QStringLiteral("1"));
@@ -295,6 +323,40 @@ private slots:
                  QStringLiteral("42"));
         QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_dropped_total{gateway=\"cabinet-1\"}")),
                  QStringLiteral("7"));
+    }
+
+    void the_modbus_tcp_families_appear_with_its_face() {
+        ServiceFacts facts = Facts();
+        ServiceFacts::ModbusTcp modbus;
+        modbus.counts.requests[{QStringLiteral("03"), QStringLiteral("cached")}] = 812;
+        modbus.counts.requests[{QStringLiteral("06"), QStringLiteral("exception_01")}] = 2;
+        modbus.counts.cacheHits = 812;
+        modbus.counts.lineSeconds.observe(0.04);
+        modbus.counts.lineSeconds.observe(0.3);
+        facts.modbusTcp = modbus;
+        const auto samples = Samples(MetricsPage(Fixture(), Now, facts));
+        const QString gateway = QStringLiteral("gateway=\"cabinet-1\"");
+        QCOMPARE(samples.value(QStringLiteral("tq7420_modbus_tcp_requests_total{%1,function=\"03\","
+                                              "outcome=\"cached\"}")
+                                   .arg(gateway)),
+                 QStringLiteral("812"));
+        QCOMPARE(samples.value(QStringLiteral("tq7420_modbus_tcp_requests_total{%1,function=\"06\","
+                                              "outcome=\"exception_01\"}")
+                                   .arg(gateway)),
+                 QStringLiteral("2"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_modbus_tcp_cache_hits_total{%1}").arg(gateway)),
+            QStringLiteral("812"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_modbus_tcp_line_seconds_bucket{%1,le=\"0.05\"}")
+                              .arg(gateway)),
+            QStringLiteral("1"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_modbus_tcp_line_seconds_count{%1}").arg(gateway)),
+            QStringLiteral("2"));
+        QVERIFY(
+            !Samples(MetricsPage(Fixture(), Now, Facts()))
+                 .contains(QStringLiteral("tq7420_modbus_tcp_cache_hits_total{%1}").arg(gateway)));
     }
 
     void a_label_value_escapes_backslash_quote_and_line_feed_data() {
@@ -343,7 +405,9 @@ private slots:
         if (!QFileInfo(promtool).isExecutable())
             QSKIP("promtool is not installed (scripts/setup.sh installs prometheus)");
         ServiceFacts facts = Facts();
-        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0};
+        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0, {}};
+        facts.modbusTcp = ServiceFacts::ModbusTcp{};
+        facts.modbusTcp->counts.requests[{QStringLiteral("03"), QStringLiteral("line")}] = 5;
         QTemporaryDir dir;
         QFile page(dir.filePath(QStringLiteral("metrics")));
         QVERIFY(page.open(QIODevice::WriteOnly));
@@ -373,6 +437,27 @@ private slots:
         QVERIFY(!health.healthy);
         QCOMPARE(health.downLines, QStringList({"bus2", "bus3"}));
         QCOMPARE(health.body(), QByteArray("lines down: bus2, bus3\n"));
+    }
+
+    void health_names_an_open_line_where_nothing_answers_after_a_round_data() {
+        QTest::addColumn<bool>("bus1Up");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("alone") << true << QByteArray("lines not answering: bus2\n");
+        QTest::newRow("beside a line down")
+            << false << QByteArray("lines down: bus1\nlines not answering: bus2\n");
+    }
+    void health_names_an_open_line_where_nothing_answers_after_a_round() {
+        QFETCH(bool, bus1Up);
+        QFETCH(QByteArray, body);
+        GatewayState state = Fixture();
+        state.lines[0].up = bus1Up;
+        state.lines[1].up = true;
+        QVERIFY(HealthOf(state).silentLines.isEmpty());  // no round yet
+        state.lines[1].rounds.observe(1.2);
+        const Health health = HealthOf(state);
+        QVERIFY(!health.healthy);
+        QCOMPARE(health.silentLines, QStringList({"bus2"}));
+        QCOMPARE(health.body(), body);
     }
 };
 

@@ -1,5 +1,8 @@
 // The metrics server on real sockets of 127.0.0.1, each test on a port the
 // system gives.
+#include <sys/resource.h>
+
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
@@ -10,8 +13,10 @@
 #include <QtTest>
 
 #include "gateway/metricsserver.h"
+#include "support/virtualclock.h"
 
 using namespace tq::gateway;
+using tq::test::VirtualClock;
 
 namespace {
 
@@ -67,17 +72,56 @@ bool Accepts(const QHostAddress& host, quint16 port) {
     return socket.waitForConnected(WaitMs);
 }
 
+// A client of its own bytes: what it sends goes as written, and what the
+// server answers is kept until it closes.
+class RawClient {
+public:
+    bool connectTo(quint16 port) {
+        socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (!socket_.waitForConnected(WaitMs)) return false;
+        QObject::connect(&socket_, &QTcpSocket::readyRead,
+                         [this] { received_ += socket_.readAll(); });
+        return true;
+    }
+    void send(const QByteArray& bytes) {
+        socket_.write(bytes);
+        socket_.flush();
+    }
+    // Whether the server has closed the connection within `ms`.
+    bool closedWithin(int ms) {
+        QDeadlineTimer deadline(ms);
+        while (socket_.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
+            QTest::qWait(5);
+        return socket_.state() != QAbstractSocket::ConnectedState;
+    }
+    // Whether `text` has come within `ms`.
+    bool received(const QByteArray& text, int ms = WaitMs) {
+        QDeadlineTimer deadline(ms);
+        while (!received_.contains(text) && !deadline.hasExpired()) QTest::qWait(5);
+        return received_.contains(text);
+    }
+    // Lets the event loop run for the server to read what was sent.
+    void settle() { QTest::qWait(50); }
+    const QByteArray& answer() const { return received_; }
+
+private:
+    QTcpSocket socket_;
+    QByteArray received_;
+};
+
 }  // namespace
 
 class MetricsServerTest : public QObject {
     Q_OBJECT
 
+    VirtualClock clock_;
     Health health_;
     std::unique_ptr<MetricsServer> server_;
 
     // A server whose page is Page and whose health is health_.
     MetricsServer& Served(const MetricsConfig& where) {
-        server_ = std::make_unique<MetricsServer>([] { return Page; }, [this] { return health_; });
+        server_ = std::make_unique<MetricsServer>(
+            clock_, [] { return Page; }, [this] { return health_; });
         QString error;
         if (!server_->listen(where, &error)) qWarning("%s", qPrintable(error));
         return *server_;
@@ -151,7 +195,8 @@ private slots:
     void a_taken_port_is_refused_with_the_reason() {
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress(QHostAddress::LocalHost)));
-        MetricsServer server([] { return Page; }, [] { return Health{}; });
+        MetricsServer server(
+            clock_, [] { return Page; }, [] { return Health{}; });
         QString error;
         QVERIFY(!server.listen(Loopback(holder.serverPort()), &error));
         QVERIFY2(error.contains(QString::number(holder.serverPort())) &&
@@ -170,7 +215,8 @@ private slots:
     }
 
     void a_host_that_is_not_an_address_is_refused() {
-        MetricsServer server([] { return Page; }, [] { return Health{}; });
+        MetricsServer server(
+            clock_, [] { return Page; }, [] { return Health{}; });
         MetricsConfig where = Loopback();
         where.host = QStringLiteral("metrics.example");
         QString error;
@@ -186,6 +232,170 @@ private slots:
         QVERIFY(second != first);
         QCOMPARE(Get(second, QStringLiteral("/metrics")).body, Page);
         QVERIFY(!Accepts(QHostAddress(QHostAddress::LocalHost), first));
+    }
+
+    void a_head_larger_than_8_KiB_is_answered_431_and_closed_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::newRow("a request line without end") << QByteArray("GET /") << QByteArray("a");
+        QTest::newRow("a header without end")
+            << QByteArray("GET /metrics HTTP/1.1\r\nX-Long: ") << QByteArray("b");
+        QTest::newRow("headers without end")
+            << QByteArray("GET /metrics HTTP/1.1\r\n") << QByteArray("X-A: b\r\n");
+        QTest::newRow("bare line ends without end") << QByteArray() << QByteArray("\r\n");
+    }
+    void a_head_larger_than_8_KiB_is_answered_431_and_closed() {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, filler);
+        const quint16 port = Served(Loopback()).port();
+        RawClient client;
+        QVERIFY(client.connectTo(port));
+        client.send(start);
+        // A megabyte more, in pieces: the server stops at the bound.
+        for (int i = 0; i < 64 && !client.answer().contains("431"); ++i) {
+            client.send(filler.repeated(16 * 1024 / int(filler.size())));
+            client.settle();
+        }
+        QVERIFY2(client.received("HTTP/1.1 431 "), client.answer().constData());
+        QVERIFY(client.closedWithin(WaitMs));
+        QCOMPARE(Get(port, QStringLiteral("/metrics")).body, Page);
+    }
+
+    void a_request_with_a_body_is_answered_413_and_closed_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("a 512 MiB POST")
+            << QByteArray("POST /metrics HTTP/1.1\r\nContent-Length: 536870912\r\n\r\n");
+        QTest::newRow("a chunked POST")
+            << QByteArray("POST /metrics HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+    }
+    void a_request_with_a_body_is_answered_413_and_closed() {
+        QFETCH(QByteArray, head);
+        const quint16 port = Served(Loopback()).port();
+        RawClient client;
+        QVERIFY(client.connectTo(port));
+        client.send(head + QByteArray(64 * 1024, 'x'));
+        QVERIFY2(client.received("HTTP/1.1 413 "), client.answer().constData());
+        QVERIFY(client.closedWithin(WaitMs));
+    }
+
+    void a_first_byte_that_begins_no_method_is_answered_400_at_once() {
+        const quint16 port = Served(Loopback()).port();
+        RawClient client;
+        QVERIFY(client.connectTo(port));
+        client.send(QByteArray::fromHex("16030100a5010000a10303"));  // a TLS hello's start
+        QVERIFY2(client.received("HTTP/1.1 400 "), client.answer().constData());
+        QVERIFY(client.closedWithin(WaitMs));
+    }
+
+    void a_request_not_complete_in_10_s_is_closed_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::newRow("a request line") << QByteArray("GET /metr");
+        QTest::newRow("a header") << QByteArray("GET /metrics HTTP/1.1\r\nHost: 1");
+        QTest::newRow("bare line ends") << QByteArray("\r\n\r\n");
+    }
+    void a_request_not_complete_in_10_s_is_closed() {
+        QFETCH(QByteArray, part);
+        const quint16 port = Served(Loopback()).port();
+        RawClient client;
+        QVERIFY(client.connectTo(port));
+        client.send(part);
+        client.settle();
+        // A byte now and then keeps no request alive past its 10 s.
+        for (int s = 0; s < 9; ++s) {
+            clock_.advance(1000);
+            client.send(part.right(1));
+            client.settle();
+        }
+        QVERIFY(!client.closedWithin(0));
+        clock_.advance(1000 + ListeningFace::SweepMs);
+        QVERIFY(client.closedWithin(WaitMs));
+        QCOMPARE(server_->facts().closedTimeout, quint64(1));
+    }
+
+    void connection_close_is_honoured_and_keep_alive_serves_the_next_request() {
+        const quint16 port = Served(Loopback()).port();
+        RawClient kept;
+        QVERIFY(kept.connectTo(port));
+        kept.send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
+        QVERIFY(kept.received("ok\n"));
+        QVERIFY(kept.answer().contains("Connection: keep-alive\r\n"));
+        kept.send("GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        QVERIFY(kept.received(Page));
+        QVERIFY(kept.answer().contains("Connection: close\r\n"));
+        QVERIFY(kept.closedWithin(WaitMs));
+    }
+
+    void requests_sent_together_are_answered_in_their_order() {
+        const quint16 port = Served(Loopback()).port();
+        RawClient client;
+        QVERIFY(client.connectTo(port));
+        client.send(
+            "GET /metrics HTTP/1.1\r\n\r\nGET /healthz HTTP/1.1\r\n\r\n"
+            "HEAD /metrics HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QVERIFY(client.closedWithin(WaitMs));
+        const QByteArray answer = client.answer();
+        QCOMPARE(answer.count("HTTP/1.1 200 OK"), 3);
+        QVERIFY(answer.indexOf(Page) < answer.indexOf("ok\n"));
+        // HEAD: the length of the page, without the page.
+        QVERIFY(answer.endsWith("Content-Length: " + QByteArray::number(Page.size()) +
+                                "\r\nCache-Control: no-store\r\nX-Content-Type-Options: "
+                                "nosniff\r\nConnection: close\r\n\r\n"));
+    }
+
+    void an_idle_connection_is_closed_after_5_s() {
+        const quint16 port = Served(Loopback()).port();
+        RawClient client;
+        QVERIFY(client.connectTo(port));
+        client.send("GET /healthz HTTP/1.1\r\n\r\n");
+        QVERIFY(client.received("ok\n"));
+        clock_.advance(4000);
+        QVERIFY(!client.closedWithin(50));
+        clock_.advance(1000 + ListeningFace::SweepMs);
+        QVERIFY(client.closedWithin(WaitMs));
+        QCOMPARE(server_->facts().closedIdle, quint64(1));
+    }
+
+    void beyond_32_connections_the_longest_waiting_makes_room_for_a_new_one() {
+        const quint16 port = Served(Loopback()).port();
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < 32; ++i) {
+            held.push_back(std::make_unique<RawClient>());
+            QVERIFY(held.back()->connectTo(port));
+            if (i == 0) held.back()->send("GET /metr");  // a stalled request, the oldest
+            QTRY_COMPARE(server_->facts().connections, i + 1);
+            clock_.advance(10);
+        }
+        // The newcomer asks at once and is answered; the oldest gave way.
+        RawClient late;
+        QVERIFY(late.connectTo(port));
+        late.send("GET /healthz HTTP/1.1\r\n\r\n");
+        QVERIFY(late.received("ok\n"));
+        QVERIFY(held.front()->closedWithin(WaitMs));
+        QVERIFY(!held.at(1)->closedWithin(0));
+        QCOMPARE(server_->facts().closedEvicted, quint64(1));
+        QCOMPARE(server_->facts().connections, 32);
+    }
+
+    void a_connection_that_would_leave_too_few_descriptors_for_the_lines_is_refused() {
+        struct rlimit before {};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+        struct rlimit lowered = before;
+        // Fewer than the reserve: every connection would take the lines' own.
+        lowered.rlim_cur = ListeningFace::ReservedDescriptors;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        QStringList logged;
+        MetricsServer& server = Served(Loopback());
+        connect(&server, &MetricsServer::logLine, this,
+                [&logged](int, const QString& text) { logged << text; });
+        RawClient client;
+        const bool connected = client.connectTo(server.port());
+        const bool closed = client.closedWithin(WaitMs);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        QVERIFY(connected && closed);
+        QCOMPARE(server.facts().refused, quint64(1));
+        QCOMPARE(logged, QStringList(QStringLiteral(
+                             "http: connections refused to keep 64 of the 64 descriptors for "
+                             "the lines")));
     }
 
     void listening_again_on_the_same_port_keeps_serving() {

@@ -69,21 +69,22 @@ private slots:
         QCOMPARE(LineTiming::InterCharacterTimeoutMs(baud), ms);
     }
 
-    void first_byte_time_out_is_the_line_time_of_request_and_reply_and_200_ms_data() {
+    void first_byte_time_out_is_the_line_time_of_request_and_reply_and_the_windows_550_ms_data() {
         QTest::addColumn<int>("request");
         QTest::addColumn<int>("reply");
         QTest::addColumn<int>("baud");
         QTest::addColumn<int>("ms");
-        QTest::newRow("a read of one at 9600") << 8 << 7 << 9600 << 218;      // 17.19 ms
-        QTest::newRow("a block read at 9600") << 8 << 21 << 9600 << 234;      // 33.23 ms
-        QTest::newRow("a read of one at 300") << 8 << 7 << 300 << 750;        // 550 ms
-        QTest::newRow("a block read at 1200") << 8 << 21 << 1200 << 466;      // 265.83 ms
-        QTest::newRow("a block write at 19200") << 25 << 8 << 19200 << 219;   // 18.91 ms
-        QTest::newRow("a read of one at 38400") << 8 << 7 << 38400 << 205;    // 4.30 ms
-        QTest::newRow("a read of one at 115200") << 8 << 7 << 115200 << 202;  // 1.43 ms
-        QTest::newRow("no rate") << 8 << 7 << 0 << 200;
+        // The window's 100 ms for the module and 450 ms of its reply chain.
+        QTest::newRow("a read of one at 9600") << 8 << 7 << 9600 << 568;      // 17.19 ms
+        QTest::newRow("a block read at 9600") << 8 << 21 << 9600 << 584;      // 33.23 ms
+        QTest::newRow("a read of one at 300") << 8 << 7 << 300 << 1100;       // 550 ms
+        QTest::newRow("a block read at 1200") << 8 << 21 << 1200 << 816;      // 265.83 ms
+        QTest::newRow("a block write at 19200") << 25 << 8 << 19200 << 569;   // 18.91 ms
+        QTest::newRow("a read of one at 38400") << 8 << 7 << 38400 << 555;    // 4.30 ms
+        QTest::newRow("a read of one at 115200") << 8 << 7 << 115200 << 552;  // 1.43 ms
+        QTest::newRow("no rate") << 8 << 7 << 0 << 550;
     }
-    void first_byte_time_out_is_the_line_time_of_request_and_reply_and_200_ms() {
+    void first_byte_time_out_is_the_line_time_of_request_and_reply_and_the_windows_550_ms() {
         QFETCH(int, request);
         QFETCH(int, reply);
         QFETCH(int, baud);
@@ -95,10 +96,10 @@ private slots:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("baud");
         QTest::addColumn<qint64>("endsAt");
-        QTest::newRow("300 baud") << kReadStation << 300 << qint64(750);
-        QTest::newRow("9600 baud") << kReadStation << 9600 << qint64(218);
-        QTest::newRow("a block read at 19200") << kReadTemperatures << 19200 << qint64(217);
-        QTest::newRow("115200 baud") << kReadStation << 115200 << qint64(202);
+        QTest::newRow("300 baud") << kReadStation << 300 << qint64(1100);
+        QTest::newRow("9600 baud") << kReadStation << 9600 << qint64(568);
+        QTest::newRow("a block read at 19200") << kReadTemperatures << 19200 << qint64(567);
+        QTest::newRow("115200 baud") << kReadStation << 115200 << qint64(552);
     }
     void the_engine_gives_up_at_the_first_byte_time_out_of_its_rate() {
         QFETCH(QByteArray, request);

@@ -122,8 +122,9 @@ private slots:
     void without_a_byte_the_first_byte_time_out_ends_the_attempt_data() {
         QTest::addColumn<int>("timeout");
         QTest::addColumn<qint64>("endsAt");
-        // 8 + 7 characters of 11 bits at 9600 baud: 17.2 ms, so 18 + 200.
-        QTest::newRow("default from the line time") << 0 << qint64(218);
+        // 8 + 7 characters of 11 bits at 9600 baud: 17.2 ms, so 18 + the
+        // window's 550.
+        QTest::newRow("default from the line time") << 0 << qint64(568);
         QTest::newRow("given") << 75 << qint64(75);
     }
     void without_a_byte_the_first_byte_time_out_ends_the_attempt() {
@@ -154,11 +155,13 @@ private slots:
                 rig.serial.arriveAt(rig.clock.tickCount() + 5, kStationReply);
         };
         rig.run(kReadStation, TransactionOptions{100, 1});
-        rig.clock.advance(300);
+        rig.clock.advance(400);
         QCOMPARE(rig.result.status, Status::Ok);
         QCOMPARE(rig.result.attempts, 2);
         QCOMPARE(rig.serial.written().size(), 2);
-        QCOMPARE(rig.finishedAt, qint64(105));
+        // Time-out at 100, then 100 ms of quiet for a late reply, the retry
+        // at 200 and its reply 5 ms later.
+        QCOMPARE(rig.finishedAt, qint64(205));
     }
 
     void retries_end_with_the_last_attempts_failure() {
@@ -167,7 +170,8 @@ private slots:
         rig.clock.advance(1000);
         QCOMPARE(rig.result.status, Status::NoReply);
         QCOMPARE(rig.result.attempts, 3);
-        QCOMPARE(rig.finishedAt, qint64(300));
+        // Each retry after 100 ms of quiet for the last one's reply.
+        QCOMPARE(rig.finishedAt, qint64(500));
     }
 
     void an_exception_is_not_retried() {
@@ -248,7 +252,9 @@ private slots:
         rig.serial.arriveAt(14, kStationReply.mid(3));
         rig.done = false;
         rig.run(QByteArray::fromHex("010300280008c404"));
-        rig.clock.advance(8);  // 18: 4 ms after the last piece, short of 4.011
+        // The line is looked at when the silence would have ended (15): the
+        // pieces found then count from then, so the request waits till 20.
+        rig.clock.advance(9);
         QCOMPARE(rig.serial.written().size(), 1);
         rig.clock.advance(1);
         QCOMPARE(rig.serial.written().size(), 2);
@@ -314,15 +320,58 @@ private slots:
         QCOMPARE(rig.finishedAt, endsAt);
     }
 
-    void a_line_that_never_falls_quiet_gets_the_request_after_the_first_byte_time_out() {
+    void a_line_that_never_falls_quiet_ends_as_line_busy_without_a_request_data() {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<qint64>("endsAt");
+        QTest::newRow("at the first-byte time-out") << 0 << qint64(101);
+        QTest::newRow("retried as a missing reply") << 1 << qint64(201);
+    }
+    void a_line_that_never_falls_quiet_ends_as_line_busy_without_a_request() {
+        QFETCH(int, retries);
+        QFETCH(qint64, endsAt);
         Rig rig;
-        for (quint32 t = 0; t < 400; t += 2) rig.serial.arriveAt(t, QByteArray::fromHex("ff"));
+        for (quint32 t = 0; t < 1000; t += 2) rig.serial.arriveAt(t, QByteArray::fromHex("ff"));
         rig.clock.advance(1);
-        rig.run(kReadStation, TransactionOptions{100, 0});
-        rig.clock.advance(99);  // 100 ms of noise: still held back
+        rig.run(kReadStation, TransactionOptions{100, retries});
+        rig.clock.advance(endsAt - 2);  // noise all along: still held back
+        QVERIFY(!rig.done);
+        rig.clock.advance(1);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.finishedAt, endsAt);
+        QCOMPARE(rig.result.status, Status::LineBusy);
+        QCOMPARE(rig.result.attempts, retries + 1);
         QCOMPARE(rig.serial.written().size(), 0);
-        rig.clock.advance(2);  // the next byte after the time-out lets it go
-        QCOMPARE(rig.serial.written(), QList<QByteArray>{kReadStation});
+        QCOMPARE(DescribeResult(rig.result), QStringLiteral("line busy, never quiet"));
+    }
+
+    void bytes_that_never_pause_after_the_request_end_it_as_line_busy_at_its_deadline() {
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        QCOMPARE(rig.serial.written().size(), 1);
+        // Chatter 2 ms apart from 5 ms on, none of it the reply; the
+        // deadline: 100 ms, the 7 bytes of the reply (8.02 ms) and a pause.
+        for (quint32 t = 5; t < 1000; t += 2) rig.serial.arriveAt(t, QByteArray::fromHex("01"));
+        rig.clock.advance(158);
+        QVERIFY(!rig.done);
+        rig.clock.advance(1);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::LineBusy);
+        QCOMPARE(rig.finishedAt, qint64(159));
+    }
+
+    void halt_ends_the_transaction_in_flight_and_refuses_the_next() {
+        Rig rig;
+        rig.run(kReadStation, TransactionOptions{100, 3});
+        rig.clock.advance(10);
+        rig.engine->halt();
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::Cancelled);
+        QCOMPARE(rig.finishedAt, qint64(10));
+        rig.done = false;
+        rig.run(kReadStation);
+        QVERIFY(rig.done);
+        QCOMPARE(rig.result.status, Status::Cancelled);
+        QCOMPARE(rig.serial.written().size(), 1);
     }
 
     void the_request_goes_with_its_crc_appended_and_each_attempt_is_told() {
@@ -339,6 +388,124 @@ private slots:
         QCOMPARE(rig.serial.written(), (QList<QByteArray>{kReadStation, kReadStation}));
         QCOMPARE(sending.size(), 2);
         QCOMPARE(sending.at(1).at(0).toByteArray(), kReadStation);
+    }
+
+    void a_reply_later_than_its_time_out_is_dropped_as_late_not_taken_for_the_next_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QList<Status>>("statuses");
+        QTest::addColumn<quint64>("late");
+        // The module answers each request 150 ms after it.
+        QTest::newRow("a time-out shorter than the module")
+            << 100 << QList<Status>{Status::NoReply, Status::NoReply} << quint64(1);
+        QTest::newRow("a time-out longer than the module")
+            << 200 << QList<Status>{Status::Ok, Status::Ok} << quint64(0);
+    }
+    void a_reply_later_than_its_time_out_is_dropped_as_late_not_taken_for_the_next() {
+        QFETCH(int, timeout);
+        QFETCH(QList<Status>, statuses);
+        QFETCH(quint64, late);
+        Rig rig;
+        // Two reads of one register each, with replies of the same shape:
+        // the station address (5) and the hardware ID (0x1234).
+        const QByteArray readId = QByteArray::fromHex("010300210001d400");
+        const QByteArray idReply = QByteArray::fromHex("0103021234b533");
+        QList<qint64> writtenAt;
+        rig.serial.onWrite = [&](const QByteArray& frame) {
+            writtenAt << rig.clock.now();
+            rig.serial.arriveAt(rig.clock.tickCount() + 150,
+                                frame == readId ? idReply : kStationReply);
+        };
+        QList<QByteArray> dropped;
+        QObject::connect(rig.engine.get(), &TransactionEngine::dropped,
+                         [&dropped](const QByteArray& bytes, TransactionEngine::Owed why) {
+                             if (why == TransactionEngine::Owed::Missed) dropped << bytes;
+                         });
+        QList<Status> got;
+        QList<QByteArray> replies;
+        for (const QByteArray& request : {readId, kReadStation}) {
+            rig.done = false;
+            rig.run(request, TransactionOptions{timeout, 0});
+            while (!rig.done) rig.clock.advance(1);
+            got << rig.result.status;
+            if (rig.result.ok()) replies << rig.result.reply;
+        }
+        QCOMPARE(got, statuses);
+        if (timeout > 150) QCOMPARE(replies, (QList<QByteArray>{idReply, kStationReply}));
+        QCOMPARE(rig.engine->lateReplies(), late);
+        QCOMPARE(dropped, late ? QList<QByteArray>{idReply} : QList<QByteArray>{});
+        // The second request waited for 100 ms of quiet after the late reply
+        // that came 50 ms after the time-out: written at 250. Without one, the
+        // silence after the first reply: 155.
+        QCOMPARE(writtenAt.size(), 2);
+        QCOMPARE(writtenAt.last(), late ? qint64(250) : qint64(155));
+    }
+
+    void after_opening_the_first_request_waits_its_reply_time_and_drops_a_reply_from_before() {
+        Rig rig;
+        rig.engine->settleAfterOpening();
+        // Another program's request, given up before it ended, answered now.
+        const QByteArray before = QByteArray::fromHex("0103021234b533");
+        rig.serial.arriveAt(50, before);
+        QList<QByteArray> dropped;
+        QObject::connect(rig.engine.get(), &TransactionEngine::dropped,
+                         [&dropped](const QByteArray& bytes, TransactionEngine::Owed why) {
+                             if (why == TransactionEngine::Owed::Opened) dropped << bytes;
+                         });
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) {
+            wroteAt = rig.clock.now();
+            rig.serial.arriveAt(rig.clock.tickCount() + 10, kStationReply);
+        };
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.clock.advance(400);
+        QCOMPARE(wroteAt, qint64(150));  // 100 ms of quiet after it
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.reply, kStationReply);
+        QCOMPARE(dropped, QList<QByteArray>{before});
+        QCOMPARE(rig.engine->lateReplies(), quint64(0));  // not a reply of this program
+        // Only once: the next request goes after the silence alone.
+        rig.done = false;
+        wroteAt = -1;
+        rig.run(kReadStation, TransactionOptions{100, 0});
+        rig.clock.advance(50);
+        QCOMPARE(wroteAt, qint64(400));
+    }
+
+    void the_quiet_after_opening_lasts_no_longer_than_the_windows_reply_time() {
+        Rig rig;
+        rig.engine->settleAfterOpening();
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) { wroteAt = rig.clock.now(); };
+        // A long time-out for a slow module: the quiet after the opening is
+        // still the window's 568 ms for this read, so that a command due
+        // soon after power-on goes in time.
+        rig.run(kReadStation, TransactionOptions{3000, 0});
+        rig.clock.advance(1000);
+        QCOMPARE(wroteAt, qint64(568));
+    }
+
+    void bytes_already_there_when_the_request_is_due_hold_it_back_and_are_never_its_reply() {
+        Rig rig;
+        rig.run(kReadStation);
+        rig.replyAfter(18, kStationReply);
+        rig.clock.advance(18);
+        QVERIFY(rig.done);
+        // A stale frame of the same shape comes as the silence ends (23),
+        // unseen yet when the request is due.
+        const QByteArray stale = QByteArray::fromHex("0103021234b533");
+        rig.serial.arriveAt(23, stale);
+        qint64 wroteAt = -1;
+        rig.serial.onWrite = [&](const QByteArray&) {
+            wroteAt = rig.clock.now();
+            rig.serial.arriveAt(rig.clock.tickCount() + 10, kStationReply);
+        };
+        rig.done = false;
+        rig.run(kReadStation);
+        rig.clock.advance(200);
+        QVERIFY(rig.done);
+        QCOMPARE(wroteAt, qint64(28));  // the silence again, from 23
+        QCOMPARE(rig.result.status, Status::Ok);
+        QCOMPARE(rig.result.reply, kStationReply);
     }
 
     void expected_reply_lengths_follow_the_function_data() {

@@ -80,6 +80,31 @@ private slots:
         QCOMPARE(DisplayText(P(name), raw, model), shown);
     }
 
+    void english_text_shows_list_values_by_their_ascii_names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("enable") << "enable1" << kNoModel << qint64(1) << "on (1)";
+        QTest::newRow("parity") << "parity" << kNoModel << qint64(0) << "none (0)";
+        QTest::newRow("odd parity") << "parity" << kNoModel << qint64(1) << "odd (1)";
+        QTest::newRow("stop bits") << "stop-bits" << kNoModel << qint64(1) << "1.5 (1)";
+        QTest::newRow("relay mode") << "relay1.mode" << kNoModel << qint64(1) << "temperature (1)";
+        QTest::newRow("relay source") << "relay2.source" << kNoModel << qint64(3) << "ch3 (3)";
+        QTest::newRow("an input type") << "type1" << ModelTQ7420R << qint64(0) << "pt100-3wire (0)";
+        QTest::newRow("an input type without a model") << "type1" << kNoModel << qint64(16) << "16";
+        QTest::newRow("a sensor error")
+            << "temp3" << kNoModel << qint64(SensorErrorTenths) << "error";
+        QTest::newRow("a temperature") << "temp3" << kNoModel << qint64(-55) << "-5.5";
+    }
+    void english_text_shows_list_values_by_their_ascii_names() {
+        QFETCH(QString, name);
+        QFETCH(int, model);
+        QFETCH(qint64, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(DisplayText(P(name), raw, model, Language::English), shown);
+    }
+
     void values_a_parameter_does_not_take_are_refused_naming_what_it_takes_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("model");
@@ -90,8 +115,10 @@ private slots:
             << "baud: '43000' is not accepted; accepted: " + kBauds;
         QTest::newRow("56000 by its code") << "baud" << kNoModel << "#9"
                                            << "baud: '#9' is not accepted; accepted: " + kBauds;
-        QTest::newRow("a code past the list") << "baud" << kNoModel << "#12"
-                                              << "baud: '#12' is not accepted; accepted: " + kBauds;
+        QTest::newRow("a code past the list, with the codes")
+            << "baud" << kNoModel << "#12"
+            << "baud: '#12' is not accepted; accepted: " + kBauds.chopped(1) +
+                   ": #0..#7, #10, #11)";
         QTest::newRow("a negative code") << "baud" << kNoModel << "#-1"
                                          << "baud: '#-1' is not accepted; accepted: " + kBauds;
         QTest::newRow("a text the list lacks")
@@ -100,13 +127,13 @@ private slots:
         QTest::newRow("an enable code past the list")
             << "enable1" << kNoModel << "#2"
             << "enable1: '#2' is not accepted; accepted: 关闭, 开启; by name off, on (or #N for a "
-               "raw code)";
+               "raw code: #0, #1)";
         QTest::newRow("a relay source past CH8")
             << "relay1.source" << kNoModel << "#9"
             << "relay1.source: '#9' is not accepted; accepted: 远程控制, CH1温度, CH2温度, "
                "CH3温度, CH4温度, CH5温度, CH6温度, CH7温度, CH8温度; by name remote, ch1, ch2, "
                "ch3, ch4, "
-               "ch5, ch6, ch7, ch8 (or #N for a raw code)";
+               "ch5, ch6, ch7, ch8 (or #N for a raw code: #0..#8)";
         QTest::newRow("station 0, the shared address")
             << "station" << kNoModel << "0"
             << "station: '0' is not accepted; accepted: 1..254";
@@ -150,7 +177,12 @@ private slots:
             << "type2" << ModelTQ7420P << "#11"
             << "type2: '#11' is not accepted; accepted: PT100两线, PT1000两线; by name "
                "pt100-2wire, pt1000-2wire "
-               "(or #N for a raw code)";
+               "(or #N for a raw code; TQ7420P's codes: #0, #1)";
+        QTest::newRow("an input type code another model has")
+            << "type1" << ModelTQ7420R << "#2"
+            << "type1: '#2' is not accepted; accepted: PT100三线, PT1000三线, "
+               "PT100+(+300mV), PT1000+2V(20MA); by name pt100-3wire, pt1000-3wire, pt100-300mv, "
+               "pt1000-2v-20ma (or #N for a raw code; TQ7420R's codes: #0, #1, #11, #12)";
         QTest::newRow("the manual switch by number")
             << "relay1.switch" << kNoModel << "1"
             << "relay1.switch: '1' is not accepted; accepted: on, off";
@@ -195,6 +227,44 @@ private slots:
         QFETCH(qint64, raw);
         QString error;
         QCOMPARE(ParseValue(P(name), typed, model, &error), std::optional<RawValue>(raw));
+    }
+
+    void a_value_held_outside_the_writable_range_is_named_with_the_range_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("outside");  // empty: it can be written
+        const QString minus = QString(QChar(0x2212));
+        QTest::newRow("an offset of 50.0")
+            << "offset1" << kNoModel << qint64(500) << "outside " + minus + "12.8..12.7";
+        QTest::newRow("an offset of -12.9")
+            << "offset3" << kNoModel << qint64(-129) << "outside " + minus + "12.8..12.7";
+        QTest::newRow("the highest offset") << "offset1" << kNoModel << qint64(127) << QString();
+        QTest::newRow("the lowest offset") << "offset1" << kNoModel << qint64(-128) << QString();
+        QTest::newRow("station 0") << "station" << kNoModel << qint64(0) << "outside 1..254";
+        QTest::newRow("station 255") << "station" << kNoModel << qint64(255) << "outside 1..254";
+        QTest::newRow("a stop-bits code no list has")
+            << "stop-bits" << kNoModel << qint64(7) << "outside #0..#2";
+        QTest::newRow("baud 43000, which the PC side lacks")
+            << "baud" << kNoModel << qint64(8) << "outside #0..#7, #10..#11";
+        QTest::newRow("a baud code") << "baud" << kNoModel << qint64(5) << QString();
+        QTest::newRow("an input type of another model")
+            << "type1" << int(ModelTQ7420P) << qint64(200) << QStringLiteral("outside #0..#1");
+        QTest::newRow("any input type without a model")
+            << "type1" << kNoModel << qint64(200) << QString();
+        QTest::newRow("a relay limit at the end of its word")
+            << "relay1.upper" << kNoModel << qint64(-32768) << QString();
+        QTest::newRow("a value that is only read")
+            << "temp1" << kNoModel << qint64(9999) << QString();
+        QTest::newRow("a sensor error") << "temp1" << kNoModel << qint64(-2048) << QString();
+    }
+    void a_value_held_outside_the_writable_range_is_named_with_the_range() {
+        QFETCH(QString, name);
+        QFETCH(int, model);
+        QFETCH(qint64, raw);
+        QFETCH(QString, outside);
+        const std::optional<QString> found = OutsideWritableRange(P(name), raw, model);
+        QCOMPARE(found.value_or(QString()), outside);
     }
 
     void tenths_are_typed_in_degrees_with_halves_to_even_data() {
@@ -342,6 +412,71 @@ private slots:
         QFETCH(qint64, raw);
         QFETCH(int, word);
         QCOMPARE(RegisterWord(P(name), raw), static_cast<quint16>(word));
+    }
+
+    void a_word_written_by_another_master_is_checked_as_a_typed_value_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("a relay limit") << "relay1.upper" << 0x013B << -1 << true << qint64(315);
+        QTest::newRow("a negative limit") << "relay2.lower" << 0xFFC9 << -1 << true << qint64(-55);
+        QTest::newRow("an offset within its byte")
+            << "offset3" << 0xFFF6 << -1 << true << qint64(-10);
+        QTest::newRow("an offset beyond its byte")
+            << "offset3" << 0x0080 << -1 << false << qint64(0);
+        QTest::newRow("an enable") << "enable2" << 0x0001 << -1 << true << qint64(1);
+        QTest::newRow("an enable of no code") << "enable2" << 0x0002 << -1 << false << qint64(0);
+        QTest::newRow("a list code with a high byte")
+            << "enable2" << 0x0101 << -1 << false << qint64(0);
+        QTest::newRow("an input type of the model") << "type1" << 0x0001 << 1 << true << qint64(1);
+        QTest::newRow("an input type the model lacks")
+            << "type1" << 0x00F0 << 1 << false << qint64(0);
+        QTest::newRow("the manual switch on")
+            << "relay3.switch" << 0x0001 << -1 << true << qint64(1);
+        QTest::newRow("the manual switch at 2")
+            << "relay3.switch" << 0x0002 << -1 << false << qint64(0);
+        QTest::newRow("a value that is only read") << "temp1" << 0x0010 << -1 << false << qint64(0);
+        QTest::newRow("a rate the PC lacks") << "baud" << 0x0008 << -1 << false << qint64(0);
+    }
+    void a_word_written_by_another_master_is_checked_as_a_typed_value() {
+        QFETCH(QString, name);
+        QFETCH(int, word);
+        QFETCH(int, model);
+        QFETCH(bool, taken);
+        QFETCH(qint64, raw);
+        QString error;
+        const std::optional<RawValue> value = ValueOfWord(P(name), quint16(word), model, &error);
+        QCOMPARE(value.has_value(), taken);
+        if (taken)
+            QCOMPARE(*value, raw);
+        else
+            QVERIFY2(error.startsWith(name + QLatin1Char(' ')) ||
+                         error.startsWith(name + QLatin1Char(':')),
+                     qPrintable(error));
+    }
+
+    void the_parameter_at_an_address_has_that_register_to_itself_data() {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QString>("name");  // empty: none
+        QTest::newRow("a relay's upper limit") << 0x03AD << "relay2.upper";
+        QTest::newRow("a channel's offset") << 0x02FF << "offset8";
+        QTest::newRow("the first input type") << 0x00DC << "type1";
+        QTest::newRow("an input type of the block") << 0x00E3 << "type8";
+        QTest::newRow("a channel's enable") << 0x0259 << "enable2";
+        QTest::newRow("a temperature") << 0x002A << "temp3";
+        QTest::newRow("a manual switch") << 0x03D7 << "relay4.switch";
+        QTest::newRow("a high-resolution word") << 0x02A8 << "";
+        QTest::newRow("the offset block") << 0x01F4 << "";
+        QTest::newRow("the restart key") << 0x0025 << "";
+        QTest::newRow("no register") << 0x0500 << "";
+    }
+    void the_parameter_at_an_address_has_that_register_to_itself() {
+        QFETCH(int, address);
+        QFETCH(QString, name);
+        const std::optional<ModuleParameter> p = ParameterAt(quint16(address));
+        QCOMPARE(p ? p->name : QString(), name);
     }
 
     void register_words_decode_to_values_data() {

@@ -39,9 +39,12 @@ const char* const kUpper3 = "010303AE0001E5AF";
 const char* const kLower3 = "010303C2000125B2";
 const char* const kUpper4 = "010303AF0001B46F";
 const char* const kLower4 = "010303C300017472";
+const char* const kEnables = "010302580008C467";
 
 // 21.5, 22.0, -1.5, a sensor error, 23.5, 24.0, 24.5, 25.0.
 const char* const kTenthsReply = "01031000D700DCFFF1F80000EB00F000F500FA02F3";
+// CH3 and CH8 off, the others on.
+const char* const kEnablesReply = "010310000100010000000100010001000100005688";
 // 21.53, 22.01, a sensor error, -1.50.
 const char* const kHundredthsReply = "0103100000086900000899FFFFB000FFFFFF6AAD84";
 // Exception 02, illegal data address.
@@ -385,6 +388,35 @@ private slots:
         QCOMPARE(reading.deviceTemperature.degrees(),
                  number ? std::optional<double>(degrees) : std::nullopt);
         QCOMPARE(reading.hardwareId.degrees(), std::nullopt);
+    }
+
+    void the_enables_come_in_one_block_read_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QList<int>>("enabled");  // 1 on, 0 off, -1 not come
+        QTest::addColumn<ReadingOutcome>("outcome");
+        QTest::newRow("answered") << kEnablesReply << QList<int>{1, 1, 0, 1, 1, 1, 1, 0}
+                                  << ReadingOutcome::Answered;
+        QTest::newRow("refused") << kRefused << QList<int>(8, -1) << ReadingOutcome::Refused;
+        QTest::newRow("silent") << QString() << QList<int>(8, -1) << ReadingOutcome::Unanswered;
+    }
+    void the_enables_come_in_one_block_read() {
+        QFETCH(QString, reply);
+        QFETCH(QList<int>, enabled);
+        QFETCH(ReadingOutcome, outcome);
+        ReaderRig rig;
+        rig.answer({QStringLiteral("%1=%2").arg(kEnables, reply)});
+        EnableReading reading;
+        bool done = false;
+        rig.reader->readEnables([&](const EnableReading& r) {
+            reading = r;
+            done = true;
+        });
+        rig.runUntil(done);
+        QCOMPARE(rig.serial.written(), Frames({kEnables}));
+        QCOMPARE(reading.status.outcome, outcome);
+        QList<int> shown;
+        for (const std::optional<bool>& on : reading.enabled()) shown << (on ? int(*on) : -1);
+        QCOMPARE(shown, enabled);
     }
 
     void one_relays_limits_are_read_alone() {

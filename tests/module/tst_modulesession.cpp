@@ -340,7 +340,8 @@ private slots:
     }
 
     void restart_writes_its_key_and_the_module_answers_again_after_its_silence() {
-        SessionRig rig;
+        // A read's time-out and retry well inside the module's second of silence.
+        SessionRig rig(Setup(), TransactionOptions{200, 1});
         QVERIFY(rig.restart());
         const qint64 restarted = rig.endedAt;
         QCOMPARE(rig.frames(), Frames({"010600255AA562DA"}));
@@ -465,8 +466,9 @@ private slots:
         QCOMPARE(rig.frames(), Frames({"0103001E0001E40C", "0103001E0001E40C"}));
         QCOMPARE(rig.session->failure().status, Status::NoReply);
         QCOMPARE(rig.session->failure().attempts, 2);
-        // Two first-byte time-outs of 8 + 7 characters at 9600 baud: 2 x (18 + 200) ms.
-        QCOMPARE(rig.endedAt, qint64(436));
+        // Two first-byte time-outs of 8 + 7 characters at 9600 baud (18 ms and
+        // the window's 550), the retry after as long again of quiet: 3 x 568 ms.
+        QCOMPARE(rig.endedAt, qint64(1704));
     }
 
     void a_reply_that_does_not_answer_the_request_is_not_taken_for_it_data() {

@@ -68,6 +68,10 @@ if [ "${#gateway_programs[@]}" -gt 0 ]; then
   expect tq7420-gateway /usr/share/doc/tq7420-gateway/copyright
   expect tq7420-gateway /usr/share/doc/tq7420-gateway/changelog.gz
   expect tq7420-gateway /usr/share/doc/tq7420-gateway/gateway.md
+  for example in tq7420-gateway.rules.yml tq7420-gateway.rules.test.yml \
+    tq7420-gateway-dashboard.json; do
+    expect tq7420-gateway "/usr/share/doc/tq7420-gateway/examples/$example"
+  done
   for file in /usr/bin/tq7420-gateway /usr/share/man/man1/tq7420-gateway.1.gz \
     /lib/systemd/system/tq7420-gateway.service /etc/tq7420/gateway.toml; do
     refuse tq7420-console "$file"
@@ -96,7 +100,7 @@ if [ "${#gateway_programs[@]}" -gt 0 ]; then
   [[ "$(dpkg-deb -f "$console" Recommends)" == *tq7420-gateway* ]] ||
     fail "tq7420-console does not recommend tq7420-gateway"
   gateway_depends="$(dpkg-deb -f "$gateway" Depends)"
-  for needed in libqt6core6 libqt6network6 libqt6serialport6 libqt6httpserver6 libqt6sql6 \
+  for needed in libqt6core6 libqt6network6 libqt6serialport6 libqt6sql6 \
     libqt6sql6-sqlite libmosquitto1 libtomlplusplus3 libsystemd0; do
     [[ "$gateway_depends" == *"$needed"* ]] || fail "tq7420-gateway's Depends lacks $needed: $gateway_depends"
   done

@@ -1,5 +1,7 @@
-// The QSerialPort backend when a device cannot be opened and under a flood,
-// over pseudo-terminals, in real time.
+// The QSerialPort backend when a device cannot be opened, under a flood and
+// under chatter that nobody waits for, over pseudo-terminals, in real time.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -82,12 +84,43 @@ private slots:
         QCOMPARE(library.lastError(Port), Error::PermissionDenied);
     }
 
+    void a_device_that_finds_no_descriptor_left_says_too_many_open_files() {
+        PseudoTerminal pty;
+        OPEN_PTY_OR_SKIP(pty);
+        QtSerialLibrary library(mapOf(pty.slavePath()));
+        // Every descriptor the process may hold taken, as a flood of
+        // connections once did to the gateway.
+        struct rlimit before {};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+        struct rlimit lowered = before;
+        lowered.rlim_cur = 256;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        std::vector<int> taken;
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+            taken.push_back(fd);
+        const bool opened = library.open(Port) == 0;
+        const QString reason = library.openFailureReason(Port);
+        const QString failure = library.openFailure(Port);
+        for (const int fd : taken) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        QVERIFY(!opened);
+        QCOMPARE(reason,
+                 QStringLiteral("too many open files (the limit of 256 descriptors is reached)"));
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+        // With descriptors free again it opens.
+        library.close(Port);
+        QCOMPARE(library.open(Port), 0);
+    }
+
     void a_flood_leaves_at_most_4_kib_held_and_the_newest_bytes_last() {
         PseudoTerminal pty;
         OPEN_PTY_OR_SKIP(pty);
         QtSerialLibrary library(mapOf(pty.slavePath()));
         QCOMPARE(library.open(Port), 0);
         QCOMPARE(library.ioctl(Port, 12, 0x03), 0);
+        // Someone is told of arrivals: the bytes are taken in as they come.
+        int told = 0;
+        QCOMPARE(library.setArrivalNotifier(Port, [&told] { ++told; }), 0);
 
         // 1 MiB as fast as the line takes it, nothing read meanwhile. The
         // pseudo-terminal is full most of the time: that is the flood's normal
@@ -110,6 +143,27 @@ private slots:
             QVERIFY2(n >= 0 && n <= QtSerialLibrary::ReadHoldBytes, qPrintable(QString::number(n)));
         } while (!held.left(n).endsWith(last) && !deadline.hasExpired());
         QVERIFY(held.left(n).endsWith(last));
+        QCOMPARE(library.read(Port, held.data(), static_cast<int>(held.size())), 0);
+        QVERIFY(told > 0);
+    }
+
+    void bytes_of_a_port_nobody_is_told_of_wait_in_the_driver_for_one_read() {
+        PseudoTerminal pty;
+        OPEN_PTY_OR_SKIP(pty);
+        QtSerialLibrary library(mapOf(pty.slavePath()));
+        QCOMPARE(library.open(Port), 0);
+        // Chatter a byte at a time, the event loop turning between bytes.
+        QByteArray sent;
+        for (int i = 0; i < 300; ++i) {
+            const char byte = static_cast<char>(i);
+            QCOMPARE(pty.write(&byte, 1), 1);
+            sent += byte;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        QTest::qWait(50);
+        QByteArray held(4096, '\0');
+        const int n = library.read(Port, held.data(), static_cast<int>(held.size()));
+        QCOMPARE(held.left(n), sent);
         QCOMPARE(library.read(Port, held.data(), static_cast<int>(held.size())), 0);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -20,6 +21,9 @@ struct ChildLaunch {
     QString input;              // a file for its standard input
     QString workingDirectory;   // empty: the test's own
     bool appendOutput = false;  // a restart keeps what the run before printed
+    // The open files it may hold, as systemd's LimitNOFILE= sets them; 0:
+    // this process's own.
+    rlim_t fileLimit = 0;
 };
 
 // A program that a test starts as a child process, in a temporary folder of
@@ -55,6 +59,15 @@ public:
         process_.setProcessEnvironment(how_.environment);
         process_.setWorkingDirectory(how_.workingDirectory);
         if (!how_.input.isEmpty()) process_.setStandardInputFile(how_.input);
+        const rlim_t files = how_.fileLimit;
+        process_.setChildProcessModifier([files] {
+            // In the child between fork and exec: setrlimit only.
+            if (files == 0) return;
+            struct rlimit limit {
+                files, files
+            };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
         process_.setStandardOutputFile(path(QStringLiteral("stdout")), mode);
         process_.setStandardErrorFile(path(QStringLiteral("stderr")), mode);
         process_.start(program_, args_);
@@ -95,6 +108,7 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    qint64 pid() const { return process_.processId(); }
     // Whether its last run ended by itself with exit code 0.
     bool endedCleanly() const { return !isRunning() && exitCode() == 0; }
 

@@ -26,10 +26,15 @@ public:
             *why = QStringLiteral("no configuration file");
             return false;
         }
-        Launch how;
-        how.appendOutput = true;
+        how_.appendOutput = true;
         return launch(QStringLiteral(TQ7420_GATEWAY_PATH),
-                      {QStringLiteral("--config"), configPath()}, why, how);
+                      {QStringLiteral("--config"), configPath()}, why, how_);
+    }
+    // For the next start: its open files, as systemd's LimitNOFILE= would
+    // set them, and a variable of its environment.
+    void setFileLimit(rlim_t files) { how_.fileLimit = files; }
+    void setEnvironmentValue(const QString& name, const QString& value) {
+        how_.environment.insert(name, value);
     }
     // Starts it once more on the configuration already written.
     bool startAgain(QString* why) { return relaunch(why); }
@@ -39,6 +44,7 @@ public:
     QString log() const { return err(); }
 
 private:
+    Launch how_;
     QString configPath() const { return path(QStringLiteral("gateway.toml")); }
     bool writeConfig(const QString& config) const {
         QFile file(configPath());

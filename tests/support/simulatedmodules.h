@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,7 +17,7 @@ namespace tq::test {
 // simulator's slave engine. With `faults` the engine hears the bytes as a
 // module's UART would and answers by its own timing and faults (a paced
 // reply, dropped ones), as the simulator program does; `replies` counts
-// what it sent.
+// what it sent, and `onReply` sees each reply beside its request.
 class SimulatedModules final : public SimulatedLine {
 public:
     static sim::ModuleSetup OneModule() {
@@ -31,7 +32,10 @@ public:
         : SimulatedLine(clock,
                         [this](const QByteArray& frame) {
                             const QByteArray reply = engine_->replyTo(frame);
-                            if (!reply.isEmpty()) ++replies;
+                            if (!reply.isEmpty()) {
+                                ++replies;
+                                if (onReply) onReply(frame, reply);
+                            }
                             return reply;
                         }),
           faults_(faults.has_value()) {
@@ -63,6 +67,8 @@ public:
     }
 
     qint64 replies = 0;
+    // Sees each request answered and its reply (without faults).
+    std::function<void(const QByteArray& request, const QByteArray& reply)> onReply;
 
 protected:
     void carry(const QByteArray& frame) override {

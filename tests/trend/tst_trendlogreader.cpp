@@ -218,6 +218,54 @@ private slots:
         QCOMPARE(int(std::get<TrendLogFault>(missing).kind), int(TrendLogFault::Kind::CannotOpen));
     }
 
+    void a_file_read_in_pieces_gives_what_it_gives_read_whole_data() {
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<int>("line");  // of the fault, 0 for none
+        QTest::newRow("the last line with its end") << QByteArray("\n") << 0;
+        QTest::newRow("the last line without its end") << QByteArray() << 0;
+        QTest::newRow("a line with no end longer than a line of a log")
+            << QByteArray(5000, 'x') << 1;
+    }
+    void a_file_read_in_pieces_gives_what_it_gives_read_whole() {
+        QFETCH(QByteArray, end);
+        QFETCH(int, line);
+        // Lines of changing length, so that the pieces' ends fall anywhere
+        // in a line, CRLF among them; more than a few pieces of a file.
+        QByteArray bytes = kHeader;
+        int rows = 0;
+        while (bytes.size() < 9 * 1024 * 1024) {
+            bytes += QStringLiteral("2024-05-01T08:%1:%2.%3+08:00,COM%4,%5,%6.5,,,,,,,,%7")
+                         .arg(rows / 60 % 60, 2, 10, QLatin1Char('0'))
+                         .arg(rows % 60, 2, 10, QLatin1Char('0'))
+                         .arg(rows % 1000, 3, 10, QLatin1Char('0'))
+                         .arg(1 + rows % 3)
+                         .arg(1 + rows % 7)
+                         .arg(rows % 40)
+                         .arg(QString(rows % 13, QLatin1Char('n')))
+                         .toUtf8();
+            bytes += rows % 5 == 0 ? "\r\n" : "\n";
+            ++rows;
+        }
+        bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
+        bytes += end;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        const auto read = TrendLogReader::Read(path);
+        const auto whole = TrendLogReader::Parse(bytes);
+        if (line > 0) {
+            QCOMPARE(int(std::get<TrendLogFault>(read).kind),
+                     int(TrendLogFault::Kind::LineTooLong));
+            QCOMPARE(std::get<TrendLogFault>(read).line, std::get<TrendLogFault>(whole).line);
+            return;
+        }
+        QCOMPARE(std::get<TrendLog>(read).rows(), rows);
+        QCOMPARE(Summary(std::get<TrendLog>(read)), Summary(std::get<TrendLog>(whole)));
+    }
+
     void what_is_no_regular_file_or_too_large_is_refused_unread_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("kind");  // FileProblem::Kind

@@ -59,6 +59,61 @@ private slots:
         QVERIFY(rig.window.plot().lines(1).isEmpty());
     }
 
+    void a_station_that_never_answered_is_left_out_of_the_list() {
+        test::RecordingMessageSink messages;
+        TrendLogWindow window(messages);
+        window.showLog(std::get<TrendLog>(
+            TrendLogReader::Parse("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+                                  "2026-12-31T06:00:00.000Z,COM3,1,21.5,,,,,,,,\n"
+                                  "2026-12-31T06:00:00.100Z,COM3,5,,,,,,,,,no reply\n"
+                                  "2026-12-31T06:00:01.000Z,COM3,1,21.6,,,,,,,,\n"
+                                  "2026-12-31T06:00:01.100Z,COM3,5,,,,,,,,,no reply\n"
+                                  "2026-12-31T06:00:02.000Z,COM3,6,,,,,,,,,ch1 sensor error\n")));
+        auto* series = window.findChild<QComboBox*>(QStringLiteral("seriesBox"));
+        QCOMPARE(series->count(), 2);
+        QCOMPARE(series->itemText(0), QStringLiteral("COM3 地址 1（2 行）"));
+        // A sensor error is an answer: its station stays.
+        QCOMPARE(series->itemText(1), QStringLiteral("COM3 地址 6（1 行）"));
+        // A file where no station ever answered still shows what it has.
+        window.showLog(std::get<TrendLog>(
+            TrendLogReader::Parse("time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+                                  "2026-12-31T06:00:00.100Z,COM3,5,,,,,,,,,no reply\n")));
+        QCOMPARE(series->count(), 1);
+    }
+
+    void the_notes_of_the_line_are_marked_on_the_time_axis_once_a_run() {
+        test::RecordingMessageSink messages;
+        TrendLogWindow window(messages);
+        window.showLog(std::get<TrendLog>(TrendLogReader::Parse(
+            "time,port,station,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8,note\n"
+            "2026-12-31T06:00:00.000Z,COM3,1,21.5,,,,,,,,\n"
+            "2026-12-31T06:00:01.000Z,COM3,1,,,,,,,,,no reply\n"
+            "2026-12-31T06:00:02.000Z,COM3,1,,,,,,,,,no reply\n"
+            "2026-12-31T06:00:03.000Z,COM3,1,21.6,,,,,,,,\n"
+            "2026-12-31T06:00:04.000Z,COM3,1,,,,,,,,,port lost: No such file or directory\n"
+            "2026-12-31T06:00:05.000Z,COM3,1,,,,,,,,,port lost: No such file or directory\n"
+            "2026-12-31T06:00:06.000Z,COM3,1,21.7,,,,,,,,reconnected; ch2 sensor error\n"
+            "2026-12-31T06:00:07.000Z,COM3,1,,,,,,,,,no reply\n")));
+        QStringList marks;
+        for (const TrendPlot::TimeMark& mark : window.plot().timeMarks())
+            marks << QStringLiteral("%1 %2")
+                         .arg((mark.timeMs - kStart) / 1000)
+                         .arg(mark.color.name());
+        using Kind = TrendLogSeries::NoteKind;
+        QCOMPARE(marks,
+                 (QStringList{
+                     QStringLiteral("1 ") + TrendLogWindow::NoteColor(Kind::NoReply).name(),
+                     QStringLiteral("4 ") + TrendLogWindow::NoteColor(Kind::PortLost).name(),
+                     QStringLiteral("6 ") + TrendLogWindow::NoteColor(Kind::Reconnected).name(),
+                     QStringLiteral("7 ") + TrendLogWindow::NoteColor(Kind::NoReply).name(),
+                 }));
+        QCOMPARE(QSet<QString>({TrendLogWindow::NoteColor(Kind::NoReply).name(),
+                                TrendLogWindow::NoteColor(Kind::PortLost).name(),
+                                TrendLogWindow::NoteColor(Kind::Reconnected).name()})
+                     .size(),
+                 3);
+    }
+
     void the_whole_file_is_in_view_and_a_zoom_stays_within_it() {
         Rig rig;
         const auto [from, to] = rig.window.view();

@@ -204,13 +204,14 @@ private slots:
         QTest::addColumn<int>("baud");
         QTest::addColumn<bool>("hires");
         QTest::addColumn<int>("minimumMs");
-        // Request 8 and reply 21 characters of 11 bits, plus 200 ms for the
-        // module, rounded up to tenths of a second; twice with hundredths.
-        QTest::newRow("9600") << 9600 << false << 300;
-        QTest::newRow("9600 with hundredths") << 9600 << true << 500;
-        QTest::newRow("1200") << 1200 << false << 500;
-        QTest::newRow("300") << 300 << false << 1300;
-        QTest::newRow("115200") << 115200 << false << 300;
+        // Request 8 and reply 21 characters of 11 bits, plus the window's
+        // 550 ms for the module, rounded up to tenths of a second; twice
+        // with hundredths.
+        QTest::newRow("9600") << 9600 << false << 600;
+        QTest::newRow("9600 with hundredths") << 9600 << true << 1200;
+        QTest::newRow("1200") << 1200 << false << 900;
+        QTest::newRow("300") << 300 << false << 1700;
+        QTest::newRow("115200") << 115200 << false << 600;
     }
     void the_interval_never_goes_below_one_round_on_the_line() {
         QFETCH(int, baud);
@@ -249,6 +250,29 @@ private slots:
         QVERIFY(rig.window->statusText().contains(QStringLiteral("发送 5　应答 4　丢失 1")));
         QCOMPARE(rig.label("statusLine"), rig.window->statusText());
         QCOMPARE(rig.label("valueLabel1"), QStringLiteral("21.5 ℃"));
+    }
+
+    void the_csv_button_says_stop_while_it_logs() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trend.csv"));
+        Rig rig;
+        rig.window->setFileChooser(
+            [&](const QString&, const QString&, const QString&) { return path; });
+        auto* button = rig.child<QPushButton>("csvButton");
+        QCOMPARE(button->text(), QStringLiteral("记录CSV…"));
+        rig.click("csvButton");
+        QVERIFY(rig.window->isLogging());
+        QCOMPARE(button->text(), QStringLiteral("停止记录"));
+        rig.click("csvButton");
+        QVERIFY(!rig.window->isLogging());
+        QCOMPARE(button->text(), QStringLiteral("记录CSV…"));
+        // A file that cannot be written leaves it as it was.
+        rig.window->setFileChooser([&](const QString&, const QString&, const QString&) {
+            return dir.filePath(QStringLiteral("no/such/folder/trend.csv"));
+        });
+        rig.click("csvButton");
+        QVERIFY(!rig.window->isLogging());
+        QCOMPARE(button->text(), QStringLiteral("记录CSV…"));
     }
 
     void the_csv_rows_match_the_points() {

@@ -1,0 +1,13 @@
+#include "platform/descriptorlimit.h"
+
+namespace tq::Descriptors {
+
+std::optional<qint64> limit() {
+    return std::nullopt;
+}
+
+bool exhausted() {
+    return false;
+}
+
+}  // namespace tq::Descriptors
