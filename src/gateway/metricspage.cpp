@@ -208,8 +208,8 @@ QString ModuleKey(const ModuleState& module) {
 }  // namespace metricstext
 
 using metricstext::Exposition;
-using metricstext::Labels;
 using metricstext::GatewayLabels;
+using metricstext::Labels;
 using metricstext::LineKey;
 using metricstext::LineTexts;
 using metricstext::ModuleKey;
