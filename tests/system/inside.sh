@@ -161,9 +161,12 @@ if [ "$phase" = upgrade ]; then
   check "1.0's gateway serves the edited id" within 150 sh -c 'curl -sf http://127.0.0.1:9742/metrics | grep -q "gateway=\"plant-7\""'
   check "the gateway has state to keep" test -s /var/lib/private/tq7420-gateway/kept
   old_pid="$(gateway_pid)"
-  check "apt installs 1.1's two packages over 1.0 without a question" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y /root/new/tq7420-console_*.deb /root/new/tq7420-gateway_*.deb </dev/null'
+  # Unattended, as unattended-upgrades runs it: an edited conffile whose
+  # shipped sample changed too is kept, the new sample put beside it.
+  check "apt installs 1.1's two packages over 1.0 unattended" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold /root/new/tq7420-console_*.deb /root/new/tq7420-gateway_*.deb </dev/null'
   check "the plant's edit stays" grep -qxF "$edited" /etc/tq7420/gateway.toml
-  check "no .dpkg-dist or .dpkg-new beside it" sh -c '! ls /etc/tq7420/*.dpkg-* 2>/dev/null | grep .'
+  check "no half-unpacked .dpkg-new beside it" sh -c '! ls /etc/tq7420/*.dpkg-new 2>/dev/null | grep .'
+  check "1.1's sample, where it changed, beside it as .dpkg-dist" sh -c 'cmp -s /etc/tq7420/gateway.toml.dpkg-dist /root/new/gateway.toml || cmp -s /root/old-sample.toml /root/new/gateway.toml'
   check "the configuration belongs to tq7420-gateway" sh -c 'dpkg-query -S /etc/tq7420/gateway.toml | grep -qx "tq7420-gateway: /etc/tq7420/gateway.toml"'
   check "the state stays" test "$(cat /var/lib/private/tq7420-gateway/kept)" = "written before the upgrade"
   check "the service stays enabled" systemctl is-enabled -q tq7420-gateway

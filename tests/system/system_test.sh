@@ -159,6 +159,9 @@ in_root "$root" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends /root/new/tq7420-console_1.0.deb >"$cache/apt-upgrade.log" 2>&1 ||
   { tail -20 "$cache/apt-upgrade.log" >&2; fail "apt did not install 1.0"; }
 rm "$root/root/new/tq7420-console_1.0.deb"
+# The samples of 1.0 and 1.1, to tell whether dpkg had a new one to offer.
+cp "$root/etc/tq7420/gateway.toml" "$root/root/old-sample.toml"
+dpkg-deb --fsys-tarfile "$gateway" | tar -xOf - ./etc/tq7420/gateway.toml >"$root/root/new/gateway.toml"
 cp "$root/usr/bin/tq7420-sim" "$root/usr/local/bin/tq7420-sim"
 cat >"$root/etc/tq7420/gateway.toml" <<'TOML'
 id = "plant-7"
