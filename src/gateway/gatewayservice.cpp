@@ -77,7 +77,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        clock_, [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts()); },
+        clock_, [this] { return pageWriter_.page(poller_->state(), clock_.tickCount(), facts()); },
         [this] { return HealthOf(poller_->state()); });
     connect(metrics_.get(), &MetricsServer::logLine, this,
             [this](int priority, const QString& text) { log_.write(priority, text); });

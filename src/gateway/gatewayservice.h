@@ -91,6 +91,8 @@ private:
     ServiceNotifier& notifier_;
     ServiceLog& log_;
     std::unique_ptr<GatewayPoller> poller_;
+    // Keeps the series' texts between scrapes.
+    MetricsPageWriter pageWriter_;
     std::unique_ptr<MetricsServer> metrics_;
     std::unique_ptr<MqttOutput> mqtt_;
     std::unique_ptr<ModbusTcpServer> modbus_;

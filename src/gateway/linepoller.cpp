@@ -1,6 +1,5 @@
 #include "gateway/linepoller.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -388,9 +387,9 @@ void LinePoller::finishModule(const PolledPtr& m, const ReadingStatus& status) {
     ModuleState& s = m->state;
     s.up = status.answered();
     if (s.up) {
-        const QDateTime now = QDateTime::currentDateTime();
-        s.readAtMs = now.toMSecsSinceEpoch();
-        s.readAtOffsetS = now.offsetFromUtc();
+        const WallMoment now = wallClock_.now();
+        s.readAtMs = now.msSinceEpoch;
+        s.readAtOffsetS = now.offsetS;
         s.readAtTick = clock_.tickCount();
         if (m->silent) {
             m->silent = false;

@@ -16,6 +16,7 @@
 #include "module/modulereading.h"
 #include "module/modulesession.h"
 #include "platform/clock.h"
+#include "platform/localoffset.h"
 #include "serial/seriallibrary.h"
 
 namespace tq::gateway {
@@ -192,6 +193,8 @@ private:
     void trace(const QString& text);
 
     Clock& clock_;
+    // A reading's wall time; its offset asked once a minute, not per reading.
+    LocalOffsetClock wallClock_;
     LineConfig config_;
     PollIntervals intervals_;
     std::unique_ptr<SerialLibrary> library_;

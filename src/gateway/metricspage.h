@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 #include "gateway/gatewaystate.h"
@@ -42,6 +43,26 @@ struct ServiceFacts {
 // station and module; a temperature absent while its sensor is in error or
 // stale at `nowTick`, and every series of a channel that does not exist
 // (ModuleState::channelShown) absent.
+//
+// A writer keeps each series' name and labels as text from one page to the
+// next, so that a scrape formats only the values: the text of a line's or a
+// module's series is made when it first appears (or its labels change) and
+// dropped with the line or module.
+class MetricsPageWriter {
+public:
+    MetricsPageWriter();
+    ~MetricsPageWriter();
+    MetricsPageWriter(const MetricsPageWriter&) = delete;
+    MetricsPageWriter& operator=(const MetricsPageWriter&) = delete;
+
+    QByteArray page(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
+
+private:
+    struct Texts;
+    std::unique_ptr<Texts> texts_;
+};
+
+// One page with a writer of its own: every series' text made afresh.
 QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
 
 // /healthz: healthy while every line is up and, once it has finished a

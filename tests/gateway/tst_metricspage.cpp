@@ -246,6 +246,58 @@ private slots:
             QCOMPARE(samples.value(series, QStringLiteral("(absent)")), value);
     }
 
+    // A writer keeps its series' texts from one scrape to the next: after any
+    // change of the state its page is the page a fresh writer makes.
+    void a_writer_kept_across_scrapes_writes_what_a_fresh_one_writes_data() {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing changed") << 0;
+        QTest::newRow("a module renamed") << 1;
+        QTest::newRow("a module removed") << 2;
+        QTest::newRow("another hardware ID read") << 3;
+        QTest::newRow("another model configured") << 4;
+        QTest::newRow("another gateway id") << 5;
+        QTest::newRow("a line renamed") << 6;
+        QTest::newRow("a line added before the others") << 7;
+    }
+    void a_writer_kept_across_scrapes_writes_what_a_fresh_one_writes() {
+        QFETCH(int, change);
+        MetricsPageWriter writer;
+        QCOMPARE(writer.page(Fixture(), Now, Facts()), MetricsPage(Fixture(), Now, Facts()));
+        GatewayState state = Fixture();
+        ModuleState& boiler1 = state.lines[0].modules[0];
+        switch (change) {
+            case 1:
+                boiler1.name = QStringLiteral("boiler-one");
+                break;
+            case 2:
+                state.lines[0].modules.erase(state.lines[0].modules.begin());
+                break;
+            case 3:
+                boiler1.hardwareId = 0x3344;
+                break;
+            case 4:
+                boiler1.model = ModelTQ7420K;
+                break;
+            case 5:
+                state.id = QStringLiteral("cabinet-2");
+                break;
+            case 6:
+                state.lines[1].name = QStringLiteral("bus3");
+                for (ModuleState& m : state.lines[1].modules) m.line = state.lines[1].name;
+                break;
+            case 7: {
+                LineState bus0;
+                bus0.name = QStringLiteral("bus0");
+                bus0.modules.push_back(Answering(bus0.name, 1, QStringLiteral("boiler-0")));
+                state.lines.insert(state.lines.begin(), bus0);
+                break;
+            }
+        }
+        const QByteArray fresh = MetricsPage(state, Now, Facts());
+        QCOMPARE(writer.page(state, Now, Facts()), fresh);
+        QCOMPARE(writer.page(state, Now, Facts()), fresh);
+    }
+
     void a_module_series_comes_only_from_the_modules_configured() {
         // Eight channels of boiler-1 but its CH3; none of the others.
         const auto samples = Samples(MetricsPage(Fixture(), Now, Facts()));
