@@ -29,9 +29,9 @@ constexpr const char* kFixedKeyCommands[] = {"restart", "reset-comm"};
 constexpr int kLongestCommandPayload = 64;
 // Text from the broker that a refusal repeats, at most this long.
 constexpr int kLongestEcho = 80;
-// Who makes what the devices describe: the modules' maker, as their model
-// names carry it, and the gateway's own program.
-constexpr const char* kModuleMaker = "TQ";
+// Who makes what the devices describe: the modules' maker, as the console's
+// English title names it, and the gateway's own program.
+constexpr const char* kModuleMaker = "Lanyu Measurement & Control Co.";
 constexpr const char* kGatewayMaker = "tq7420-console";
 constexpr const char* kGatewayModel = "tq7420-gateway";
 // A relay limit's range and step as the module holds it (signed tenths).

@@ -272,7 +272,7 @@ private slots:
             QCOMPARE(d["name"].toString(), "boiler-1");
             QCOMPARE(d["model"].toString(), "TQ7420");
             QCOMPARE(d["serial_number"].toString(), "4660");
-            QCOMPARE(d["manufacturer"].toString(), "TQ");
+            QCOMPARE(d["manufacturer"].toString(), "Lanyu Measurement & Control Co.");
             QCOMPARE(d["via_device"].toString(), "tq7420_cabinet-1");
         }
         QCOMPARE(sensors, 9);
