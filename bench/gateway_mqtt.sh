@@ -59,7 +59,8 @@ sleep 10 # connections, identities, the first rounds
 # Seconds since the epoch at printing, the topic, the payload: one line each.
 # Replaces its shell with mosquitto_sub, so that $! of a background call is
 # the subscriber itself.
-subscribe() { exec mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -q 1 -F '@s.@N %t %p' -t 'tq7420/bench/+/+/state' "$@"; }
+# Live readings on .../state, those of an outage replayed on .../replay.
+subscribe() { exec mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -q 1 -F '@s.@N %t %p' -t 'tq7420/bench/+/+/state' -t 'tq7420/bench/+/+/replay' "$@"; }
 # The readings of a file of subscribed lines: count, rate, latency.
 analyse() {
   python3 - "$1" "$2" <<'PY'
@@ -98,7 +99,7 @@ else:
     # than two intervals (readings missing).
     by_topic = {}
     for r in queued:
-        by_topic.setdefault(r[2], []).append(r[1])
+        by_topic.setdefault(r[2].rsplit("/", 1)[0], []).append(r[1])
     late = sum(1 for t in by_topic.values() for a, b in zip(t, t[1:]) if b < a)
     gaps = sum(1 for t in by_topic.values() for a, b in zip(sorted(t), sorted(t)[1:]) if b - a > 2.0)
     print("drain: %d modules, %d readings out of order, %d gaps of more than 2 s" % (len(by_topic), late, gaps))

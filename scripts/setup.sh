@@ -55,6 +55,27 @@ TQ_TEST_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" libmodbus-dev clang-format mbpoll
 # recommends.
 # shellcheck disable=SC2034 # read by name in tq_missing_packages
 TQ_FUZZ_PACKAGES=("${TQ_TEST_PACKAGES[@]}" clang libclang-rt-14-dev)
+# arm64 (./package.sh arm64): Debian's cross compilers and, through
+# multiarch, the arm64 builds of every library the programs link (their -dev
+# packages, which bring the libraries); Qt's tools are the host's, from the
+# package list. qemu-user runs the arm64 programs for ./package.sh arm64
+# --test (qemu-aarch64 -L /, no binfmt registration).
+# shellcheck disable=SC2034 # read by name in tq_missing_packages
+TQ_ARM64_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" crossbuild-essential-arm64 qemu-user
+  qt6-base-dev:arm64 qt6-serialport-dev:arm64 libgl-dev:arm64 qt6-tools-dev:arm64
+  libtomlplusplus-dev:arm64
+  libsystemd-dev:arm64 libmosquitto-dev:arm64 libqt6sql6-sqlite:arm64)
+# system (./package.sh --system-test): a minimal bookworm made with
+# debootstrap, booted with systemd-nspawn, the gateway's package installed in
+# it; curl scrapes the gateway from the host.
+# shellcheck disable=SC2034 # read by name in tq_missing_packages
+TQ_SYSTEM_PACKAGES=("${TQ_PACKAGE_PACKAGES[@]}" debootstrap systemd-container curl)
+# bench (the benchmarks against collectd, bench/gateway_collectd.sh):
+# collectd with its modbus and write_prometheus plugins, whose libraries
+# collectd-core does not depend on. Its service is never started or enabled:
+# the benchmark runs collectd in the foreground with a file of its own.
+# shellcheck disable=SC2034 # read by name in tq_missing_packages
+TQ_BENCH_PACKAGES=("${TQ_TEST_PACKAGES[@]}" collectd-core libmodbus5 libmicrohttpd12 libprotobuf-c1)
 # windows (./package.sh windows): the cross build for 64-bit Windows on top of
 # the run list, whose Qt gives the host tools (moc, rcc, uic, lrelease) and
 # Qt's own translations: MinGW's GCC with POSIX threads (Qt and std::thread
@@ -70,18 +91,23 @@ TQ_WINDOWS_PACKAGES=("${TQ_RUN_PACKAGES[@]}" g++-mingw-w64-x86-64-posix mingw-w6
 # on free ports; the one that Debian would start and enable on installing
 # (ser2net's serves /dev/ttyS0 and /dev/ttyS1 on localhost:2000 and 2001) is
 # neither started nor enabled: see tq_apt_install. Prometheus and Mosquitto
-# are the same.
-TQ_SERVICE_PACKAGES=(ser2net prometheus mosquitto)
+# are the same, and so is collectd, which the benchmarks run in the
+# foreground.
+TQ_SERVICE_PACKAGES=(ser2net prometheus mosquitto collectd-core)
 
-# The packages of JOB (run, package, test, fuzz, windows) that are not installed.
+# The jobs that have a package list.
+TQ_JOBS=(run package test fuzz windows arm64 system bench)
+
+# The packages of JOB (one of TQ_JOBS) that are not installed.
 tq_missing_packages() {
-  case "$1" in
-    run | package | test | fuzz | windows) ;;
-    *)
-      echo "No package list for '$1' (run, package, test, fuzz, windows)" >&2
-      return 1
-      ;;
-  esac
+  local job known=0
+  for job in "${TQ_JOBS[@]}"; do
+    if [ "$1" = "$job" ]; then known=1; fi
+  done
+  if [ "$known" -eq 0 ]; then
+    echo "No package list for '$1' (${TQ_JOBS[*]})" >&2
+    return 1
+  fi
   local -n list="TQ_${1^^}_PACKAGES"
   local missing=()
   local p
@@ -103,10 +129,12 @@ tq_as_root() {
   fi
 }
 
-# The systemd units a package ships (services, sockets, timers).
+# The systemd units a package ships (services, sockets, timers). The
+# expression's delimiter is '#': with '|', sed would read each '\|' as the
+# letter '|' rather than as "or", and find no unit.
 tq_package_units() {
   dpkg-query -L "$1" 2>/dev/null |
-    sed -n 's|^/\(usr/\)\{0,1\}lib/systemd/system/\([^/]*\.\(service\|socket\|timer\)\)$|\2|p' |
+    sed -n 's#^/\(usr/\)\{0,1\}lib/systemd/system/\([^/]*\.\(service\|socket\|timer\)\)$#\2#p' |
     sort -u
 }
 
@@ -178,7 +206,7 @@ tq_apt_install() {
   return "$rc"
 }
 
-# Installs the packages of JOB (run, package, test, fuzz, windows) that are missing.
+# Installs the packages of JOB (one of TQ_JOBS) that are missing.
 tq_install_packages() {
   local job="${1:-test}"
   if ! command -v dpkg-query >/dev/null 2>&1; then
@@ -194,6 +222,11 @@ tq_install_packages() {
     exit 1
   fi
   echo "Installing: $missing"
+  # The :arm64 packages come from arm64's lists, which dpkg must know of
+  # before apt-get update fetches them.
+  if [[ " $missing " == *":arm64 "* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    tq_as_root dpkg --add-architecture arm64
+  fi
   DEBIAN_FRONTEND=noninteractive tq_as_root apt-get update -qq
   # shellcheck disable=SC2086
   tq_apt_install $missing

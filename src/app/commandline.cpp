@@ -30,7 +30,7 @@ bool AsksForHelpOrVersion(int argc, char* argv[]) {
 
 void SetConsoleApplicationInfo() {
     QCoreApplication::setApplicationName(ApplicationName());
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(ProgramVersion());
 }
 
 QList<ConsoleOption> ConsoleOptions() {

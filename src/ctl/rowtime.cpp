@@ -1,7 +1,6 @@
 #include "ctl/rowtime.h"
 
 #include <QDate>
-#include <QDateTime>
 
 namespace tq::ctl {
 
@@ -47,12 +46,8 @@ QString RowTime::Text(qint64 msSinceEpoch, int offsetS) {
 }
 
 QString RowTime::now() {
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms >= offsetUntilMs_ || ms < offsetUntilMs_ - kMinuteMs) {
-        offsetS_ = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
-        offsetUntilMs_ = (FloorDiv(ms, kMinuteMs) + 1) * kMinuteMs;
-    }
-    return Text(ms, offsetS_);
+    const WallMoment moment = clock_.now();
+    return Text(moment.msSinceEpoch, moment.offsetS);
 }
 
 }  // namespace tq::ctl

@@ -72,9 +72,21 @@ void ConfigReader::checkKeys(const ConfigTable& t, std::initializer_list<const c
     for (auto&& [key, node] : t.table) {
         const QString name = TomlText(key.str());
         if (names.contains(name) || others.contains(name)) continue;
-        problem(PlaceOf(key.source()), QStringLiteral("unknown key '%1' in %2; known keys: %3")
-                                           .arg(name, t.name, names.join(QStringLiteral(", "))));
+        QString message = QStringLiteral("unknown key '%1' in %2; known keys: %3")
+                              .arg(name, t.name, names.join(QStringLiteral(", ")));
+        // Known at the top level, so unknown here only under a table.
+        if (topLevelKeys_.contains(name))
+            message += QStringLiteral(
+                           "; '%1' is a key of the top level, which in TOML stands "
+                           "above every table: move it above the first table")
+                           .arg(name);
+        problem(PlaceOf(key.source()), message);
     }
+}
+
+void ConfigReader::setTopLevelKeys(std::initializer_list<const char*> keys) {
+    topLevelKeys_.clear();
+    for (const char* k : keys) topLevelKeys_ << QLatin1String(k);
 }
 
 ConfigPlace ConfigReader::placeOf(const ConfigTable& t, const char* key) const {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -57,8 +58,12 @@ public:
 
     // Each key outside `known` is a problem that lists the known ones;
     // `refused` are keys that are refused elsewhere with a reason of their own.
+    // A key of the top level written under a table (in TOML a key belongs to
+    // the table above it) says so and where it goes.
     void checkKeys(const ConfigTable& t, std::initializer_list<const char*> known,
                    std::initializer_list<const char*> refused = {});
+    // The keys of the top level, for that hint.
+    void setTopLevelKeys(std::initializer_list<const char*> keys);
 
     bool has(const ConfigTable& t, const char* key) const { return t.table.get(key) != nullptr; }
     // The key's value, or the table itself when the key is absent.
@@ -97,6 +102,7 @@ private:
     QString fileName_;
     QList<ConfigProblem>& problems_;
     QList<ConfigProblem>& warnings_;
+    QStringList topLevelKeys_;
 };
 
 }  // namespace tq::gateway

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "platform/filereading.h"
 #include "protocol/baudrates.h"
 #include "protocol/inputtypes.h"
+#include "protocol/linetime.h"
 #include "protocol/listtexts.h"
 #include "serial/portmap.h"
 
@@ -34,6 +36,19 @@ constexpr quint16 MqttsPort = 8883;
 // Each Modbus TCP connection holds a descriptor: the lines need theirs.
 constexpr qint64 MostModbusConnections = 256;
 const char* const DefaultStateDirectory = "/var/lib/tq7420-gateway";
+
+// A temperature reading's request and its reply of eight words: the least
+// a module's turn on the line takes, its reply wait aside.
+constexpr int ReadingRequestCharacters = 8;
+constexpr int ReadingReplyCharacters = 5 + 2 * 8;
+// MQTT gives a string's length in 16 bits; a broker must take a client id
+// of up to 23 bytes, and may refuse a longer one.
+constexpr qint64 LongestMqttString = 65535;
+constexpr qint64 LongestPortableClientId = 23;
+
+qint64 ReadingLineTimeUs(qint32 baud) {
+    return LineTimeUs(ReadingRequestCharacters + ReadingReplyCharacters, baud);
+}
 
 // Labels of every series and topic: no character that a topic or a label
 // would have to escape.
@@ -137,6 +152,7 @@ public:
         const ConfigTable top{root, QStringLiteral("the top level")};
         read_.checkKeys(top, {"id", "interval", "slow_interval", "state_directory", "metrics",
                               "ports", "line", "mqtt", "modbus_tcp"});
+        read_.setTopLevelKeys({"id", "interval", "slow_interval", "state_directory"});
         if (const auto id = read_.string(top, "id", true)) {
             if (IsLabelWord(*id))
                 config_.id = *id;
@@ -146,7 +162,10 @@ public:
                                              "and '-'")
                                   .arg(*id));
         }
-        if (const auto ms = read_.duration(top, "interval")) config_.intervalMs = int(*ms);
+        if (const auto ms = read_.duration(top, "interval")) {
+            config_.intervalMs = int(*ms);
+            intervalPlace_ = read_.placeOf(top, "interval");
+        }
         if (const auto ms = read_.duration(top, "slow_interval")) config_.slowIntervalMs = int(*ms);
         stateDirectory(top);
         if (const auto* metrics = read_.table(top, "metrics"))
@@ -370,7 +389,41 @@ private:
         if (moduleTables.isEmpty())
             read_.warning(PlaceOf(t.table.source()),
                           QStringLiteral("line '%1' has no [[line.module]]").arg(line.name));
+        intervalsWithinTheLine(t, line, moduleTables);
         if (usable) config_.lines << line;
+    }
+
+    // An interval shorter than one round of the line takes at its rate, its
+    // modules' requests and replies alone, is never kept: said at the key
+    // that sets it.
+    void intervalsWithinTheLine(const ConfigTable& t, const LineConfig& line,
+                                const QList<const toml::table*>& moduleTables) {
+        qint64 roundUs = 0;
+        for (const ModuleConfig& m : line.modules)
+            roundUs += ReadingLineTimeUs(line.settings.baud) * (m.hires ? 2 : 1);
+        QSet<QPair<int, int>> told;
+        for (qsizetype i = 0; i < line.modules.size(); ++i) {
+            const ModuleConfig& m = line.modules[i];
+            const int ms = m.intervalMs.value_or(line.intervalMs.value_or(config_.intervalMs));
+            if (qint64(ms) * 1000 >= roundUs) continue;
+            ConfigPlace place = intervalPlace_.value_or(PlaceOf(t.table.source()));
+            QString key = QStringLiteral("interval");
+            if (m.intervalMs && i < moduleTables.size())
+                place = read_.placeOf({*moduleTables[i], QString()}, "interval");
+            else if (line.intervalMs)
+                place = read_.placeOf(t, "interval");
+            if (told.contains({place.line, place.column})) continue;
+            told.insert({place.line, place.column});
+            read_.warning(place, QStringLiteral("%1 = \"%2ms\" is shorter than one round of line "
+                                                "'%3' takes at %4 baud (%5 ms for its modules' "
+                                                "requests and replies alone): its modules are read "
+                                                "as often as the line allows")
+                                     .arg(key)
+                                     .arg(ms)
+                                     .arg(line.name)
+                                     .arg(line.settings.baud)
+                                     .arg((roundUs + 999) / 1000));
+        }
     }
 
     void lineSettings(const ConfigTable& t, LineSettings& settings) {
@@ -404,7 +457,8 @@ private:
     }
 
     std::optional<ModuleConfig> module(const ConfigTable& t, const LineConfig& line) {
-        read_.checkKeys(t, {"station", "name", "model", "interval", "hires", "unit"});
+        read_.checkKeys(
+            t, {"station", "name", "model", "interval", "hires", "unit", "channels", "names"});
         ModuleConfig module;
         module.fileLine = PlaceOf(t.table.source()).line;
         bool usable = true;
@@ -469,11 +523,83 @@ private:
         }
         if (const auto ms = read_.duration(t, "interval")) module.intervalMs = int(*ms);
         if (const auto hires = read_.boolean(t, "hires")) module.hires = *hires;
+        channels(t, module);
+        channelNames(t, module);
         if (const auto unit = read_.integerIn(t, "unit", 1, HighestUnit)) {
             module.unit = int(*unit);
             unitPlaces_.insert(module.fileLine, read_.placeOf(t, "unit"));
         }
         return usable ? std::optional<ModuleConfig>(module) : std::nullopt;
+    }
+
+    // channels = [1, 2, 5]: the channels published; each 1..8 once.
+    void channels(const ConfigTable& t, ModuleConfig& module) {
+        const toml::node* node = t.table.get("channels");
+        if (!node) return;
+        const auto* array = node->as_array();
+        if (!array || array->empty()) {
+            read_.problem(PlaceOf(node->source()),
+                          QStringLiteral("'channels' must be a list of channel numbers 1..%1 "
+                                         "such as [1, 2, 5], not %2")
+                              .arg(ChannelCount)
+                              .arg(array ? QStringLiteral("an empty list") : TomlTypeName(*node)));
+            return;
+        }
+        std::array<bool, ChannelCount> listed{};
+        for (const toml::node& element : *array) {
+            const auto* number = element.as_integer();
+            const qint64 channel = number ? number->get() : 0;
+            if (channel < 1 || channel > ChannelCount) {
+                read_.problem(PlaceOf(element.source()),
+                              QStringLiteral("a channel is a number 1..%1, not %2")
+                                  .arg(ChannelCount)
+                                  .arg(number ? QString::number(channel) : TomlTypeName(element)));
+                continue;
+            }
+            if (listed[size_t(channel - 1)])
+                read_.problem(PlaceOf(element.source()),
+                              QStringLiteral("channel %1 is listed twice").arg(channel));
+            listed[size_t(channel - 1)] = true;
+        }
+        module.channels = listed;
+    }
+
+    // [line.module.names]: 1 = "supply", the names of the channels.
+    void channelNames(const ConfigTable& t, ModuleConfig& module) {
+        const toml::table* names = read_.table(t, "names");
+        if (!names) return;
+        for (auto&& [key, node] : *names) {
+            const QString word = TomlText(key.str());
+            bool isNumber = false;
+            const int channel = word.toInt(&isNumber);
+            if (!isNumber || QString::number(channel) != word || channel < 1 ||
+                channel > ChannelCount) {
+                read_.problem(PlaceOf(key.source()),
+                              QStringLiteral("unknown key '%1' in [line.module.names]; its keys "
+                                             "are the channels 1..%2")
+                                  .arg(word)
+                                  .arg(ChannelCount));
+                continue;
+            }
+            const auto* text = node.as_string();
+            const QString name = text ? TomlText(text->get()) : QString();
+            if (!text || name.trimmed().isEmpty() ||
+                std::any_of(name.begin(), name.end(),
+                            [](QChar c) { return c.category() == QChar::Other_Control; })) {
+                read_.problem(
+                    PlaceOf(node.source()),
+                    QStringLiteral("channel %1's name must be printable text, not %2")
+                        .arg(channel)
+                        .arg(text ? QStringLiteral("\"%1\"").arg(name) : TomlTypeName(node)));
+                continue;
+            }
+            module.channelNames[size_t(channel - 1)] = name;
+            if (!module.channels[size_t(channel - 1)])
+                read_.warning(PlaceOf(key.source()),
+                              QStringLiteral("channel %1 is named but not among 'channels': its "
+                                             "name is not shown")
+                                  .arg(channel));
+        }
     }
 
     void mqtt(const ConfigTable& t) {
@@ -500,8 +626,7 @@ private:
                           QStringLiteral("the certificates are not used: the url is not mqtts://"));
         mqtt.clientId = read_.string(t, "client_id")
                             .value_or(QStringLiteral("tq7420-gateway-%1").arg(config_.id));
-        if (mqtt.clientId.isEmpty())
-            read_.problem(read_.placeOf(t, "client_id"), QStringLiteral("client_id is empty"));
+        clientId(t, mqtt.clientId);
         mqtt.username = read_.string(t, "username").value_or(QString());
         mqtt.passwordFile = read_.string(t, "password_file").value_or(QString());
         if (!mqtt.passwordFile.isEmpty() && mqtt.username.isEmpty())
@@ -521,6 +646,24 @@ private:
             mqtt.maxQueue = *rows;
         commands(t, mqtt);
         config_.mqtt = mqtt;
+    }
+
+    void clientId(const ConfigTable& t, const QString& id) {
+        const ConfigPlace place = read_.placeOf(t, "client_id");
+        const qint64 bytes = id.toUtf8().size();
+        if (id.isEmpty())
+            read_.problem(place, QStringLiteral("client_id is empty"));
+        else if (bytes > LongestMqttString)
+            read_.problem(place, QStringLiteral("client_id is %1 bytes: MQTT holds at most %2")
+                                     .arg(bytes)
+                                     .arg(LongestMqttString));
+        else if (id.contains(QChar(0)))
+            read_.problem(place, QStringLiteral("client_id may not hold a NUL character"));
+        else if (bytes > LongestPortableClientId && read_.has(t, "client_id"))
+            read_.warning(place, QStringLiteral("client_id is %1 bytes: MQTT lets a broker "
+                                                "refuse one above %2 (Mosquitto takes it)")
+                                     .arg(bytes)
+                                     .arg(LongestPortableClientId));
     }
 
     QString absoluteFile(const ConfigTable& t, const char* key) {
@@ -653,6 +796,7 @@ private:
 
     ConfigReader read_;
     GatewayConfig config_;
+    std::optional<ConfigPlace> intervalPlace_;  // the top level's interval, when given
     const PortMap outsidePorts_ = OutsidePortMap();
     QHash<QString, QString> deviceLines_;  // device key -> line name
     QHash<int, ConfigPlace> unitPlaces_;   // a module's file line -> its `unit` key

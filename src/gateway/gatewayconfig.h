@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <array>
 #include <optional>
 
 #include "gateway/configreader.h"
 #include "link/linesettings.h"
+#include "protocol/registermap.h"
 
 namespace tq::gateway {
 
@@ -28,6 +30,10 @@ struct ModuleConfig {
     std::optional<int> model;       // index of inputtypes.h (0 TQ7420R, 1 P, 2 K), when given
     std::optional<int> intervalMs;  // its own poll interval, else its line's, else the gateway's
     bool hires = false;             // CH1..CH4 in hundredths
+    // The channels its `channels` key lists (all when it has none); a
+    // channel the module has disabled is left out besides.
+    std::array<bool, ChannelCount> channels{true, true, true, true, true, true, true, true};
+    std::array<QString, ChannelCount> channelNames{};  // [line.module.names]; empty: none
     // Its unit identifier on the Modbus TCP face: its `unit`, else its
     // station when no other module of the gateway without a `unit` has that
     // station; nothing otherwise (not reachable there).

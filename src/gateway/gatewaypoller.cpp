@@ -144,6 +144,10 @@ void GatewayPoller::run(const QString& line, int station, FixedCommand command, 
     done(false, QStringLiteral("no line named %1").arg(line));
 }
 
+void GatewayPoller::readIdentitiesNow() {
+    for (const auto& line : lines_) line->readIdentitiesNow();
+}
+
 void GatewayPoller::setTrace(bool on) {
     trace_ = on;
     for (const auto& line : lines_) line->setTrace(on);

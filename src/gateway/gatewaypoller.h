@@ -60,13 +60,18 @@ public:
     // the first that reaches it).
     void run(const QString& line, int station, FixedCommand command, WriteDone done);
 
+    // Every module whose identity is not known yet is read at once (an
+    // output that starts wants it).
+    void readIdentitiesNow();
+
     // Frames as hex on every transaction (--trace).
     void setTrace(bool on);
 
 signals:
     // A module's temperatures were read (answered or not): its state now.
     void moduleRead(const ModuleState& module);
-    // A module's hardware ID was read for the first time or changed.
+    // What describes a module changed: its hardware ID was read for the
+    // first time or changed, or a channel's enable did.
     void identityRead(const ModuleState& module);
     // A module left the configuration.
     void moduleRemoved(const QString& line, int station);

@@ -5,6 +5,7 @@
 #include "gateway/metricsserver.h"
 #include "gateway/modbustcpserver.h"
 #include "gateway/mqttoutput.h"
+#include "gateway/mqtttransport.h"
 #include "gateway/servicelog.h"
 #include "gateway/statuspage.h"
 #include "gateway/systemdnotifier.h"
@@ -34,6 +35,16 @@ int ModuleCount(const GatewayConfig& config) {
     int count = 0;
     for (const LineConfig& line : config.lines) count += int(line.modules.size());
     return count;
+}
+
+// "1 line, 3 modules".
+QString Counted(qsizetype count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+QString LinesAndModules(const GatewayConfig& config) {
+    return Counted(config.lines.size(), "line", "lines") + QStringLiteral(", ") +
+           Counted(ModuleCount(config), "module", "modules");
 }
 
 }  // namespace
@@ -66,7 +77,7 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     config_ = *result.config;
 
     metrics_ = std::make_unique<MetricsServer>(
-        clock_, [this] { return MetricsPage(poller_->state(), clock_.tickCount(), facts()); },
+        clock_, [this] { return pageWriter_.page(poller_->state(), clock_.tickCount(), facts()); },
         [this] { return HealthOf(poller_->state()); });
     connect(metrics_.get(), &MetricsServer::logLine, this,
             [this](int priority, const QString& text) { log_.write(priority, text); });
@@ -78,12 +89,9 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
     });
     if (!listen(config_.metrics)) return int(ExitNoMetricsPort);
 
-    log_.info(
-        QStringLiteral("tq7420-gateway %1 (%2): %3 lines, %4 modules; metrics at http://%5/metrics")
-            .arg(facts_.version, config_.id)
-            .arg(config_.lines.size())
-            .arg(ModuleCount(config_))
-            .arg(Address(config_.metrics, metricsPort())));
+    log_.info(QStringLiteral("tq7420-gateway %1 (%2): %3; metrics at http://%4/metrics")
+                  .arg(facts_.version, config_.id, LinesAndModules(config_),
+                       Address(config_.metrics, metricsPort())));
     if (!applyModbus(config_)) return int(ExitNoModbusPort);
     poller_->setTrace(trace);
     // The output listens before the first reading is taken.
@@ -97,7 +105,30 @@ std::optional<int> GatewayService::start(const QString& configPath, bool trace) 
 }
 
 void GatewayService::reload() {
-    if (!running_ || stopping_) return;
+    if (!running_ || stopping_ || reloadPending_) return;
+    const quint32 now = clock_.tickCount();
+    const quint32 since = elapsedTicks(lastReloadTick_, now);
+    if (reloadedOnce_ && since < quint32(ReloadGapMs)) {
+        // A storm of SIGHUPs is one reload, at the end of the gap.
+        reloadPending_ = true;
+        if (!reloadTimer_) {
+            reloadTimer_ = clock_.createTimer();
+            connect(reloadTimer_.get(), &Timer::tick, this, [this] {
+                reloadTimer_->stop();
+                reloadPending_ = false;
+                if (running_ && !stopping_) reloadNow();
+            });
+        }
+        reloadTimer_->setInterval(int(quint32(ReloadGapMs) - since));
+        reloadTimer_->start();
+        return;
+    }
+    reloadNow();
+}
+
+void GatewayService::reloadNow() {
+    reloadedOnce_ = true;
+    lastReloadTick_ = clock_.tickCount();
     notifier_.notify("RELOADING=1\nMONOTONIC_USEC=" +
                      QByteArray::number(notifier_.monotonicUsec()));
     log_.info(QStringLiteral("%1: reloading").arg(configPath_));
@@ -137,13 +168,12 @@ void GatewayService::reload() {
         config_ = next;
         facts_.lastReloadOk = ok;
         if (mqttChanged)
-            stopMqtt([this] {
-                if (!stopping_) startMqtt();
-            });
-        log_.info(QStringLiteral("%1: reloaded: %2 lines, %3 modules")
-                      .arg(configPath_)
-                      .arg(config_.lines.size())
-                      .arg(ModuleCount(config_)));
+            stopMqtt(
+                [this] {
+                    if (!stopping_) startMqtt();
+                },
+                next.mqtt ? std::optional<GatewayConfig>(next) : std::nullopt);
+        log_.info(QStringLiteral("%1: reloaded: %2").arg(configPath_, LinesAndModules(config_)));
     }
     notifier_.notify("READY=1");
     lastStatus_.clear();
@@ -174,21 +204,36 @@ void GatewayService::stop() {
 
 void GatewayService::startMqtt() {
     if (!config_.mqtt || mqtt_) return;
-    mqtt_ = std::make_unique<MqttOutput>(config_, *poller_, clock_);
+    std::unique_ptr<MqttTransport> transport =
+        transports_ ? transports_(config_) : MqttOutput::ChannelFor(config_, clock_);
+    mqtt_ =
+        std::make_unique<MqttOutput>(config_, std::move(transport), MqttOutput::CommandWriter{});
+    mqtt_->listenTo(*poller_);
     connect(mqtt_.get(), &MqttOutput::logLine, this,
             [this](int priority, const QString& text) { log_.write(priority, text); });
-    mqtt_->start();
+    // A reload that adds the output finds the modules read already: their
+    // discovery goes out at its first connect, and the identities not yet
+    // known are read now.
+    std::vector<ModuleState> known;
+    for (const LineState& line : poller_->state().lines)
+        known.insert(known.end(), line.modules.begin(), line.modules.end());
+    mqtt_->start(known);
+    poller_->readIdentitiesNow();
 }
 
-void GatewayService::stopMqtt(std::function<void()> done) {
+void GatewayService::stopMqtt(std::function<void()> done,
+                              const std::optional<GatewayConfig>& next) {
     if (!mqtt_) return done();
-    // The output is let go only once it has said "offline" and closed its
-    // queue; a reload meanwhile finds none and starts the next at `done`.
+    // The output is let go only once it has said "offline" (or left its
+    // topics to the next one) and closed its queue; a reload meanwhile finds
+    // none and starts the next at `done`.
     MqttOutput* output = mqtt_.release();
-    output->stop([output, done = std::move(done)] {
-        output->deleteLater();
-        done();
-    });
+    output->stop(
+        [output, done = std::move(done)] {
+            output->deleteLater();
+            done();
+        },
+        next);
 }
 
 ServiceFacts GatewayService::facts() const {
@@ -299,9 +344,9 @@ void GatewayService::sendStatus() {
     int up = 0;
     for (const LineState& line : state.lines) up += line.up ? 1 : 0;
     const QByteArray status =
-        QStringLiteral("STATUS=%1 of %2 lines up%3")
+        QStringLiteral("STATUS=%1 of %2 up%3")
             .arg(up)
-            .arg(state.lines.size())
+            .arg(Counted(qsizetype(state.lines.size()), "line", "lines"))
             .arg(facts_.lastReloadOk ? QString() : QStringLiteral("; the last reload failed"))
             .toUtf8();
     // Only changes: a line that flaps sends no storm of datagrams.

@@ -17,6 +17,7 @@ namespace tq::gateway {
 class MetricsServer;
 class ModbusTcpServer;
 class MqttOutput;
+class MqttTransport;
 class ServiceLog;
 class ServiceNotifier;
 
@@ -46,8 +47,15 @@ public:
     // Reads `configPath` and starts polling and serving; the exit code when
     // it cannot (nothing is then left running), else nothing.
     std::optional<int> start(const QString& configPath, bool trace);
-    // SIGHUP: the file again.
+    // SIGHUP: the file again; reloads that come closer together than
+    // ReloadGapMs are taken as one at the end of the gap.
     void reload();
+    static constexpr int ReloadGapMs = 1000;
+
+    // How the MQTT output reaches its broker: a channel of its own unless a
+    // test hands in another.
+    using MqttTransports = std::function<std::unique_ptr<MqttTransport>(const GatewayConfig&)>;
+    void setMqttTransports(MqttTransports transports) { transports_ = std::move(transports); }
     // SIGTERM, SIGINT: finished(ExitClean) once every line is idle.
     void stop();
 
@@ -71,20 +79,30 @@ private:
     void startWatchdog();
     void sendStatus();
     void finish(int exitCode);
+    void reloadNow();
     // The MQTT output of `config_`, when it has an [mqtt] table.
     void startMqtt();
-    // Stops the output, if any, then `done`.
-    void stopMqtt(std::function<void()> done);
+    // Stops the output, if any, then `done`; `next`: the configuration a
+    // reload moves to, whose output takes over the retained topics.
+    void stopMqtt(std::function<void()> done,
+                  const std::optional<GatewayConfig>& next = std::nullopt);
 
     Clock& clock_;
     ServiceNotifier& notifier_;
     ServiceLog& log_;
     std::unique_ptr<GatewayPoller> poller_;
+    // Keeps the series' texts between scrapes.
+    MetricsPageWriter pageWriter_;
     std::unique_ptr<MetricsServer> metrics_;
     std::unique_ptr<MqttOutput> mqtt_;
     std::unique_ptr<ModbusTcpServer> modbus_;
     std::unique_ptr<Timer> watchdog_;
     std::unique_ptr<Timer> stopGrace_;
+    std::unique_ptr<Timer> reloadTimer_;  // a coalesced reload waits on it
+    bool reloadPending_ = false;
+    bool reloadedOnce_ = false;
+    quint32 lastReloadTick_ = 0;
+    MqttTransports transports_;
     QString configPath_;
     GatewayConfig config_;
     ServiceFacts facts_;

@@ -1,6 +1,7 @@
 #include "gateway/gatewaystate.h"
 
 #include "protocol/inputtypes.h"
+#include "protocol/listtexts.h"
 
 namespace tq::gateway {
 
@@ -57,6 +58,35 @@ QString ModelText(const std::optional<int>& model) {
 
 bool ModuleState::isFresh(quint32 nowTick) const {
     return readAtMs.has_value() && elapsedTicks(readAtTick, nowTick) <= 3u * quint32(intervalMs);
+}
+
+bool ModuleState::channelShown(int c) const {
+    return channelListed[size_t(c)] && channelEnabled[size_t(c)].value_or(true);
+}
+
+QString ModuleState::channelName(int c) const {
+    const QString& given = channelNames[size_t(c)];
+    return given.isEmpty() ? QStringLiteral("CH%1").arg(c + 1) : given;
+}
+
+QString ModuleState::relayModeName(int r) const {
+    const auto& code = relayMode[size_t(r)];
+    return code ? ListName(RegisterId::RelayMode, *code, -1).value_or(QString::number(*code))
+                : QString();
+}
+
+QString ModuleState::relaySourceName(int r) const {
+    const auto& code = relaySource[size_t(r)];
+    return code ? ListName(RegisterId::RelayInputSource, *code, -1).value_or(QString::number(*code))
+                : QString();
+}
+
+void ModuleState::takeConfig(const ModuleConfig& config) {
+    name = config.name;
+    model = config.model;
+    hires = config.hires;
+    channelListed = config.channels;
+    channelNames = config.channelNames;
 }
 
 void HourCount::add(quint32 nowTick, quint32 n) {

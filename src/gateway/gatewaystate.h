@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "gateway/gatewayconfig.h"
 #include "link/transactionengine.h"
 #include "platform/clock.h"
 
@@ -35,7 +36,11 @@ struct ModuleState {
     int station = 1;
     QString name;              // the module's name
     std::optional<int> model;  // the configured model
-    bool up = false;           // the last round's reading was answered
+    bool hires = false;        // CH1..CH4 in hundredths, as configured
+    // The channels its configuration lists, and their names.
+    std::array<bool, 8> channelListed{true, true, true, true, true, true, true, true};
+    std::array<QString, 8> channelNames{};
+    bool up = false;  // the last round's reading was answered
 
     // The eight channels, °C; nothing where never read. sensorError[c]: the
     // module gave its sensor-error value for the channel at the last reading.
@@ -44,10 +49,14 @@ struct ModuleState {
     std::optional<double> deviceTemperature;
     std::array<std::optional<double>, 4> relayUpper{};
     std::array<std::optional<double>, 4> relayLower{};
+    // List codes as read: a relay's mode (0 alarm, 1 temperature control)
+    // and its input source (0 remote control, 1..8 a channel).
+    std::array<std::optional<int>, 4> relayMode{};
+    std::array<std::optional<int>, 4> relaySource{};
     std::optional<quint16> hardwareId;
-    // Whether each channel is enabled, as read with the slow values; nothing
-    // until read. A disabled channel's register holds whatever the module
-    // gives for it.
+    // Whether the module has each channel enabled, as read with the slow
+    // values; nothing until read. A disabled channel's register holds
+    // whatever the module gives for it.
     std::array<std::optional<bool>, 8> channelEnabled{};
 
     // The last answered reading of the temperatures: its arrival in wall
@@ -62,6 +71,18 @@ struct ModuleState {
 
     // The temperatures are no older than three intervals at `nowTick`.
     bool isFresh(quint32 nowTick) const;
+    // Channel `c` (0..7) exists for every face of the gateway: listed by the
+    // configuration and not disabled in the module (one whose enable was
+    // never read counts as enabled). A channel that does not exist is no
+    // series, no value of the state document and no entity.
+    bool channelShown(int c) const;
+    // Its configured name, else "CH<n>".
+    QString channelName(int c) const;
+    // "alarm", "temperature"; "remote", "ch1".."ch8"; empty until read.
+    QString relayModeName(int r) const;
+    QString relaySourceName(int r) const;
+    // The configuration's part of the state: name, model, channels, names.
+    void takeConfig(const ModuleConfig& config);
 };
 
 // A histogram of round times, seconds, with fixed bounds.

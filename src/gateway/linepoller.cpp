@@ -1,6 +1,5 @@
 #include "gateway/linepoller.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -165,8 +164,7 @@ std::vector<LinePoller::PolledPtr> LinePoller::modulesFor(const LineConfig& conf
             m->state.station = mc.station;
         }
         m->config = mc;
-        m->state.name = mc.name;
-        m->state.model = mc.model;
+        m->state.takeConfig(mc);
         const int interval = intervalOf(mc);
         // A shorter interval takes effect at once, not after the old one.
         if (m->state.intervalMs > interval && !IsDue(m->dueAt, now)) m->dueAt = now;
@@ -217,8 +215,7 @@ void LinePoller::adoptStates(const std::vector<ModuleState>& modules) {
         const ModuleState fresh = m->state;
         m->state = earlier;
         m->state.line = fresh.line;
-        m->state.name = fresh.name;
-        m->state.model = fresh.model;
+        m->state.takeConfig(m->config);
         m->state.intervalMs = fresh.intervalMs;
         m->state.up = false;
     }
@@ -328,64 +325,40 @@ void LinePoller::readSlow(const PolledPtr& m) {
         // A module that does not answer at all costs its time-out once, not
         // again for its temperatures.
         if (r.status.outcome == ReadingOutcome::Unanswered) return finishModule(m, r.status);
-        readEnables(m);
-    });
-}
-
-void LinePoller::readEnables(const PolledPtr& m) {
-    state_ = State::Reading;
-    reading_ = m;
-    reader_.readEnables([this, m](const EnableReading& r) {
-        if (!carryOn(r.status.outcome == ReadingOutcome::PortLost)) return;
-        const auto enabled = r.enabled();
-        for (int c = 0; c < ChannelCount; ++c)
-            if (enabled[c]) m->state.channelEnabled[c] = enabled[c];
-        // As a slow value: asked for again at the next reading when it did not come.
-        if (!r.status.answered()) m->slowDue = true;
-        if (r.status.outcome == ReadingOutcome::Unanswered) return finishModule(m, r.status);
         readTemperatures(m);
     });
 }
 
-void LinePoller::takeSlow(const PolledPtr& m, const SlowReading& r, quint32 roundStart) {
+void LinePoller::takeSlow(const PolledPtr& m, const SlowReading& slow, quint32 roundStart) {
     ModuleState& s = m->state;
-    if (r.deviceTemperature.isRead()) s.deviceTemperature = r.deviceTemperature.degrees();
+    if (slow.deviceTemperature.isRead()) s.deviceTemperature = slow.deviceTemperature.degrees();
     for (int i = 0; i < RelayCount; ++i) {
-        if (r.relays[i].upper.isRead()) s.relayUpper[i] = r.relays[i].upper.degrees();
-        if (r.relays[i].lower.isRead()) s.relayLower[i] = r.relays[i].lower.degrees();
+        if (slow.relays[i].upper.isRead()) s.relayUpper[i] = slow.relays[i].upper.degrees();
+        if (slow.relays[i].lower.isRead()) s.relayLower[i] = slow.relays[i].lower.degrees();
     }
-    if (r.hardwareId.isRead()) {
-        const auto id = quint16(r.hardwareId.raw);
-        const bool changed = s.hardwareId != id;
+    for (int r = 0; r < RelayCount; ++r) {
+        if (slow.relayModes[r].isRead()) s.relayMode[r] = int(slow.relayModes[r].raw);
+        if (slow.relaySources[r].isRead()) s.relaySource[r] = int(slow.relaySources[r].raw);
+    }
+    // What the MQTT output's discovery describes: the identity and the
+    // channels that exist.
+    bool described = false;
+    const auto enabled = slow.enabled();
+    for (int c = 0; c < ChannelCount; ++c) {
+        if (!enabled[c]) continue;
+        described = described || s.channelEnabled[c] != enabled[c];
+        s.channelEnabled[c] = enabled[c];
+    }
+    if (slow.hardwareId.isRead()) {
+        const auto id = quint16(slow.hardwareId.raw);
+        described = described || s.hardwareId != id;
         s.hardwareId = id;
-        if (changed) emit identityRead(s);
     }
+    if (described && s.hardwareId) emit identityRead(s);
     // What did not come is asked for again at the next reading.
-    if (!r.status.answered()) return;
+    if (!slow.status.answered()) return;
     m->slowDue = false;
     m->slowDueAt = roundStart + quint32(intervals_.slowMs);
-}
-
-// Shows a value written and read back in the module's state, where the
-// state holds it; false when it holds no such value.
-bool LinePoller::showWritten(ModuleState& s, const ModuleParameter& p, RawValue raw) {
-    const ModuleValue value = ModuleValue::Of(p, raw);
-    switch (p.id) {
-        case RegisterId::RelayUpperLimit:
-            s.relayUpper[p.index] = value.degrees();
-            return true;
-        case RegisterId::RelayLowerLimit:
-            s.relayLower[p.index] = value.degrees();
-            return true;
-        case RegisterId::ChannelEnable: {
-            EnableReading enables;
-            enables.channels[p.index] = value;
-            s.channelEnabled[p.index] = enables.enabled()[p.index];
-            return true;
-        }
-        default:
-            return false;
-    }
 }
 
 void LinePoller::readTemperatures(const PolledPtr& m) {
@@ -414,9 +387,9 @@ void LinePoller::finishModule(const PolledPtr& m, const ReadingStatus& status) {
     ModuleState& s = m->state;
     s.up = status.answered();
     if (s.up) {
-        const QDateTime now = QDateTime::currentDateTime();
-        s.readAtMs = now.toMSecsSinceEpoch();
-        s.readAtOffsetS = now.offsetFromUtc();
+        const WallMoment now = wallClock_.now();
+        s.readAtMs = now.msSinceEpoch;
+        s.readAtOffsetS = now.offsetS;
         s.readAtTick = clock_.tickCount();
         if (m->silent) {
             m->silent = false;
@@ -548,20 +521,13 @@ void LinePoller::takeWrite() {
     const RawValue raw = w.raw;
     session_.write(p, raw, true, [this, m, p, raw, done = std::move(w.done)](bool ok) {
         const TransactionResult failure = session_.failure();
-        if (ok)
+        if (ok) {
             ++m->state.transactions[static_cast<int>(TransactionOutcome::Ok)];
-        else if (!session_.mismatch())
+            takeWritten(m, p, raw);
+        } else if (!session_.mismatch()) {
             ++m->state.transactions[static_cast<int>(OutcomeOf(failure.status))];
-        if (!ok) line_.failures.add(clock_.tickCount());
-        if (ok && p.readable) {
-            const quint16 address = RegisterAddress(p.id, p.index);
-            if (PolledGroupHolds(address, m->config.hires))
-                m->words[address] =
-                    HeldWord{RegisterWord(p, raw), clock_.tickCount(), freshForMs(*m, address)};
         }
-        // What is published shows the value at once, read back as it is,
-        // told as a reading so that the outputs show it too.
-        if (ok && showWritten(m->state, p, raw) && !m->removed) emit moduleRead(m->state);
+        if (!ok) line_.failures.add(clock_.tickCount());
         WriteOutcome outcome;
         outcome.ok = ok;
         outcome.text =
@@ -571,6 +537,55 @@ void LinePoller::takeWrite() {
         done(outcome);
         endWrite(ok, failure);
     });
+}
+
+void LinePoller::takeWritten(const PolledPtr& m, const ModuleParameter& p, RawValue raw) {
+    if (p.readable) {
+        const quint16 address = RegisterAddress(p.id, p.index);
+        if (PolledGroupHolds(address, m->config.hires))
+            m->words[address] =
+                HeldWord{RegisterWord(p, raw), clock_.tickCount(), freshForMs(*m, address)};
+    }
+    ModuleState& s = m->state;
+    const auto r = size_t(p.index);
+    const ModuleValue value = ModuleValue::Of(p, raw);
+    switch (p.id) {
+        case RegisterId::RelayUpperLimit:
+            s.relayUpper[r] = value.degrees();
+            break;
+        case RegisterId::RelayLowerLimit:
+            s.relayLower[r] = value.degrees();
+            break;
+        case RegisterId::RelayMode:
+            s.relayMode[r] = int(raw);
+            break;
+        case RegisterId::RelayInputSource:
+            s.relaySource[r] = int(raw);
+            break;
+        case RegisterId::ChannelEnable: {
+            SlowReading enables;
+            enables.channelEnables[r] = value;
+            s.channelEnabled[r] = enables.enabled()[r];
+            // The channels that exist are what the discovery describes.
+            if (s.hardwareId && !m->removed) emit identityRead(s);
+            break;
+        }
+        default:
+            return;
+    }
+    // What is published shows the value at once, read back as it is, told
+    // as a reading so that the outputs show it too.
+    if (!m->removed) emit moduleRead(s);
+}
+
+void LinePoller::readIdentitiesNow() {
+    const quint32 now = clock_.tickCount();
+    for (const PolledPtr& m : modules_)
+        if (!m->state.hardwareId) m->dueAt = now;
+    if (state_ == State::Idle) {
+        wakeTimer_->stop();
+        next();
+    }
 }
 
 void LinePoller::takeCommand(const PolledPtr& m, FixedCommand command, WriteEnded done) {
@@ -634,7 +649,7 @@ quint32 LinePoller::freshForMs(const Polled& m, quint16 address) const {
     if (temperature) return quint32(m.state.intervalMs + request * (m.config.hires ? 2 : 1));
     // The slow values wait, once due, for a round that reads no other
     // module's: as many rounds as the line has modules at most.
-    constexpr int SlowRequests = 11;
+    constexpr int SlowRequests = 19;
     return quint32(intervals_.slowMs + int(modules_.size()) * m.state.intervalMs +
                    request * SlowRequests);
 }

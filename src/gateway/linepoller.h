@@ -16,6 +16,7 @@
 #include "module/modulereading.h"
 #include "module/modulesession.h"
 #include "platform/clock.h"
+#include "platform/localoffset.h"
 #include "serial/seriallibrary.h"
 
 namespace tq::gateway {
@@ -62,6 +63,9 @@ public:
     void write(int station, const ModuleParameter& parameter, RawValue raw, WriteDone done);
     // A fixed-key command in its turn, as a write; `done(true, "done")`.
     void run(int station, FixedCommand command, WriteDone done);
+
+    // The modules whose identity is not known yet are read now.
+    void readIdentitiesNow();
 
     // Whether a request was taken into the line's queue, and if not why.
     enum class Queued { Yes, Full, LineDown, NoModule, Closing };
@@ -154,9 +158,6 @@ private:
     void armWake();
     void readSlow(const PolledPtr& m);
     void takeSlow(const PolledPtr& m, const SlowReading& reading, quint32 roundStart);
-    // The channels' enables, the last of the slow values.
-    void readEnables(const PolledPtr& m);
-    static bool showWritten(ModuleState& state, const ModuleParameter& parameter, RawValue raw);
     void readTemperatures(const PolledPtr& m);
     void takeTemperatures(const PolledPtr& m, const TemperatureReading& reading);
     // The module's reading has ended: up when it was answered, told, and on
@@ -173,6 +174,9 @@ private:
     // How long a polled register's word counts as the module's own.
     quint32 freshForMs(const Polled& m, quint16 address) const;
     void takeCommand(const PolledPtr& m, FixedCommand command, WriteEnded done);
+    // A write read back: its value in the state and in the held words,
+    // told as a reading where the state holds it.
+    void takeWritten(const PolledPtr& m, const ModuleParameter& p, RawValue raw);
     void endWrite(bool ok, const TransactionResult& failure);
     // After a reading or a write: false when the line was lost or is
     // stopping, and nothing more of it is done.
@@ -189,6 +193,8 @@ private:
     void trace(const QString& text);
 
     Clock& clock_;
+    // A reading's wall time; its offset asked once a minute, not per reading.
+    LocalOffsetClock wallClock_;
     LineConfig config_;
     PollIntervals intervals_;
     std::unique_ptr<SerialLibrary> library_;

@@ -14,6 +14,11 @@
 using namespace tq::gateway;
 
 int main(int argc, char* argv[]) {
+    // Qt's own poll loop rather than GLib's: each line wakes the loop twice a
+    // transaction, and GLib's every turn walks all its sources and wakes
+    // itself once more whenever a watch changes. One already chosen by
+    // QT_NO_GLIB is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tq7420-gateway"));
     QTextStream out(stdout);

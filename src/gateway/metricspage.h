@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 #include "gateway/gatewaystate.h"
@@ -21,7 +22,9 @@ struct ServiceFacts {
         bool connected = false;
         qint64 queueRows = 0;
         quint64 droppedTotal = 0;
-        QString broker;  // the configured URL, for the status page
+        bool queueOk = true;       // the queue takes readings
+        quint64 queueDamaged = 0;  // damaged queue files moved aside
+        QString broker;            // the configured URL, for the status page
     };
     std::optional<Mqtt> mqtt;  // set when [mqtt] is configured
     struct ModbusTcp {
@@ -38,7 +41,28 @@ struct ServiceFacts {
 // The Prometheus text exposition (version 0.0.4) of the whole gateway:
 // every series labelled gateway="<id>", line="<name>" and, for a module's,
 // station and module; a temperature absent while its sensor is in error or
-// stale at `nowTick`.
+// stale at `nowTick`, and every series of a channel that does not exist
+// (ModuleState::channelShown) absent.
+//
+// A writer keeps each series' name and labels as text from one page to the
+// next, so that a scrape formats only the values: the text of a line's or a
+// module's series is made when it first appears (or its labels change) and
+// dropped with the line or module.
+class MetricsPageWriter {
+public:
+    MetricsPageWriter();
+    ~MetricsPageWriter();
+    MetricsPageWriter(const MetricsPageWriter&) = delete;
+    MetricsPageWriter& operator=(const MetricsPageWriter&) = delete;
+
+    QByteArray page(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
+
+private:
+    struct Texts;
+    std::unique_ptr<Texts> texts_;
+};
+
+// One page with a writer of its own: every series' text made afresh.
 QByteArray MetricsPage(const GatewayState& state, quint32 nowTick, const ServiceFacts& facts);
 
 // /healthz: healthy while every line is up and, once it has finished a

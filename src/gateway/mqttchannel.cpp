@@ -9,7 +9,7 @@ namespace tq::gateway {
 
 MqttChannel::MqttChannel(const MqttConfig& config, const QString& statusTopic,
                          const QString& stateDirectory, Clock& clock, QObject* parent)
-    : QObject(parent) {
+    : MqttTransport(parent) {
     clientThread_.setObjectName(QStringLiteral("mqtt-client"));
     queueThread_.setObjectName(QStringLiteral("mqtt-queue"));
     client_ = new MqttClient(config, statusTopic, clock);
@@ -34,11 +34,11 @@ MqttChannel::MqttChannel(const MqttConfig& config, const QString& statusTopic,
     connect(client_, &MqttClient::messageReceived, this, &MqttChannel::messageReceived);
     connect(client_, &MqttClient::logLine, this, &MqttChannel::logLine);
     connect(sender_, &ReadingSender::logLine, this, &MqttChannel::logLine);
-    connect(sender_, &ReadingSender::queueChanged, this, [this](qint64 rows, quint64 dropped) {
-        rows_ = rows;
-        dropped_ = dropped;
-        emit queueChanged(rows, dropped);
-    });
+    connect(sender_, &ReadingSender::queueChanged, this,
+            [this](qint64 rows, quint64 dropped, bool ok, quint64 damaged) {
+                queue_ = QueueFacts{rows, dropped, ok, damaged};
+                emit queueChanged();
+            });
     connect(client_, &MqttClient::stopped, this, [this] {
         QMetaObject::invokeMethod(sender_, &ReadingSender::stop, Qt::QueuedConnection);
     });
@@ -48,7 +48,9 @@ MqttChannel::MqttChannel(const MqttConfig& config, const QString& statusTopic,
 MqttChannel::~MqttChannel() {
     if (started_ && !stopped_) {
         // Each object lets go of its timers and sockets on its own thread.
-        QMetaObject::invokeMethod(client_, &MqttClient::stop, Qt::BlockingQueuedConnection);
+        MqttClient* client = client_;
+        QMetaObject::invokeMethod(
+            client, [client] { client->stop(false); }, Qt::BlockingQueuedConnection);
         QMetaObject::invokeMethod(sender_, &ReadingSender::stop, Qt::BlockingQueuedConnection);
     }
     clientThread_.quit();
@@ -75,13 +77,15 @@ void MqttChannel::start() {
     QMetaObject::invokeMethod(client_, &MqttClient::start, Qt::QueuedConnection);
 }
 
-void MqttChannel::stop(std::function<void()> done) {
+void MqttChannel::stop(bool clearStatus, std::function<void()> done) {
     done_ = std::move(done);
     if (!started_ || stopped_) {
         if (done_) done_();
         return;
     }
-    QMetaObject::invokeMethod(client_, &MqttClient::stop, Qt::QueuedConnection);
+    MqttClient* client = client_;
+    QMetaObject::invokeMethod(
+        client, [client, clearStatus] { client->stop(clearStatus); }, Qt::QueuedConnection);
 }
 
 void MqttChannel::finish() {

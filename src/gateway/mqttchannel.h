@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QThread>
 #include <QtGlobal>
@@ -10,6 +9,7 @@
 
 #include "gateway/gatewayconfig.h"
 #include "gateway/mqttdocuments.h"
+#include "gateway/mqtttransport.h"
 #include "platform/clock.h"
 
 namespace tq::gateway {
@@ -22,33 +22,26 @@ class ReadingSender;
 // disk), so that a caller never waits on either. Readings go to the queue
 // before anything else; other messages go out live while connected and are
 // not kept otherwise.
-class MqttChannel : public QObject {
+class MqttChannel : public MqttTransport {
     Q_OBJECT
 public:
     MqttChannel(const MqttConfig& config, const QString& statusTopic, const QString& stateDirectory,
                 Clock& clock, QObject* parent = nullptr);
     ~MqttChannel() override;
 
-    // The command topics to listen on; before start().
-    void setSubscription(const QString& filter);
-    void start();
+    void setSubscription(const QString& filter) override;
+    void start() override;
+    void stop(bool clearStatus, std::function<void()> done) override;
     // "offline", a clean disconnect, the queue closed; `done` then.
-    void stop(std::function<void()> done);
+    void stop(std::function<void()> done) { stop(false, std::move(done)); }
 
-    // A reading: `state` is queued; `live` goes out now when nothing waits.
-    void sendReading(const MqttMessage& state, const QList<MqttMessage>& live);
-    // A message that only matters now (a result, an availability, discovery).
-    void publish(const MqttMessage& message);
+    void sendReading(const MqttMessage& state, const QList<MqttMessage>& live) override;
+    void publish(const MqttMessage& message) override;
 
-    bool isConnected() const { return connected_; }
-    qint64 queueRows() const { return rows_; }
-    quint64 droppedTotal() const { return dropped_; }
-
-signals:
-    void connectedChanged(bool connected);
-    void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
-    void queueChanged(qint64 rows, quint64 dropped);
-    void logLine(int priority, const QString& text);
+    bool isConnected() const override { return connected_; }
+    QueueFacts queue() const override { return queue_; }
+    qint64 queueRows() const { return queue_.rows; }
+    quint64 droppedTotal() const { return queue_.dropped; }
 
 private:
     void finish();
@@ -60,8 +53,7 @@ private:
     bool started_ = false;
     bool stopped_ = false;
     bool connected_ = false;
-    qint64 rows_ = 0;
-    quint64 dropped_ = 0;
+    QueueFacts queue_;
     std::function<void()> done_;
 };
 

@@ -1,8 +1,10 @@
 #include "gateway/mqttclient.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gateway/tlsprobe.h"
 #include "platform/filereading.h"
 
 namespace tq::gateway {
@@ -73,6 +76,54 @@ std::optional<QString> KeyFileProblem(const QString& path) {
     return std::nullopt;
 }
 
+namespace {
+
+// Why a file that must be read is not: it is not there, or may not be read.
+std::optional<QString> UnreadableFile(const QString& what, const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QStringLiteral("the %1 %2: %3").arg(what, path, file.errorString());
+}
+
+}  // namespace
+
+QStringList MqttFileProblems(const MqttConfig& config, QStringList* unchecked) {
+    QStringList problems;
+    const bool credentials = qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY");
+    // The path of a file, or nothing when it is a credential out of reach.
+    const auto where = [&](const QString& name, const char* key) -> std::optional<QString> {
+        if (name.isEmpty()) return std::nullopt;
+        if (!QDir::isAbsolutePath(name) && !credentials) {
+            if (unchecked)
+                *unchecked << QStringLiteral(
+                                  "%1 \"%2\" is a credential of the service "
+                                  "(LoadCredential=), read from "
+                                  "$CREDENTIALS_DIRECTORY when it runs")
+                                  .arg(QLatin1String(key), name);
+            return std::nullopt;
+        }
+        return CredentialPath(name);
+    };
+    if (!config.username.isEmpty())
+        if (const auto path = where(config.passwordFile, "password_file")) {
+            QString error;
+            if (!ReadPasswordFile(*path, &error)) problems << error;
+        }
+    if (!config.tls) return problems;
+    if (const auto path = where(config.caFile, "ca_file"))
+        if (auto problem = UnreadableFile(QStringLiteral("CA file"), *path)) problems << *problem;
+    if (const auto path = where(config.certFile, "cert_file"))
+        if (auto problem = UnreadableFile(QStringLiteral("certificate file"), *path))
+            problems << *problem;
+    if (const auto path = where(config.keyFile, "key_file")) {
+        if (auto problem = KeyFileProblem(*path))
+            problems << *problem;
+        else if (auto unreadable = UnreadableFile(QStringLiteral("key file"), *path))
+            problems << *unreadable;
+    }
+    return problems;
+}
+
 MqttClient::MqttClient(MqttConfig config, QString statusTopic, Clock& clock, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
@@ -105,7 +156,7 @@ bool MqttClient::prepare() {
                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
     mosquitto_connect_callback_set(mosq_, &MqttClient::onConnect);
     mosquitto_publish_callback_set(mosq_, &MqttClient::onPublish);
     mosquitto_message_callback_set(mosq_, &MqttClient::onMessage);
@@ -116,6 +167,9 @@ bool MqttClient::prepare() {
             QStringLiteral("mqtt: %1; no connection to the broker at %2").arg(why, brokerText()));
         return false;
     };
+    // The same checks as --check-config makes, said the same way.
+    if (const QStringList problems = MqttFileProblems(config_); !problems.isEmpty())
+        return refuse(problems.first());
     if (!config_.username.isEmpty()) {
         std::optional<QString> password;
         if (!config_.passwordFile.isEmpty()) {
@@ -178,8 +232,11 @@ void MqttClient::attempt() {
                                                       config_.keepaliveS);
     everAttempted_ = true;
     if (rc != MOSQ_ERR_SUCCESS) {
-        const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
-                                                 : QString::fromUtf8(mosquitto_strerror(rc));
+        const int error = errno;
+        QString why = rc == MOSQ_ERR_TLS ? tlsReason(true) : QString();
+        if (why.isEmpty())
+            why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(error))
+                                       : QString::fromUtf8(mosquitto_strerror(rc));
         problem(
             4,
             QStringLiteral("mqtt: no connection to the broker at %1: %2").arg(brokerText(), why));
@@ -241,16 +298,51 @@ void MqttClient::checkResult(int rc) {
         lose(refusal_);
         return;
     }
-    lose(rc == MOSQ_ERR_ERRNO && errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+    const int error = errno;
+    // The TLS handshake goes on in the socket's reads and writes after the
+    // connect: its failure comes here.
+    // A plain CONNECT that the broker drops unanswered: a port of TLS?
+    if (!connected_)
+        if (const QString why = tlsReason(rc == MOSQ_ERR_TLS); !why.isEmpty()) return lose(why);
+    lose(rc == MOSQ_ERR_ERRNO && error != 0 ? QString::fromLocal8Bit(std::strerror(error))
                                             : QString::fromUtf8(mosquitto_strerror(rc)));
+}
+
+QString MqttClient::tlsReason(bool handshakeFailed) const {
+    if (handshakeFailed && config_.tls) {
+        const TlsProbe probe =
+            ProbeTls(config_.host, config_.port, CredentialPath(config_.caFile), true, TlsProbeMs);
+        return probe.result == TlsProbe::Result::Encrypted ? QString() : probe.reason;
+    }
+    if (handshakeFailed || config_.tls) return {};
+    // A plain CONNECT that a TLS port drops.
+    const TlsProbe probe = ProbeTls(config_.host, config_.port, {}, false, TlsProbeMs);
+    return probe.result == TlsProbe::Result::Encrypted
+               ? QStringLiteral("it speaks TLS on that port: the url wants mqtts://")
+               : QString();
 }
 
 void MqttClient::lose(const QString& reason) {
     unwatchSocket();
     housekeepingTimer_->stop();
     tags_.clear();  // their acknowledgements will not come; the queue sends them again
+    unacknowledged_.clear();
     const bool wasConnected = connected_;
     connected_ = false;
+    if (downgrade_) {
+        // MQTT 3.1.1 at once, without the backoff of a failure.
+        downgrade_ = false;
+        refusal_.clear();
+        protocol_ = MQTT_PROTOCOL_V311;
+        mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
+        emit logLine(4, QStringLiteral("mqtt: the broker at %1 speaks MQTT 3.1.1, not 5: there a "
+                                       "retained set/ message published while the gateway is "
+                                       "connected comes without its retain flag and is run")
+                            .arg(brokerText()));
+        retryTimer_->setInterval(0);
+        retryTimer_->start();
+        return;
+    }
     if (!refusal_.isEmpty())
         problem(3, refusal_);
     else if (wasConnected)
@@ -271,17 +363,29 @@ void MqttClient::retryLater() {
 
 void MqttClient::onConnect(struct mosquitto*, void* self, int rc) {
     auto* client = static_cast<MqttClient*>(self);
+    const bool v5 = client->protocol_ == MQTT_PROTOCOL_V5;
     if (rc != 0) {
         // Refused: the read that brought the CONNACK fails next and closes.
-        if ((rc == 4 || rc == 5) && !client->config_.username.isEmpty())
+        // A broker of MQTT 3.1.1 refuses version 5 (libmosquitto gives its
+        // refusal as version 5's code).
+        if (v5 && (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || rc == 1)) {
+            client->downgrade_ = true;
+            client->refusal_ = QStringLiteral("MQTT 5 refused");
+            return;
+        }
+        const bool credentials =
+            v5 ? rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED
+               : rc == 4 || rc == 5;
+        if (credentials && !client->config_.username.isEmpty())
             client->refusal_ = QStringLiteral(
                                    "mqtt: the broker at %1 refused the user %2: "
                                    "bad user name or password")
                                    .arg(client->brokerText(), client->config_.username);
         else
-            client->refusal_ =
-                QStringLiteral("mqtt: the broker at %1 refused the connection: %2")
-                    .arg(client->brokerText(), QString::fromUtf8(mosquitto_connack_string(rc)));
+            client->refusal_ = QStringLiteral("mqtt: the broker at %1 refused the connection: %2")
+                                   .arg(client->brokerText(),
+                                        QString::fromUtf8(v5 ? mosquitto_reason_string(rc)
+                                                             : mosquitto_connack_string(rc)));
         return;
     }
     client->connected_ = true;
@@ -293,13 +397,22 @@ void MqttClient::onConnect(struct mosquitto*, void* self, int rc) {
     mosquitto_publish(client->mosq_, nullptr, status.constData(), 6, "online", 1, true);
     if (!client->subscription_.isEmpty()) {
         const QByteArray filter = client->subscription_.toUtf8();
-        mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), 1);
+        // Version 5 hands a message over with the retain flag its publisher
+        // set, so that a retained command published while connected is told
+        // apart; a broker of 3.1.1 clears the flag of every message but those
+        // it holds when the subscription is made.
+        if (v5)
+            mosquitto_subscribe_v5(client->mosq_, nullptr, filter.constData(), 1,
+                                   MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+        else
+            mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), 1);
     }
     emit client->connectedChanged(true);
 }
 
 void MqttClient::onPublish(struct mosquitto*, void* self, int mid) {
     auto* client = static_cast<MqttClient*>(self);
+    client->unacknowledged_.remove(mid);
     const quint64 tag = client->tags_.take(mid);
     if (tag != 0) emit client->delivered(tag);
 }
@@ -324,16 +437,29 @@ void MqttClient::publish(quint64 tag, const MqttMessage& message) {
         return;
     }
     if (tag != 0) tags_.insert(mid, tag);
+    if (message.qos > 0) unacknowledged_.insert(mid);
     updateWriteInterest();
 }
 
-void MqttClient::stop() {
+void MqttClient::stop(bool clearStatus) {
     stopping_ = true;
     if (retryTimer_) retryTimer_->stop();
     if (housekeepingTimer_) housekeepingTimer_->stop();
     if (connected_) {
         const QByteArray status = statusTopic_.toUtf8();
-        mosquitto_publish(mosq_, nullptr, status.constData(), 7, "offline", 1, true);
+        // An empty retained payload takes the retained one away.
+        int mid = 0;
+        if (clearStatus)
+            mosquitto_publish(mosq_, &mid, status.constData(), 0, nullptr, 1, true);
+        else
+            mosquitto_publish(mosq_, &mid, status.constData(), 7, "offline", 1, true);
+        unacknowledged_.insert(mid);
+        // What was published last (a reload's emptied topics among it) reaches
+        // the broker before the goodbye: the library holds back what exceeds
+        // the broker's window until acknowledgements come in.
+        QDeadlineTimer deadline(StopFlushMs);
+        while (!unacknowledged_.isEmpty() && !deadline.hasExpired())
+            if (mosquitto_loop(mosq_, 50, 1) != MOSQ_ERR_SUCCESS) break;
         mosquitto_disconnect(mosq_);
         // The socket takes these few bytes at once; a broker that does not
         // read them loses only the "offline", which its last will gives too.

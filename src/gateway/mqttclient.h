@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 #include <optional>
@@ -27,6 +29,13 @@ QString CredentialPath(const QString& name);
 std::optional<QString> ReadPasswordFile(const QString& path, QString* error);
 // Why a private key file must not be used (others may read it), or nothing.
 std::optional<QString> KeyFileProblem(const QString& path);
+// Why the connection would refuse the files of `config`, each as the run
+// says it: the password file (its mode, its first line read), and with TLS
+// the CA file, the certificate and the key (each there and readable, the
+// key's mode). A credential's name (a relative one) can only be looked up
+// where $CREDENTIALS_DIRECTORY is set; elsewhere (--check-config from a
+// shell) it goes to `unchecked` instead.
+QStringList MqttFileProblems(const MqttConfig& config, QStringList* unchecked = nullptr);
 
 // The connection to the broker through libmosquitto, meant to live on a
 // thread of its own: its connect blocks (name lookup, TCP, TLS), so nothing
@@ -48,6 +57,12 @@ public:
     // The library's housekeeping (keepalive pings, retries of unacknowledged
     // messages) runs at this period.
     static constexpr int HousekeepingMs = 1000;
+    // A handshake of the client's own that tells why TLS failed waits this
+    // long at most.
+    static constexpr int TlsProbeMs = 5000;
+    // A stop waits this long at most for the broker to acknowledge what was
+    // published before it.
+    static constexpr int StopFlushMs = 2000;
 
     MqttClient(MqttConfig config, QString statusTopic, Clock& clock, QObject* parent = nullptr);
     ~MqttClient() override;
@@ -58,9 +73,10 @@ public:
     // Reads the credentials and makes the first connect; a credential that
     // is refused is logged and nothing connects.
     void start();
-    // "offline" on the status topic, a clean disconnect, and everything let
-    // go on this thread; then stopped().
-    void stop();
+    // "offline" on the status topic (or, with `clearStatus`, its retained
+    // message taken away), a clean disconnect, and everything let go on this
+    // thread; then stopped().
+    void stop(bool clearStatus = false);
     // Sends a message when connected; `tag` other than 0 comes back in
     // delivered() once the broker has it (its PUBACK or PUBCOMP; at QoS 0
     // once written). A message given while disconnected is not sent.
@@ -94,6 +110,10 @@ private:
     void lose(const QString& reason);
     void retryLater();
     void problem(int priority, const QString& text);
+    // Why the connection failed in a plant's words, where a handshake of
+    // the client's own tells more than the library: TLS that failed, or TLS
+    // answering a plain connect. Empty when it tells nothing.
+    QString tlsReason(bool handshakeFailed) const;
 
     MqttConfig config_;
     QString statusTopic_;
@@ -105,6 +125,7 @@ private:
     std::unique_ptr<Timer> retryTimer_;
     std::unique_ptr<Timer> housekeepingTimer_;
     QHash<int, quint64> tags_;  // message id -> tag, while unacknowledged
+    QSet<int> unacknowledged_;  // every message id of QoS 1 or 2 on its way
     bool started_ = false;
     bool everAttempted_ = false;
     bool socketOpen_ = false;
@@ -114,6 +135,9 @@ private:
     int nextRetryMs_ = FirstRetryMs;
     QString lastProblem_;
     QString refusal_;  // set by a CONNACK that refused
+    // MQTT 5 unless the broker refuses it: then 3.1.1, at once (downgrade_).
+    int protocol_ = 5;
+    bool downgrade_ = false;
 };
 
 }  // namespace tq::gateway

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "gateway/mqttchannel.h"
+
 namespace tq::gateway {
 
 namespace {
@@ -12,51 +14,118 @@ MqttConfig WithDefaults(const GatewayConfig& config) {
     return mqtt;
 }
 
+bool IsConfigured(const GatewayConfig& config, const QString& line, int station) {
+    const LineConfig* l = config.line(line);
+    return l && std::any_of(l->modules.begin(), l->modules.end(),
+                            [station](const ModuleConfig& m) { return m.station == station; });
+}
+
+// Whether anything was ever read of the module, so that its availability
+// means something.
+bool EverAsked(const ModuleState& module) {
+    return std::any_of(module.transactions.begin(), module.transactions.end(),
+                       [](quint64 n) { return n > 0; });
+}
+
 }  // namespace
 
-MqttOutput::MqttOutput(const GatewayConfig& config, CommandWriter writer, Clock& clock,
-                       QObject* parent, CommandRunner runner)
+MqttOutput::MqttOutput(const GatewayConfig& config, std::unique_ptr<MqttTransport> transport,
+                       CommandWriter writer, CommandRunner runner, QObject* parent)
     : QObject(parent),
       config_(config),
       mqtt_(WithDefaults(config)),
       topics_(TopicPrefixOf(config)),
       writer_(std::move(writer)),
       runner_(std::move(runner)),
-      channel_(mqtt_, topics_.status(), config.stateDirectory, clock) {
-    if (!mqtt_.commands.isEmpty()) channel_.setSubscription(topics_.setFilter());
-    connect(&channel_, &MqttChannel::logLine, this, &MqttOutput::logLine);
-    connect(&channel_, &MqttChannel::connectedChanged, this, &MqttOutput::connectedChanged);
-    connect(&channel_, &MqttChannel::queueChanged, this, &MqttOutput::queueChanged);
-    connect(&channel_, &MqttChannel::messageReceived, this, &MqttOutput::command);
+      transport_(std::move(transport)) {
+    if (!mqtt_.commands.isEmpty()) transport_->setSubscription(topics_.setFilter());
+    connect(transport_.get(), &MqttTransport::logLine, this, &MqttOutput::logLine);
+    connect(transport_.get(), &MqttTransport::connectedChanged, this,
+            &MqttOutput::connectedChanged);
+    connect(transport_.get(), &MqttTransport::queueChanged, this, &MqttOutput::queueChanged);
+    connect(transport_.get(), &MqttTransport::messageReceived, this, &MqttOutput::command);
 }
 
+MqttOutput::MqttOutput(const GatewayConfig& config, CommandWriter writer, Clock& clock,
+                       QObject* parent, CommandRunner runner)
+    : MqttOutput(config, ChannelFor(config, clock), std::move(writer), std::move(runner), parent) {}
+
 MqttOutput::~MqttOutput() = default;
+
+std::unique_ptr<MqttTransport> MqttOutput::ChannelFor(const GatewayConfig& config, Clock& clock) {
+    return std::make_unique<MqttChannel>(WithDefaults(config),
+                                         MqttTopics(TopicPrefixOf(config)).status(),
+                                         config.stateDirectory, clock);
+}
+
+void MqttOutput::listenTo(GatewayPoller& poller) {
+    connect(&poller, &GatewayPoller::moduleRead, this, &MqttOutput::moduleRead);
+    connect(&poller, &GatewayPoller::identityRead, this, &MqttOutput::identityRead);
+    connect(&poller, &GatewayPoller::moduleRemoved, this, &MqttOutput::moduleRemoved);
+    writer_ = [&poller](const QString& line, int station, const ModuleParameter& parameter,
+                        RawValue raw, GatewayPoller::WriteDone done) {
+        poller.write(line, station, parameter, raw, std::move(done));
+    };
+    runner_ = [&poller](const QString& line, int station, FixedCommand command,
+                        GatewayPoller::WriteDone done) {
+        poller.run(line, station, command, std::move(done));
+    };
+}
 
 QString MqttOutput::keyOf(const QString& line, int station) {
     return line + QLatin1Char('/') + QString::number(station);
 }
 
-void MqttOutput::start() {
-    channel_.start();
+void MqttOutput::start(const std::vector<ModuleState>& known) {
+    for (const ModuleState& module : known) {
+        if (!IsConfigured(config_, module.line, module.station)) continue;
+        const QString key = keyOf(module.line, module.station);
+        modules_.insert(key, module);
+        if (EverAsked(module)) available_.insert(key, module.up);
+    }
+    transport_->start();
 }
 
-void MqttOutput::stop(std::function<void()> done) {
-    channel_.stop(std::move(done));
+void MqttOutput::setLines(const GatewayConfig& config) {
+    config_.lines = config.lines;
+    refreshDiscovery(false);
+}
+
+void MqttOutput::stop(std::function<void()> done, const std::optional<GatewayConfig>& next) {
+    bool clearStatus = false;
+    if (next && transport_->isConnected()) {
+        // What the next output sets stays for it to overwrite: Home
+        // Assistant keeps an entity whose config is replaced, and removes one
+        // whose config is emptied.
+        const QSet<QString> kept = retainedTopicsOf(*next);
+        QSet<QString> ours = moduleTopics_;
+        for (auto it = discovery_.constBegin(); it != discovery_.constEnd(); ++it)
+            ours.insert(it.key());
+        ours.insert(topics_.dropped());
+        for (const QString& topic : std::as_const(ours))
+            if (!kept.contains(topic)) publishRetained(topic, {});
+        clearStatus = !kept.contains(topics_.status());
+    }
+    transport_->stop(clearStatus, std::move(done));
 }
 
 ServiceFacts::Mqtt MqttOutput::facts() const {
-    return ServiceFacts::Mqtt{channel_.isConnected(), channel_.queueRows(), channel_.droppedTotal(),
-                              QString()};
+    const QueueFacts queue = transport_->queue();
+    return ServiceFacts::Mqtt{
+        transport_->isConnected(), queue.rows, queue.dropped, queue.ok, queue.damaged, QString()};
 }
 
 void MqttOutput::moduleRead(const ModuleState& module) {
+    if (!IsConfigured(config_, module.line, module.station)) return;
+    const QString key = keyOf(module.line, module.station);
+    modules_.insert(key, module);
     if (module.up && module.readAtMs) {
         // The queue first: the reading is kept before anything is sent.
         const MqttMessage state{topics_.state(module.line, module.station), StateDocument(module),
                                 true, mqtt_.qos};
-        channel_.sendReading(state, LiveMessages(topics_, module, mqtt_.qos));
+        transport_->sendReading(state, LiveMessages(topics_, module, mqtt_.qos));
+        moduleTopics_.insert(state.topic);
     }
-    const QString key = keyOf(module.line, module.station);
     const auto last = available_.constFind(key);
     if (last == available_.constEnd() || *last != module.up) {
         available_.insert(key, module.up);
@@ -65,29 +134,78 @@ void MqttOutput::moduleRead(const ModuleState& module) {
 }
 
 void MqttOutput::identityRead(const ModuleState& module) {
-    if (!module.hardwareId) return;
-    identities_.insert(keyOf(module.line, module.station), module);
-    if (!mqtt_.discovery || !channel_.isConnected()) return;
-    for (const MqttMessage& message : DiscoveryMessages(config_, module)) channel_.publish(message);
+    if (!module.hardwareId || !IsConfigured(config_, module.line, module.station)) return;
+    modules_.insert(keyOf(module.line, module.station), module);
+    refreshDiscovery(false);
 }
 
 void MqttOutput::moduleRemoved(const QString& line, int station) {
     const QString key = keyOf(line, station);
-    identities_.remove(key);
+    modules_.remove(key);
     available_.remove(key);
-    if (!channel_.isConnected()) return;
+    if (!transport_->isConnected()) return;
+    refreshDiscovery(false);
+    // Also what an earlier run may have left of it.
     if (mqtt_.discovery)
         for (const MqttMessage& message : DiscoveryRemovals(config_, line, station))
-            channel_.publish(message);
+            if (!discovery_.contains(message.topic)) transport_->publish(message);
     // An empty retained payload takes the module's retained topics away.
-    channel_.publish(MqttMessage{topics_.available(line, station), {}, true, 1});
-    channel_.publish(MqttMessage{topics_.state(line, station), {}, true, 1});
+    for (const QString& topic : {topics_.available(line, station), topics_.state(line, station)}) {
+        publishRetained(topic, {});
+        moduleTopics_.remove(topic);
+    }
+}
+
+QHash<QString, QByteArray> MqttOutput::wantedDiscovery(const GatewayConfig& config) const {
+    QHash<QString, QByteArray> wanted;
+    if (!config.mqtt) return wanted;
+    for (const MqttMessage& message : GatewayDiscoveryMessages(config))
+        wanted.insert(message.topic, message.payload);
+    for (const ModuleState& module : modules_) {
+        if (!IsConfigured(config, module.line, module.station)) continue;
+        for (const MqttMessage& message : DiscoveryMessages(config, module))
+            wanted.insert(message.topic, message.payload);
+    }
+    return wanted;
+}
+
+void MqttOutput::refreshDiscovery(bool again) {
+    // Disconnected, the ledger stays as it is: the next connect settles it.
+    if (!transport_->isConnected()) return;
+    const QHash<QString, QByteArray> wanted = wantedDiscovery(config_);
+    for (auto it = discovery_.constBegin(); it != discovery_.constEnd(); ++it)
+        if (!wanted.contains(it.key())) publishRetained(it.key(), {});
+    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it)
+        if (again || discovery_.value(it.key()) != it.value())
+            publishRetained(it.key(), it.value());
+    discovery_ = wanted;
+}
+
+QSet<QString> MqttOutput::retainedTopicsOf(const GatewayConfig& config) const {
+    QSet<QString> topics;
+    if (!config.mqtt) return topics;
+    const QHash<QString, QByteArray> discovery = wantedDiscovery(config);
+    for (auto it = discovery.constBegin(); it != discovery.constEnd(); ++it)
+        topics.insert(it.key());
+    const MqttTopics next(TopicPrefixOf(config));
+    for (const LineConfig& line : config.lines)
+        for (const ModuleConfig& module : line.modules) {
+            topics.insert(next.state(line.name, module.station));
+            topics.insert(next.available(line.name, module.station));
+        }
+    topics.insert(next.status());
+    topics.insert(next.dropped());
+    return topics;
+}
+
+void MqttOutput::publishRetained(const QString& topic, const QByteArray& payload) {
+    transport_->publish(MqttMessage{topic, payload, true, 1});
 }
 
 void MqttOutput::publishAvailable(const QString& line, int station, bool up) {
-    channel_.publish(MqttMessage{topics_.available(line, station),
-                                 up ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"),
-                                 true, 1});
+    const QString topic = topics_.available(line, station);
+    publishRetained(topic, up ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"));
+    moduleTopics_.insert(topic);
 }
 
 void MqttOutput::connectedChanged(bool connected) {
@@ -98,21 +216,19 @@ void MqttOutput::connectedChanged(bool connected) {
         const int slash = it.key().lastIndexOf(QLatin1Char('/'));
         publishAvailable(it.key().left(slash), it.key().mid(slash + 1).toInt(), it.value());
     }
-    if (mqtt_.discovery)
-        for (const ModuleState& module : std::as_const(identities_))
-            for (const MqttMessage& message : DiscoveryMessages(config_, module))
-                channel_.publish(message);
+    refreshDiscovery(true);
     publishDropped();
 }
 
-void MqttOutput::queueChanged(qint64, quint64 dropped) {
-    if (channel_.isConnected() && dropped != droppedPublished_) publishDropped();
+void MqttOutput::queueChanged() {
+    if (transport_->isConnected() && transport_->queue().dropped != droppedPublished_)
+        publishDropped();
 }
 
 void MqttOutput::publishDropped() {
-    const quint64 dropped = channel_.droppedTotal();
+    const quint64 dropped = transport_->queue().dropped;
     droppedPublished_ = dropped;
-    channel_.publish(MqttMessage{droppedTopic(), QByteArray::number(dropped), true, 1});
+    publishRetained(droppedTopic(), QByteArray::number(dropped));
 }
 
 void MqttOutput::command(const QString& topic, const QByteArray& payload, bool retained) {
@@ -123,7 +239,7 @@ void MqttOutput::command(const QString& topic, const QByteArray& payload, bool r
     if (request.refusal.isEmpty() && request.command.isEmpty() &&
         (!request.parameter || !request.raw))
         request.refusal = QStringLiteral("nothing to write");
-    const QString value = QString::fromUtf8(payload.left(64));
+    const QString value = QString::fromUtf8(payload.left(64)).trimmed();
     if (!request.refusal.isEmpty()) {
         emit logLine(4, QStringLiteral("mqtt: a command on %1 is refused: %2")
                             .arg(topic.left(200), request.refusal));
@@ -133,14 +249,18 @@ void MqttOutput::command(const QString& topic, const QByteArray& payload, bool r
                           request.refusal);
         return;
     }
+    const std::optional<ModuleParameter> parameter = request.parameter;
     const auto answer =
         [self = QPointer<MqttOutput>(this), line = request.line, station = request.station,
-         name = request.command.isEmpty() ? request.parameterName : request.command](
-            bool ok, const QString& valueOrError) {
+         name = request.command.isEmpty() ? request.parameterName : request.command, parameter,
+         value = request.value, note = request.note](bool ok, const QString& valueOrError) {
             // The command may end after the output was let go (a reload).
             if (!self) return;
-            self->publishResult(line, station, name, ok ? valueOrError : QString(),
-                                ok ? QStringLiteral("ok") : valueOrError);
+            const QString named =
+                ok && parameter ? ResultValue(*parameter, value, valueOrError) : QString();
+            self->publishResult(line, station, name,
+                                ok ? (parameter ? named : valueOrError) : QString(),
+                                ok ? QStringLiteral("ok") : valueOrError, ok ? note : QString());
         };
     if (!request.command.isEmpty()) {
         emit logLine(6, QStringLiteral("mqtt: sending %1 to %2 station %3")
@@ -159,10 +279,10 @@ void MqttOutput::command(const QString& topic, const QByteArray& payload, bool r
 }
 
 void MqttOutput::publishResult(const QString& line, int station, const QString& parameter,
-                               const QString& value, const QString& result) {
-    channel_.publish(MqttMessage{topics_.result(line, station),
-                                 CommandResultDocument(parameter, value, result), false,
-                                 mqtt_.qos});
+                               const QString& value, const QString& result, const QString& note) {
+    transport_->publish(MqttMessage{topics_.result(line, station),
+                                    CommandResultDocument(parameter, value, result, note), false,
+                                    mqtt_.qos});
 }
 
 }  // namespace tq::gateway

@@ -1,15 +1,22 @@
 #include "gateway/readingqueue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <atomic>
+#include <optional>
 
 namespace tq::gateway {
 
 namespace {
+
+// SQLite's primary result codes for a file that is not, or no longer, a
+// database.
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteNotADatabase = 26;
 
 QString NewConnectionName() {
     // Qt keys its connections by name, process-wide: each queue has its own.
@@ -35,11 +42,31 @@ QString ReadingQueue::path() const {
     return QDir(directory_).filePath(QString::fromLatin1(FileName));
 }
 
+void ReadingQueue::note(const QSqlError& error) {
+    lastError_ = error.text();
+    // Qt gives SQLite's result code, extended codes included, as text.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    damaged_ = code == SqliteCorrupt || code == SqliteNotADatabase;
+}
+
 bool ReadingQueue::exec(const QString& statement) {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     if (query.exec(statement)) return true;
-    lastError_ = query.lastError().text();
+    note(query.lastError());
     return false;
+}
+
+QString ReadingQueue::MoveAside(const QString& directory, const QString& stamp) {
+    const QDir dir(directory);
+    const QString name = QString::fromLatin1(FileName);
+    const QString aside = name + QStringLiteral(".damaged-") + stamp;
+    if (!QFile::rename(dir.filePath(name), dir.filePath(aside))) return {};
+    // The journal belongs to the file it was written for.
+    for (const char* part : {"-wal", "-shm"})
+        if (QFile::exists(dir.filePath(name + QLatin1String(part))))
+            QFile::rename(dir.filePath(name + QLatin1String(part)),
+                          dir.filePath(aside + QLatin1String(part)));
+    return dir.filePath(aside);
 }
 
 bool ReadingQueue::open(QString* error) {
@@ -51,7 +78,10 @@ bool ReadingQueue::open(QString* error) {
     if (!QDir().mkpath(directory_)) return fail(QStringLiteral("the folder cannot be made"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(path());
-    if (!db.open()) return fail(db.lastError().text());
+    if (!db.open()) {
+        note(db.lastError());
+        return fail(lastError_);
+    }
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
         "PRAGMA synchronous=NORMAL",
@@ -65,8 +95,10 @@ bool ReadingQueue::open(QString* error) {
 
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT COUNT(*), COALESCE(MAX(seq), 0) FROM readings")) ||
-        !query.next())
-        return fail(query.lastError().text());
+        !query.next()) {
+        note(query.lastError());
+        return fail(lastError_);
+    }
     rows_ = query.value(0).toLongLong();
     qint64 last = query.value(1).toLongLong();
     // AUTOINCREMENT remembers the highest seq ever given, also once the
@@ -76,8 +108,10 @@ bool ReadingQueue::open(QString* error) {
         last = qMax(last, query.value(0).toLongLong());
     nextSeq_ = last + 1;
     if (!query.exec(QStringLiteral("SELECT value FROM facts WHERE name = 'dropped'")) ||
-        !query.next())
-        return fail(query.lastError().text());
+        !query.next()) {
+        note(query.lastError());
+        return fail(lastError_);
+    }
     dropped_ = query.value(0).toULongLong();
     open_ = true;
     return true;
@@ -90,7 +124,7 @@ bool ReadingQueue::dropOldest(qint64 count) {
         "DELETE FROM readings WHERE seq IN (SELECT seq FROM readings ORDER BY seq LIMIT ?)"));
     drop.addBindValue(count);
     if (!drop.exec()) {
-        lastError_ = drop.lastError().text();
+        note(drop.lastError());
         return false;
     }
     const qint64 gone = drop.numRowsAffected();
@@ -98,7 +132,7 @@ bool ReadingQueue::dropOldest(qint64 count) {
     count_.prepare(QStringLiteral("UPDATE facts SET value = value + ? WHERE name = 'dropped'"));
     count_.addBindValue(gone);
     if (!count_.exec()) {
-        lastError_ = count_.lastError().text();
+        note(count_.lastError());
         return false;
     }
     rows_ -= gone;
@@ -111,26 +145,42 @@ qint64 ReadingQueue::append(const QString& topic, const QByteArray& payload, int
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     const qint64 rowsBefore = rows_;
     const quint64 droppedBefore = dropped_;
-    auto undo = [&](const QString& why) {
-        lastError_ = why;
+    auto undo = [&](const std::optional<QSqlError>& error) {
+        if (error) note(*error);
         db.rollback();
         rows_ = rowsBefore;
         dropped_ = droppedBefore;
         return qint64(0);
     };
-    if (!db.transaction()) return undo(db.lastError().text());
-    if (rows_ >= maxRows_ && !dropOldest(rows_ - maxRows_ + 1)) return undo(lastError_);
+    if (!db.transaction()) return undo(db.lastError());
+    if (rows_ >= maxRows_ && !dropOldest(rows_ - maxRows_ + 1)) return undo(std::nullopt);
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO readings (topic, payload, qos) VALUES (?, ?, ?)"));
     insert.addBindValue(topic);
     insert.addBindValue(payload);
     insert.addBindValue(qos);
-    if (!insert.exec()) return undo(insert.lastError().text());
+    if (!insert.exec()) return undo(insert.lastError());
     const qint64 seq = insert.lastInsertId().toLongLong();
-    if (!db.commit()) return undo(db.lastError().text());
+    if (!db.commit()) return undo(db.lastError());
     ++rows_;
     nextSeq_ = seq + 1;
     return seq;
+}
+
+bool ReadingQueue::numberFrom(qint64 seq) {
+    if (!open_ || seq <= nextSeq_) return open_;
+    // AUTOINCREMENT keeps its highest seq in sqlite_sequence.
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO sqlite_sequence (name, seq) "
+                       "VALUES ('readings', ?)"));
+    query.addBindValue(seq - 1);
+    if (!query.exec()) {
+        note(query.lastError());
+        return false;
+    }
+    nextSeq_ = seq;
+    return true;
 }
 
 QList<ReadingQueue::Row> ReadingQueue::rowsFrom(qint64 seq, int limit) {
@@ -143,7 +193,7 @@ QList<ReadingQueue::Row> ReadingQueue::rowsFrom(qint64 seq, int limit) {
     query.addBindValue(seq);
     query.addBindValue(limit);
     if (!query.exec()) {
-        lastError_ = query.lastError().text();
+        note(query.lastError());
         return rows;
     }
     while (query.next())
@@ -167,7 +217,7 @@ void ReadingQueue::remove(const QList<qint64>& seqs) {
     if (db.commit())
         rows_ -= gone;
     else
-        lastError_ = db.lastError().text();
+        note(db.lastError());
 }
 
 }  // namespace tq::gateway

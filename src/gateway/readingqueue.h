@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QSqlError;
+
 namespace tq::gateway {
 
 // The readings on their way to the broker, in an SQLite file of the state
@@ -36,6 +38,15 @@ public:
 
     // Opens or creates the file; false with the reason in `error`.
     bool open(QString* error);
+    // The last failure was the file's own: not a database, or a damaged
+    // one (SQLite's SQLITE_NOTADB or SQLITE_CORRUPT), rather than a full
+    // disk or a folder that cannot be written.
+    bool isDamaged() const { return damaged_; }
+    // Renames a damaged file (and its -wal and -shm) of `directory` to
+    // "mqtt-queue.sqlite.damaged-TIME", TIME `stamp`, so that a fresh queue
+    // can start beside it; the new name, or empty when it could not be moved.
+    // The queue on that file must be closed first.
+    static QString MoveAside(const QString& directory, const QString& stamp);
     bool isOpen() const { return open_; }
     QString path() const;
 
@@ -51,11 +62,18 @@ public:
     quint64 dropped() const { return dropped_; }
     // The seq the next append takes.
     qint64 nextSeq() const { return nextSeq_; }
+    // Numbers the next rows from `seq` on when that is above nextSeq(): a
+    // fresh queue that takes over from another one goes on with its
+    // numbering, so that a late acknowledgement of the other's rows takes
+    // none of its own.
+    bool numberFrom(qint64 seq);
     QString lastError() const { return lastError_; }
 
 private:
     bool exec(const QString& statement);
     bool dropOldest(qint64 count);
+    // Keeps a failure's text and whether it was the file's own.
+    void note(const QSqlError& error);
 
     QString directory_;
     qint64 maxRows_;
@@ -65,6 +83,7 @@ private:
     quint64 dropped_ = 0;
     qint64 nextSeq_ = 1;
     QString lastError_;
+    bool damaged_ = false;
 };
 
 }  // namespace tq::gateway

@@ -3,6 +3,7 @@
 #include <QTextStream>
 
 #include "gateway/gatewayservice.h"
+#include "gateway/mqttclient.h"
 #include "platform/helplayout.h"
 
 namespace tq::gateway {
@@ -72,8 +73,9 @@ QList<ServiceOption> ServiceOptions() {
          QStringLiteral("check a configuration and exit: each problem as FILE:LINE:COLUMN: "
                         "message on stderr, 'FILE: valid (N lines, M modules)' on stdout"),
          QStringLiteral(
-             "It opens no port and listens nowhere. A warning is printed as a problem is, "
-             "after the word warning:, and leaves the file valid.")},
+             "It opens no port and listens nowhere, and reads the files of [mqtt] (the "
+             "password, CA, certificate and key files) as the run reads them. A warning is "
+             "printed as a problem is, after the word warning:, and leaves the file valid.")},
         {{QStringLiteral("trace")},
          {},
          QStringLiteral("log every frame as hex (debug priority)"),
@@ -143,8 +145,19 @@ int CheckConfig(const QString& path, QTextStream& out, QTextStream& err) {
         warning.message = QStringLiteral("warning: ") + warning.message;
         err << warning.text() << "\n";
     }
+    if (!result.config) {
+        err.flush();
+        return ExitInvalid;
+    }
+    // The files the MQTT connection reads, as the run reads them.
+    QStringList files;
+    QStringList unchecked;
+    if (result.config->mqtt) files = MqttFileProblems(*result.config->mqtt, &unchecked);
+    for (const QString& note : std::as_const(unchecked))
+        err << path << ": warning: " << note << "\n";
+    for (const QString& problem : std::as_const(files)) err << path << ": " << problem << "\n";
     err.flush();
-    if (!result.config) return ExitInvalid;
+    if (!files.isEmpty()) return ExitInvalid;
     qsizetype modules = 0;
     for (const LineConfig& line : result.config->lines) modules += line.modules.size();
     out << path << ": valid (" << result.config->lines.size()

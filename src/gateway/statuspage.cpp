@@ -33,7 +33,8 @@ QJsonArray Channels(const ModuleState& module) {
     QJsonArray channels;
     for (size_t c = 0; c < module.temperature.size(); ++c) {
         QString state = QStringLiteral("unread");
-        if (module.channelEnabled[c] == false)
+        // A channel that does not exist for the other faces is off here.
+        if (!module.channelShown(int(c)))
             state = QStringLiteral("off");
         else if (module.sensorError[c])
             state = QStringLiteral("error");

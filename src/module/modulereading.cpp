@@ -96,12 +96,12 @@ std::array<std::optional<double>, ChannelCount> TemperatureReading::degrees() co
     return values;
 }
 
-std::array<std::optional<bool>, ChannelCount> EnableReading::enabled() const {
+std::array<std::optional<bool>, ChannelCount> SlowReading::enabled() const {
     // The list's code for "on" (listtexts: "off", "on").
     constexpr RawValue On = 1;
     std::array<std::optional<bool>, ChannelCount> on{};
     for (int c = 0; c < ChannelCount; ++c)
-        if (channels[c].isRead()) on[c] = channels[c].raw == On;
+        if (channelEnables[c].isRead()) on[c] = channelEnables[c].raw == On;
     return on;
 }
 
@@ -192,9 +192,14 @@ void ModuleReader::readSlow(SlowDone done) {
     const auto station = static_cast<quint8>(session_.station());
     job->single(station, RegisterId::DeviceTemperature, 0, &reading->deviceTemperature);
     job->single(station, RegisterId::HardwareId, 0, &reading->hardwareId);
+    Job::Request& enables = job->block(station, RegisterId::ChannelEnable);
+    for (int c = 0; c < ChannelCount; ++c)
+        Job::into(enables, RegisterId::ChannelEnable, c, &reading->channelEnables[c]);
     for (int r = 0; r < RelayCount; ++r) {
         job->single(station, RegisterId::RelayUpperLimit, r, &reading->relays[r].upper);
         job->single(station, RegisterId::RelayLowerLimit, r, &reading->relays[r].lower);
+        job->single(station, RegisterId::RelayMode, r, &reading->relayModes[r]);
+        job->single(station, RegisterId::RelayInputSource, r, &reading->relaySources[r]);
     }
     Finish(*job, reading, std::move(done));
     next(job);
@@ -206,17 +211,6 @@ void ModuleReader::readRelayLimits(int relay, SlowDone done) {
     const auto station = static_cast<quint8>(session_.station());
     job->single(station, RegisterId::RelayUpperLimit, relay, &reading->relays[relay].upper);
     job->single(station, RegisterId::RelayLowerLimit, relay, &reading->relays[relay].lower);
-    Finish(*job, reading, std::move(done));
-    next(job);
-}
-
-void ModuleReader::readEnables(EnablesDone done) {
-    auto reading = std::make_shared<EnableReading>();
-    auto job = std::make_shared<Job>();
-    Job::Request& block =
-        job->block(static_cast<quint8>(session_.station()), RegisterId::ChannelEnable);
-    for (int c = 0; c < ChannelCount; ++c)
-        Job::into(block, RegisterId::ChannelEnable, c, &reading->channels[c]);
     Finish(*job, reading, std::move(done));
     next(job);
 }

@@ -95,18 +95,15 @@ struct RelayLimits {
     ModuleValue lower;
 };
 
-// The values that change seldom: the device temperature, the hardware ID
-// and the relays' limits.
+// The values that change seldom: the device temperature, the hardware ID,
+// which channels are enabled, and each relay's limits, mode and input source.
 struct SlowReading {
     ModuleValue deviceTemperature;
     ModuleValue hardwareId;
+    std::array<ModuleValue, ChannelCount> channelEnables{};  // list codes: 1 on, 0 off
     std::array<RelayLimits, RelayCount> relays{};
-    ReadingStatus status;
-};
-
-// Whether each channel is enabled (its list code 1), read in one block.
-struct EnableReading {
-    std::array<ModuleValue, ChannelCount> channels{};
+    std::array<ModuleValue, RelayCount> relayModes{};    // list codes of the relay mode
+    std::array<ModuleValue, RelayCount> relaySources{};  // 0 remote, 1..8 a channel
     ReadingStatus status;
 
     // Each channel's enable; nothing where it did not come.
@@ -123,19 +120,16 @@ class ModuleReader : public QObject {
 public:
     using TemperaturesDone = std::function<void(const TemperatureReading& reading)>;
     using SlowDone = std::function<void(const SlowReading& reading)>;
-    using EnablesDone = std::function<void(const EnableReading& reading)>;
 
     explicit ModuleReader(ModuleSession& session, QObject* parent = nullptr);
     ~ModuleReader() override;
 
     void readTemperatures(TemperatureBlocks blocks, TemperaturesDone done);
-    // The device temperature, the hardware ID, then each relay's upper and
-    // lower limit.
+    // The device temperature, the hardware ID, the channel enables (one
+    // block), then each relay's upper and lower limit, mode and input source.
     void readSlow(SlowDone done);
     // One relay's two limits (0..3), the rest of the reading not read.
     void readRelayLimits(int relay, SlowDone done);
-    // The eight channels' enables, in the group's block read.
-    void readEnables(EnablesDone done);
 
     ModuleSession& session() { return session_; }
 

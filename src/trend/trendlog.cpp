@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 namespace tq {
 
@@ -23,17 +24,16 @@ std::pair<qint64, qint64> TrendLogSeries::timeSpan() const {
 }
 
 qsizetype TrendLogSeries::rowAt(qint64 timeMs) const {
-    const auto after = std::upper_bound(timesMs.begin(), timesMs.end(), timeMs);
-    return std::max<qsizetype>(0, (after - timesMs.begin()) - 1);
+    return std::max<qsizetype>(0, static_cast<qsizetype>(timesMs.upperBound(timeMs)) - 1);
 }
 
 QList<QList<QPointF>> TrendLogSeries::lines(int channel, qint64 fromMs, qint64 toMs,
                                             int columns) const {
     QList<QList<QPointF>> runs;
     if (timesMs.empty() || toMs <= fromMs || columns < 1) return runs;
-    const std::vector<float>& v = values[static_cast<size_t>(channel)];
-    const auto begin = std::lower_bound(timesMs.begin(), timesMs.end(), fromMs) - timesMs.begin();
-    const auto end = std::upper_bound(timesMs.begin(), timesMs.end(), toMs) - timesMs.begin();
+    const TrendLogReadings& v = values[static_cast<size_t>(channel)];
+    const auto begin = static_cast<qsizetype>(timesMs.lowerBound(fromMs));
+    const auto end = static_cast<qsizetype>(timesMs.upperBound(toMs));
     const qsizetype first = std::max<qsizetype>(0, begin - 1);
     const qsizetype last = std::min<qsizetype>(rows(), end + 1);
     const double perColumn = static_cast<double>(toMs - fromMs) / columns;
@@ -99,7 +99,8 @@ QList<QList<QPointF>> TrendLogSeries::lines(int channel, qint64 fromMs, qint64 t
             if (block.unbroken) {
                 enter(t);
                 if (static_cast<double>(end) < boundary) {
-                    take(block.low, timesMs[block.lowRow], block.high, timesMs[block.highRow]);
+                    take(block.low, timesMs[static_cast<size_t>(i + block.lowAt)], block.high,
+                         timesMs[static_cast<size_t>(i + block.highAt)]);
                     previous = end;
                     i += BlockRows;
                     continue;
@@ -121,14 +122,18 @@ QList<QList<QPointF>> TrendLogSeries::lines(int channel, qint64 fromMs, qint64 t
 }
 
 void TrendLogSeries::sortByTime() {
-    if (std::is_sorted(timesMs.begin(), timesMs.end())) return;
-    std::vector<size_t> order(timesMs.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+    bool sorted = true;
+    for (size_t i = 1; i < timesMs.size() && sorted; ++i) sorted = timesMs[i - 1] <= timesMs[i];
+    if (sorted) return;
+    // Rows are fewer than 2^32 (the reader's limit); one column copied at a time.
+    std::vector<quint32> order(timesMs.size());
+    std::iota(order.begin(), order.end(), quint32{0});
     std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return timesMs[a] < timesMs[b]; });
+                     [this](quint32 a, quint32 b) { return timesMs[a] < timesMs[b]; });
     const auto permute = [&order](auto& column) {
-        auto sorted = column;
-        for (size_t i = 0; i < order.size(); ++i) sorted[i] = column[order[i]];
+        std::decay_t<decltype(column)> sorted;
+        sorted.reserve(order.size());
+        for (quint32 row : order) sorted.push_back(column[row]);
         column = std::move(sorted);
     };
     permute(timesMs);
@@ -149,24 +154,24 @@ void TrendLogSeries::prepare() {
     sortByTime();
     findGap();
     for (int c = 0; c < ChannelCount; ++c) {
-        const std::vector<float>& v = values[static_cast<size_t>(c)];
+        const TrendLogReadings& v = values[static_cast<size_t>(c)];
         std::vector<Block>& summary = blocks[static_cast<size_t>(c)];
         summary.clear();
         summary.reserve(timesMs.size() / BlockRows);
         for (size_t start = 0; start + BlockRows <= timesMs.size(); start += BlockRows) {
             Block block;
-            block.lowRow = block.highRow = static_cast<quint32>(start);
             block.low = block.high = v[start];
             block.unbroken = IsReading(v[start]);
             for (size_t i = start + 1; i < start + BlockRows && block.unbroken; ++i) {
-                if (!IsReading(v[i]) || timesMs[i] - timesMs[i - 1] > gapMs) {
+                const float value = v[i];
+                if (!IsReading(value) || timesMs[i] - timesMs[i - 1] > gapMs) {
                     block.unbroken = false;
-                } else if (v[i] < block.low) {
-                    block.low = v[i];
-                    block.lowRow = static_cast<quint32>(i);
-                } else if (v[i] > block.high) {
-                    block.high = v[i];
-                    block.highRow = static_cast<quint32>(i);
+                } else if (value < block.low) {
+                    block.low = value;
+                    block.lowAt = static_cast<quint8>(i - start);
+                } else if (value > block.high) {
+                    block.high = value;
+                    block.highAt = static_cast<quint8>(i - start);
                 }
             }
             summary.push_back(block);
@@ -189,9 +194,9 @@ void TrendLogSeries::findGap() {
 }
 
 bool TrendLogSeries::answered() const {
-    for (const std::vector<float>& channel : values)
-        for (float v : channel)
-            if (v == v) return true;  // not NaN: a reading or a sensor error
+    for (const TrendLogReadings& channel : values)
+        for (size_t row = 0; row < channel.size(); ++row)
+            if (const float v = channel[row]; v == v) return true;  // a reading or a sensor error
     return false;
 }
 

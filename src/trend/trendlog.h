@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/registermap.h"
+#include "trend/trendlogcolumns.h"
 
 namespace tq {
 
@@ -25,8 +26,9 @@ struct TrendLogSeries {
 
     QString port;
     int station = 0;
-    std::vector<qint64> timesMs;  // ms since the epoch
-    std::array<std::vector<float>, ChannelCount> values;
+    // Held compactly: a file of millions of rows is read whole.
+    TrendLogTimes timesMs;  // ms since the epoch
+    std::array<TrendLogReadings, ChannelCount> values;
     // A channel read in hundredths somewhere in the file ("23.45").
     std::array<bool, ChannelCount> hundredths{};
     // The notes of a log that tell of the line, each where a run of rows
@@ -70,8 +72,8 @@ struct TrendLogSeries {
     struct Block {
         float low = 0;
         float high = 0;
-        quint32 lowRow = 0;
-        quint32 highRow = 0;
+        quint8 lowAt = 0;  // rows into the block
+        quint8 highAt = 0;
         bool unbroken = false;  // every row a reading, no stop of the log inside
     };
     std::array<std::vector<Block>, ChannelCount> blocks;

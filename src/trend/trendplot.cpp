@@ -330,7 +330,7 @@ void TrendPlot::drawLayer() {
     ++layerDraws_;
 }
 
-void TrendPlot::drawAxes(QPainter& painter, bool labels) const {
+void TrendPlot::drawAxes(QPainter& painter, const QRect& dirty, bool labels) const {
     const QRect area = plotArea();
     const QFontMetrics metrics(font());
     const QColor grid(0xe4, 0xe4, 0xe4);
@@ -341,6 +341,7 @@ void TrendPlot::drawAxes(QPainter& painter, bool labels) const {
     painter.setFont(font());
     for (double v = std::ceil(low_ / step) * step; v <= high_ + step * 1e-9; v += step) {
         const int y = static_cast<int>(std::lround(map(QPointF(fromMs_, v)).y()));
+        if (!labels && (y < dirty.top() || y > dirty.bottom())) continue;
         painter.setPen(grid);
         painter.drawLine(area.left(), y, area.right(), y);
         if (!labels) continue;
@@ -354,8 +355,10 @@ void TrendPlot::drawAxes(QPainter& painter, bool labels) const {
 
     // The time axis: ticks at whole seconds, minutes, hours or days of local time.
     const qint64 span = toMs_ - fromMs_;
-    const int room = metrics.horizontalAdvance(QStringLiteral("00-00 00:00:00")) + 3 * Gap;
-    const qint64 timeStep = TimeStepMs(span, std::max(1, area.width() / room));
+    if (timeLabelRoom_.second == 0 || timeLabelRoom_.first != font())
+        timeLabelRoom_ = {font(),
+                          metrics.horizontalAdvance(QStringLiteral("00-00 00:00:00")) + 3 * Gap};
+    const qint64 timeStep = TimeStepMs(span, std::max(1, area.width() / timeLabelRoom_.second));
     const QDateTime first = QDateTime::fromMSecsSinceEpoch(fromMs_);
     const qint64 offset = first.offsetFromUtc() * Second;
     const bool severalDays = first.date() != QDateTime::fromMSecsSinceEpoch(toMs_).date();
@@ -364,6 +367,7 @@ void TrendPlot::drawAxes(QPainter& painter, bool labels) const {
     if (fromMs_ + offset < 0) tick = fromMs_;  // times before the epoch: no alignment
     for (; tick <= toMs_; tick += timeStep) {
         const int x = static_cast<int>(std::lround(map(QPointF(tick, low_)).x()));
+        if (!labels && (x < dirty.left() || x > dirty.right())) continue;
         painter.setPen(grid);
         painter.drawLine(x, area.top(), x, area.bottom());
         if (!labels) continue;
@@ -376,9 +380,12 @@ void TrendPlot::drawAxes(QPainter& painter, bool labels) const {
                          Qt::AlignCenter, label);
     }
 
-    painter.setPen(ink);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    const QRect frame = area.adjusted(0, 0, -1, -1);
+    if (labels || !frame.adjusted(1, 1, -1, -1).contains(dirty)) {
+        painter.setPen(ink);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
+    }
     if (!labels) return;
     // The titles.
     QFont bold = font();
@@ -425,7 +432,7 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     const bool inside = area.contains(dirty);
     if (!inside) painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.fillRect(area & dirty, Qt::white);
-    drawAxes(painter, !inside);
+    drawAxes(painter, dirty, !inside);
     if (!layerValid_) drawLayer();
     const QRect part = area & dirty;
     const qreal ratio = layer_.devicePixelRatio();

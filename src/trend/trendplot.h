@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "protocol/registermap.h"
 
@@ -135,7 +136,9 @@ private:
     void drawRuns(QPainter& painter, const Line& line, const Runs& runs) const;
     void drawSettled(QPainter& painter, const Line& line) const;
     // The grid, and with `labels` the ticks, their labels and the titles.
-    void drawAxes(QPainter& painter, bool labels) const;
+    // The grid and frame; the ticks and titles too when `labels`. Without
+    // them only what crosses `dirty` is drawn (the rest is clipped away).
+    void drawAxes(QPainter& painter, const QRect& dirty, bool labels) const;
     // Where runs are drawn, with their ink, within the plot area.
     QRect runsRect(const Runs& runs) const;
     void drawLimits(QPainter& painter) const;
@@ -157,6 +160,9 @@ private:
     QString timeTitle_;
     QString valueTitle_;
     QRect area_;
+    // A time label's width with its gaps, measured once for the font it was
+    // measured in (a text's width is worked out glyph by glyph).
+    mutable std::pair<QFont, int> timeLabelRoom_;
     QImage layer_;
     bool layerValid_ = false;
     int layerDraws_ = 0;

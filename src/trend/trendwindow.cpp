@@ -33,6 +33,27 @@ QString ValueText(const ModuleValue& value) {
     return value.numberText() + QStringLiteral(" ℃");
 }
 
+// The status line's text changes every round. A label in the window's layout
+// would have the whole window laid out anew each time (its size hint is the
+// text's, measured glyph by glyph); in a frame of its own that it fills, a
+// new text repaints the line and lays out nothing. The frame is as high as
+// the line's first text and as wide as the window.
+class StatusFrame final : public QWidget {
+public:
+    explicit StatusFrame(QLabel* line) : line_(line) {
+        line->setParent(this);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {0, line_->sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { line_->setGeometry(rect()); }
+
+private:
+    QLabel* line_;
+};
+
 }  // namespace
 
 TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& clock,
@@ -132,7 +153,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addLayout(middle, 1);
-    layout->addWidget(statusLine_);
+    layout->addWidget(new StatusFrame(statusLine_));
 
     connect(startButton_, &QPushButton::clicked, this, &TrendWindow::onStartClicked);
     connect(intervalBox_, &QDoubleSpinBox::valueChanged, this, &TrendWindow::onIntervalChanged);

@@ -52,7 +52,7 @@ private slots:
         QTemporaryDir config;
         const tq::test::ProgramRun r = run({argument}, config.path());
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.trimmed(), QStringLiteral("tq7420-console 1.0"));
+        QCOMPARE(r.out.trimmed(), QStringLiteral("tq7420-console " TQ7420_VERSION));
     }
 };
 

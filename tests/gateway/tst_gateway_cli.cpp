@@ -3,6 +3,7 @@
 // (a notification socket of the test's own), the metrics, a reload and a stop.
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -195,6 +196,52 @@ private slots:
                  qPrintable(run.describe()));
     }
 
+    void check_config_reads_the_mqtt_files_as_the_run_does_data() {
+        QTest::addColumn<QString>("keys");  // of [mqtt], %1 the test's folder
+        QTest::addColumn<int>("mode");      // of the password file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a password file others may read")
+            << "username = \"gw\"\npassword_file = \"%1/pw\"\n"
+            << 0644 << 1 << "%1/pw may be read by its group or others: refused (chmod 600 it)";
+        QTest::newRow("a password file only the service reads")
+            << "username = \"gw\"\npassword_file = \"%1/pw\"\n"
+            << 0600 << 0 << "";
+        QTest::newRow("a CA file that is not there")
+            << "ca_file = \"%1/ca.pem\"\n"
+            << 0600 << 1 << "the CA file %1/ca.pem: No such file";
+        QTest::newRow("a credential of the service")
+            << "username = \"gw\"\npassword_file = \"mqtt-password\"\n"
+            << 0600 << 0
+            << "warning: password_file \"mqtt-password\" is a credential of the service";
+    }
+    void check_config_reads_the_mqtt_files_as_the_run_does() {
+        QFETCH(QString, keys);
+        QFETCH(int, mode);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString password = WriteFile(dir, QStringLiteral("pw"), QStringLiteral("secret\n"));
+        QCOMPARE(::chmod(QFile::encodeName(password).constData(), mode_t(mode)), 0);
+        const QString path = WriteFile(
+            dir, QStringLiteral("gateway.toml"),
+            Config(QStringLiteral("/dev/ttyUSB0"), 9742) +
+                QStringLiteral("[mqtt]\nurl = \"mqtts://127.0.0.1:8883\"\n") +
+                (keys.contains("ca_file") ? QString()
+                                          : QStringLiteral("ca_file = \"%1\"\n").arg(password)) +
+                keys.arg(dir.path()));
+        qunsetenv("CREDENTIALS_DIRECTORY");
+        const Run run = RunGateway({QStringLiteral("--check-config"), path});
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.describe()));
+        QCOMPARE(run.out.isEmpty(), exitCode != 0);
+        if (said.isEmpty())
+            QVERIFY2(run.err.isEmpty(), qPrintable(run.describe()));
+        else
+            QVERIFY2(run.err.contains(path + QStringLiteral(": ")) &&
+                         run.err.contains(said.arg(dir.path())),
+                     qPrintable(run.describe()));
+    }
+
     void a_missing_configuration_is_invalid() {
         QTemporaryDir dir;
         const Run run =
@@ -255,7 +302,7 @@ private slots:
                  qPrintable(log()));
         const HttpReply health = Get(port, QStringLiteral("/healthz"));
         QVERIFY2(health.status == 200, health.body.constData());
-        QVERIFY2(notify.waitFor("STATUS=1 of 1 lines up"), qPrintable(notify.describe()));
+        QVERIFY2(notify.waitFor("STATUS=1 of 1 line up"), qPrintable(notify.describe()));
         // The watchdog is fed at half its interval while the loop turns.
         QDeadlineTimer fed(3000);
         while (notify.count("WATCHDOG=1") < 3 && !fed.hasExpired()) QTest::qWait(50);

@@ -26,7 +26,10 @@ namespace {
 constexpr int kStations = 3;
 constexpr int kIntervalMs = 1000;
 constexpr int kFirstHardwareId = 4660;  // station s has kFirstHardwareId + s - 1
-constexpr int kDiscoverySensors = 9;    // eight channels and the device temperature
+// A module's sensors: eight channels, the device temperature, the hardware ID,
+// and each relay's mode, input source and two limits.
+constexpr int kDiscoverySensors = 26;
+constexpr int kGatewayConfigs = 1;  // the gateway's own device: its status
 // Between two readings of one module: an interval, plus a round's own
 // transactions and the scheduler's slack.
 constexpr qint64 kLongestGapMs = 2500;
@@ -224,7 +227,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (retained = Retained(plant.broker.port(), {kPrefix + QStringLiteral("/#"),
                                                        QStringLiteral("homeassistant/#")}))
-                    .size() >= 1 + kStations * (2 + kDiscoverySensors),
+                    .size() >= 1 + kGatewayConfigs + kStations * (2 + kDiscoverySensors),
             10000);
         QCOMPARE(retained.value(kStatus), QByteArray("online"));
         for (int s = 1; s <= kStations; ++s) {
@@ -287,12 +290,58 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             !sub.payloadsOf(ModuleTopic(1, QStringLiteral("state"))).isEmpty(),
             qPrintable(plant.logs()), 10000);
+        // Every module identified before the reload is discovered at once.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Retained(plant.broker.port(), {QStringLiteral("homeassistant/sensor/#")}).size(),
+            kStations * kDiscoverySensors, 10000);
 
         QVERIFY(plant.gateway.reload(withoutMqtt()));
         QTRY_VERIFY2_WITH_TIMEOUT(sub.payloadsOf(kStatus).constLast() == "offline",
                                   qPrintable(plant.logs()), 10000);
         QVERIFY2(plant.gateway.isRunning(), qPrintable(plant.logs()));
         QCOMPARE(plant.gateway.log().count(QLatin1String("reloaded")), 2);
+    }
+
+    void a_reload_to_another_topic_prefix_moves_every_retained_topic_and_keeps_the_devices() {
+        Plant plant;
+        START_PLANT(plant);
+        const QStringList everything{QStringLiteral("#")};
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Retained(plant.broker.port(), {QStringLiteral("homeassistant/sensor/#")}).size() ==
+                kStations * kDiscoverySensors,
+            qPrintable(plant.logs()), 15000);
+        const QMap<QString, QByteArray> before = Retained(plant.broker.port(), everything);
+
+        const QString moved = QStringLiteral("plant/hall2");
+        QString config = plant.config();
+        config.replace(QStringLiteral("[mqtt]\n"),
+                       QStringLiteral("[mqtt]\ntopic_prefix = \"%1\"\n").arg(moved));
+        QVERIFY(plant.gateway.reload(config));
+        QTRY_COMPARE_WITH_TIMEOUT(Retained(plant.broker.port(), {moved + QStringLiteral("/status")})
+                                      .value(moved + QStringLiteral("/status")),
+                                  QByteArray("online"), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Retained(plant.broker.port(), {moved + QStringLiteral("/+/+/state")}).size() ==
+                kStations,
+            qPrintable(plant.logs()), 10000);
+        const QMap<QString, QByteArray> after = Retained(plant.broker.port(), everything);
+        // Nothing left under the old prefix, not even an "offline".
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+            QVERIFY2(!it.key().startsWith(kPrefix), qPrintable(it.key() + "\n" + plant.logs()));
+        // The same discovery topics, hence the same devices and entities,
+        // now reading the new topics.
+        QStringList discoveryBefore;
+        QStringList discoveryAfter;
+        for (const QString& topic : before.keys())
+            if (topic.startsWith(QLatin1String("homeassistant/"))) discoveryBefore << topic;
+        for (const QString& topic : after.keys())
+            if (topic.startsWith(QLatin1String("homeassistant/"))) {
+                discoveryAfter << topic;
+                QVERIFY2(!after.value(topic).contains(kPrefix.toUtf8()), qPrintable(topic));
+            }
+        QCOMPARE(discoveryAfter, discoveryBefore);
+        QVERIFY(after.value(QStringLiteral("homeassistant/sensor/tq7420_cab-mq_bus1_1/ch1/config"))
+                    .contains("\"state_topic\":\"plant/hall2/bus1/1/state\""));
     }
 
     void a_listed_command_is_written_and_read_back_and_others_are_refused_unwritten() {
@@ -361,10 +410,11 @@ private slots:
                  qPrintable(plant.gateway.log()));
     }
 
-    void every_reading_of_a_twenty_second_broker_outage_arrives_in_order_with_its_time() {
+    void every_reading_of_a_twenty_second_broker_outage_is_replayed_in_order_with_its_time() {
         Plant plant;
         START_PLANT(plant);
         const QStringList states{kPrefix + QStringLiteral("/+/+/state")};
+        const QStringList replays{kPrefix + QStringLiteral("/+/+/replay")};
         auto before = std::make_unique<Subscriber>();
         QVERIFY(before->start(plant.broker.port(), states));
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -380,15 +430,24 @@ private slots:
         // Subscribed before the gateway is back: its retry has backed off
         // to several seconds by now.
         Subscriber after;
-        QVERIFY(after.start(plant.broker.port(), states));
+        QVERIFY(after.start(plant.broker.port(), states + replays));
         QTRY_VERIFY2_WITH_TIMEOUT(EveryModuleReadSince(after, backAt + kIntervalMs),
                                   qPrintable(plant.logs()), 45000);
 
         for (int s = 1; s <= kStations; ++s) {
             const QString state = ModuleTopic(s, QStringLiteral("state"));
-            const QList<qint64> replayed = TimesOf(after.payloadsOf(state));
+            // The outage's readings on the replay topic, in order; the live
+            // state topic carries only readings taken once the broker is back.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !after.payloadsOf(ModuleTopic(s, QStringLiteral("replay"))).isEmpty(), 10000);
+            const QList<qint64> replayed =
+                TimesOf(after.payloadsOf(ModuleTopic(s, QStringLiteral("replay"))));
             QVERIFY2(std::is_sorted(replayed.begin(), replayed.end()),
                      qPrintable(QStringLiteral("station %1 out of order").arg(s)));
+            for (qint64 live : TimesOf(after.payloadsOf(state)))
+                QVERIFY2(live >= backAt, qPrintable(QStringLiteral("station %1: a reading of the "
+                                                                   "outage on the live topic")
+                                                        .arg(s)));
             QVERIFY(!replayed.isEmpty() && replayed.first() <= stoppedAt + kLongestGapMs);
             const Coverage outage =
                 CoverageOf(TimesOf(before->payloadsOf(state)) + replayed, stoppedAt, backAt);
@@ -408,13 +467,14 @@ private slots:
         const QMap<QString, QByteArray> retained =
             Retained(plant.broker.port(), {kStatus, QStringLiteral("homeassistant/#")});
         QCOMPARE(retained.value(kStatus), QByteArray("online"));
-        QCOMPARE(retained.size(), 1 + kStations * kDiscoverySensors);
+        QCOMPARE(retained.size(), 1 + kGatewayConfigs + kStations * kDiscoverySensors);
     }
 
     void readings_queued_when_the_gateway_is_killed_arrive_after_it_starts_again() {
         Plant plant;
         START_PLANT(plant);
-        const QStringList states{kPrefix + QStringLiteral("/+/+/state")};
+        const QStringList states{kPrefix + QStringLiteral("/+/+/state"),
+                                 kPrefix + QStringLiteral("/+/+/replay")};
         Subscriber before;
         QVERIFY(before.start(plant.broker.port(), states));
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -442,8 +502,9 @@ private slots:
         // The last reading before the kill may not have reached the disk.
         for (int s = 1; s <= kStations; ++s) {
             const QString state = ModuleTopic(s, QStringLiteral("state"));
+            const QString replay = ModuleTopic(s, QStringLiteral("replay"));
             const Coverage queued =
-                CoverageOf(TimesOf(before.payloadsOf(state)) + TimesOf(after.payloadsOf(state)),
+                CoverageOf(TimesOf(before.payloadsOf(state)) + TimesOf(after.payloadsOf(replay)),
                            stoppedAt, killedAt - kIntervalMs);
             QVERIFY2(
                 queued.widestGapMs <= kLongestGapMs,

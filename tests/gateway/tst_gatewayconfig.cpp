@@ -145,6 +145,18 @@ const QMap<QString, Field>& Fields() {
                  .join(QLatin1Char(' '));
          }},
         {"commands", [](const GatewayConfig& c) { return c.mqtt->commands.join(' '); }},
+        {"channels",
+         [](const GatewayConfig& c) {
+             const ModuleConfig m = c.lines.value(0).modules.value(0);
+             QStringList listed;
+             QStringList named;
+             for (int ch = 0; ch < 8; ++ch) {
+                 if (m.channels[size_t(ch)]) listed << Number(ch + 1);
+                 if (!m.channelNames[size_t(ch)].isEmpty())
+                     named << QStringLiteral("%1=%2").arg(ch + 1).arg(m.channelNames[size_t(ch)]);
+             }
+             return (listed.join(' ') + " | " + named.join(' ')).trimmed();
+         }},
         {"modbus_tcp",
          [](const GatewayConfig& c) {
              if (!c.modbusTcp) return QStringLiteral("none");
@@ -351,6 +363,32 @@ private slots:
         QTest::newRow("a command of a value that is only read")
             << mqtt + "commands = [\"temp1\"]\n"
             << 10 << 13 << "command \"temp1\": it cannot be written";
+        QTest::newRow("a channel outside the module's eight")
+            << small + "channels = [1, 9]\n"
+            << 8 << 16 << "a channel is a number 1..8, not 9";
+        QTest::newRow("a channel listed twice") << small + "channels = [2, 2]\n"
+                                                << 8 << 16 << "channel 2 is listed twice";
+        QTest::newRow("no channel at all")
+            << small + "channels = []\n"
+            << 8 << 12
+            << "'channels' must be a list of channel numbers 1..8 such as [1, 2, 5], "
+               "not an empty list";
+        QTest::newRow("channels as one number") << small + "channels = 3\n"
+                                                << 8 << 12 << "not an integer";
+        QTest::newRow("a name of no channel")
+            << small + "[line.module.names]\n9 = \"x\"\n"
+            << 9 << 1 << "unknown key '9' in [line.module.names]; its keys are the channels 1..8";
+        QTest::newRow("an empty channel name") << small + "[line.module.names]\n1 = \"\"\n"
+                                               << 9 << 5 << "channel 1's name must be printable";
+        QTest::newRow("a top-level key under a table")
+            << small + "[metrics]\nlisten = \"127.0.0.1:9742\"\nslow_interval = \"2m\"\n"
+            << 10 << 1
+            << "unknown key 'slow_interval' in [metrics]; known keys: listen; 'slow_interval' is "
+               "a key of the top level, which in TOML stands above every table: move it above "
+               "the first table";
+        QTest::newRow("a client id longer than MQTT holds")
+            << mqtt + "client_id = \"" + QString(65536, QLatin1Char('x')) + "\"\n"
+            << 10 << 13 << "client_id is 65536 bytes: MQTT holds at most 65535";
         QTest::newRow("a unit given to two modules")
             << QString(twoBuses).replace("name = \"m1\"", "name = \"m1\"\nunit = 5") + "unit = 5\n"
             << 15 << 8
@@ -472,6 +510,46 @@ name = "m1"
         QCOMPARE(result.warnings.size(), 1);
         QVERIFY2(result.warnings.first().text().startsWith(
                      "gw.toml:6:11: station 250 is outside Modbus's unicast range 1..247"),
+                 qPrintable(Joined(result.warnings)));
+    }
+
+    void a_setting_the_line_cannot_keep_is_taken_with_a_warning_at_its_key_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning");  // empty: none
+        const QString small = QLatin1String(Small);
+        QTest::newRow("the gateway's interval below one reading at 9600 baud")
+            << "interval = \"1ms\"\n" + small
+            << "gw.toml:1:12: interval = \"1ms\" is shorter than one round of line 'bus1' takes "
+               "at 9600 baud (34 ms for its modules' requests and replies alone): its modules "
+               "are read as often as the line allows";
+        QTest::newRow("a module's interval below its own reading")
+            << QString(small).replace("name = \"m1\"", "name = \"m1\"\ninterval = \"20ms\"")
+            << "gw.toml:8:12: interval = \"20ms\" is shorter than one round of line 'bus1'";
+        QTest::newRow("a line's interval below two readings at 19200 baud")
+            << QString(small).replace("port = ", "baud = 19200\ninterval = \"30ms\"\nport = ") +
+                   "[[line.module]]\nstation = 2\nname = \"m2\"\n"
+            << "gw.toml:5:12: interval = \"30ms\" is shorter than one round of line 'bus1' takes "
+               "at 19200 baud (34 ms";
+        QTest::newRow("an interval the line keeps") << "interval = \"50ms\"\n" + small << "";
+        QTest::newRow("a channel named but not listed")
+            << small + "channels = [1]\n[line.module.names]\n2 = \"spare\"\n"
+            << "gw.toml:10:1: channel 2 is named but not among 'channels': its name is not shown";
+        QTest::newRow("a client id some brokers refuse")
+            << small + "[mqtt]\nurl = \"mqtt://b\"\nclient_id = \"" +
+                   QString(24, QLatin1Char('g')) + "\"\n"
+            << "gw.toml:10:13: client_id is 24 bytes: MQTT lets a broker refuse one above 23";
+    }
+    void a_setting_the_line_cannot_keep_is_taken_with_a_warning_at_its_key() {
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        const ConfigResult result = ParseGatewayConfig(text.toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(result.config, qPrintable(Joined(result.problems)));
+        if (warning.isEmpty()) {
+            QVERIFY2(result.warnings.isEmpty(), qPrintable(Joined(result.warnings)));
+            return;
+        }
+        QCOMPARE(result.warnings.size(), 1);
+        QVERIFY2(result.warnings.first().text().startsWith(warning),
                  qPrintable(Joined(result.warnings)));
     }
 
@@ -604,6 +682,16 @@ name = "m1"
             << ""
             << "mqtt.files"
             << "/etc/ca.pem /etc/gw.pem gw.key gw mqtt-password";
+        QTest::newRow("every channel without a channels key") << small << ""
+                                                              << "channels"
+                                                              << "1 2 3 4 5 6 7 8 |";
+        QTest::newRow("a module's channels and their names")
+            << small +
+                   "channels = [5, 1, 2]\n[line.module.names]\n1 = \"supply\"\n5 = \"return "
+                   "line\"\n"
+            << ""
+            << "channels"
+            << "1 2 5 | 1=supply 5=return line";
         QTest::newRow("no Modbus TCP") << small << ""
                                        << "modbus_tcp"
                                        << "none";
@@ -727,7 +815,7 @@ name = "m1"
 
     // The gateway's page links the sample, as installed, rather than copying
     // it, and its own examples read as the page says: the two buses whole,
-    // and the [mqtt] table on top of them.
+    // a module's channels, and the [modbus_tcp] and [mqtt] tables on top of them.
     void the_gateway_page_links_the_sample_and_its_examples_read() {
         QFile page(QStringLiteral(TQ7420_SOURCE_DIR "/docs/gateway.md"));
         QVERIFY(page.open(QIODevice::ReadOnly));
@@ -738,23 +826,33 @@ name = "m1"
         static const QRegularExpression block(QStringLiteral("```toml\n(.*?)```"),
                                               QRegularExpression::DotMatchesEverythingOption);
         for (const QRegularExpressionMatch& m : block.globalMatch(text)) examples << m.captured(1);
-        QCOMPARE(examples.size(), 3);
+        QCOMPARE(examples.size(), 4);
         QVERIFY(examples[0].startsWith(QLatin1String("id = ")));
-        QVERIFY(examples[1].startsWith(QLatin1String("[modbus_tcp]")));
-        QVERIFY(examples[2].startsWith(QLatin1String("[mqtt]")));
+        QVERIFY(examples[1].startsWith(QLatin1String("[[line.module]]")));
+        QVERIFY(examples[2].startsWith(QLatin1String("[modbus_tcp]")));
+        QVERIFY(examples[3].startsWith(QLatin1String("[mqtt]")));
         const ConfigResult buses =
             ParseGatewayConfig(examples[0].toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(buses.config, qPrintable(Joined(buses.problems)));
         QCOMPARE(buses.config->lines.size(), 2);
         QCOMPARE(buses.config->lines[1].modules.first().name, QStringLiteral("kiln-1"));
-        const ConfigResult modbus =
+        // The channels of a module, on the last line of the first example.
+        const ConfigResult channels =
             ParseGatewayConfig((examples[0] + examples[1]).toUtf8(), QStringLiteral("gw.toml"));
+        QVERIFY2(channels.config, qPrintable(Joined(channels.problems)));
+        QVERIFY2(channels.warnings.isEmpty(), qPrintable(Joined(channels.warnings)));
+        const ModuleConfig& loop = channels.config->lines[1].modules.last();
+        QCOMPARE(loop.channels,
+                 (std::array<bool, 8>{true, true, false, false, true, false, false, false}));
+        QCOMPARE(loop.channelNames[1], QStringLiteral("return"));
+        const ConfigResult modbus =
+            ParseGatewayConfig((examples[0] + examples[2]).toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(modbus.config && modbus.config->modbusTcp, qPrintable(Joined(modbus.problems)));
         QVERIFY2(modbus.warnings.isEmpty(), qPrintable(Joined(modbus.warnings)));
         QCOMPARE(modbus.config->lines[0].modules[0].unit, std::optional<int>(1));
         QCOMPARE(modbus.config->lines[1].modules[0].unit, std::optional<int>(11));
         const ConfigResult mqtt =
-            ParseGatewayConfig((examples[0] + examples[2]).toUtf8(), QStringLiteral("gw.toml"));
+            ParseGatewayConfig((examples[0] + examples[3]).toUtf8(), QStringLiteral("gw.toml"));
         QVERIFY2(mqtt.config && mqtt.config->mqtt, qPrintable(Joined(mqtt.problems)));
         QCOMPARE(mqtt.config->mqtt->host, QStringLiteral("broker.plant"));
         QCOMPARE(mqtt.config->mqtt->commands, QStringList({"relay1.switch", "relay1.upper"}));

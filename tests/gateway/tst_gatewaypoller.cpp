@@ -6,6 +6,7 @@
 
 #include "gateway/gatewaypoller.h"
 #include "gateway/linepoller.h"
+#include "gateway/metricspage.h"
 #include "protocol/hextext.h"
 #include "sim/module.h"
 #include "support/fakeseriallibrary.h"
@@ -173,19 +174,25 @@ private slots:
         LineConfig line = Line("bus1", {Module(1, given(moduleMs)), Module(2, 3000)});
         line.intervalMs = given(lineMs);
         rig.poller.apply(Gateway({line}, gatewayMs, 60000));
-        rig.clock.advance(11999);
+        // Twelve seconds once the first round, with both modules' slow
+        // values, is over.
+        rig.clock.advance(1999);
+        const int heard1 = rig.bus("bus1").heardOf(kTemperaturesAt1);
+        const int heard2 = rig.bus("bus1").heardOf(kTemperaturesAt2);
+        const int reads1 = rig.readsOf("bus1", 1);
+        rig.clock.advance(12000);
         const int interval = moduleMs ? moduleMs : lineMs ? lineMs : gatewayMs;
-        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt1), 12000 / interval);
+        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt1) - heard1, 12000 / interval);
         // Station 2 at its own 3 s, whatever its neighbour's.
-        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt2), 4);
-        QCOMPARE(rig.readsOf("bus1", 1), 12000 / interval);
+        QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt2) - heard2, 4);
+        QCOMPARE(rig.readsOf("bus1", 1) - reads1, 12000 / interval);
         QCOMPARE(rig.module("bus1", 1)->intervalMs, interval);
     }
 
     void the_slow_values_come_at_the_first_reading_and_then_at_the_slow_interval() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 1000, 5000));
-        rig.clock.advance(500);
+        rig.clock.advance(990);
         const ModuleState* m = rig.module("bus1", 2);
         QVERIFY(m->up);
         QCOMPARE(m->hardwareId, std::optional<quint16>(0x1202));
@@ -195,21 +202,23 @@ private slots:
         QCOMPARE(m->temperature[7].has_value(), true);
         QCOMPARE(m->channelEnabled[0], std::optional<bool>(true));
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
+        QCOMPARE(m->relayMode[0], std::optional<int>(0));
+        QCOMPARE(m->relaySource[0], std::optional<int>(0));
         // The slow values go before the temperatures, so that the reading is
-        // told as soon as its reply is in: ten values and the channels'
-        // enables in one block, then the reading.
+        // told as soon as its reply is in: nineteen requests, the channels'
+        // enables in one block among them, then the reading.
         const QList<QByteArray>& heard = rig.bus("bus1").heard;
         QCOMPARE(heard.first(), kDeviceTemperatureAt1);
-        QCOMPARE(heard.at(10), QByteArray::fromHex("010302580008c467"));
-        QCOMPARE(heard.indexOf(kTemperaturesAt1), 11);
-        rig.clock.advance(11000);  // to 11.5 s: slow readings at 0, 5 and 10 s
+        QCOMPARE(heard.at(2), QByteArray::fromHex("010302580008c467"));
+        QCOMPARE(heard.indexOf(kTemperaturesAt1), 19);
+        rig.clock.advance(10510);  // to 11.5 s: slow readings at 0, 5 and 10 s
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt2), 3);
         QCOMPARE(rig.bus("bus1").heardOf(kTemperaturesAt1), 12);
         // The same hardware ID again is no news.
         QCOMPARE(rig.identities, (QList<int>{1, 2}));
         const quint64 ok = rig.module("bus1", 1)->transactions[int(TransactionOutcome::Ok)];
-        QCOMPARE(ok, quint64(12 + 3 * 11));
+        QCOMPARE(ok, quint64(12 + 3 * 19));
         QCOMPARE(rig.line("bus1")->rounds.count, quint64(12));
     }
 
@@ -224,9 +233,9 @@ private slots:
                 reads << rig.bus("bus1").heardOf(QByteArray::fromHex(hex));
             return reads;
         };
-        rig.clock.advance(900);  // the first round: every identity at once
+        rig.clock.advance(1300);  // the first round: every identity at once
         QCOMPARE(slowReads(), (QList<int>{1, 1, 1, 1}));
-        rig.clock.advance(4500);  // 5.4 s: the slow values are due for all four
+        rig.clock.advance(4100);  // 5.4 s: the slow values are due for all four
         QCOMPARE(slowReads(), (QList<int>{2, 1, 1, 1}));
         rig.clock.advance(3000);  // 8.4 s: one a round
         QCOMPARE(slowReads(), (QList<int>{2, 2, 2, 2}));
@@ -247,7 +256,7 @@ private slots:
         one[0].openSensor[channel] = true;
         rig.buses["bus1"] = std::make_unique<SimulatedModules>(rig.clock, one);
         rig.poller.apply(Gateway({Line("bus1", {Module(1, {}, hires)})}));
-        rig.clock.advance(300);
+        rig.clock.advance(900);
         const ModuleState* m = rig.module("bus1", 1);
         QVERIFY(m->up);
         QCOMPARE(rig.bus("bus1").heardOf(kHighResAt1), hires ? 1 : 0);
@@ -255,6 +264,58 @@ private slots:
             QCOMPARE(m->sensorError[c], c == channel);
             QCOMPARE(m->temperature[c].has_value(), c != channel);
         }
+    }
+
+    void a_channel_the_module_has_disabled_is_left_out_and_not_published_as_0() {
+        Rig rig;
+        QList<sim::ModuleSetup> one = Stations({1});
+        one[0].settings.enabled[2] = false;
+        rig.buses["bus1"] = std::make_unique<SimulatedModules>(rig.clock, one);
+        rig.poller.apply(Gateway({Line("bus1", {Module(1)})}));
+        rig.clock.advance(900);
+        const ModuleState* m = rig.module("bus1", 1);
+        QVERIFY(m->up);
+        QCOMPARE(m->channelEnabled[2], std::optional<bool>(false));
+        QCOMPARE(m->channelEnabled[3], std::optional<bool>(true));
+        QVERIFY(!m->channelShown(2));
+        const QByteArray page = MetricsPage(rig.poller.state(), rig.clock.tickCount(), {});
+        QVERIFY(page.contains("channel=\"2\"} "));
+        QVERIFY2(!page.contains("channel=\"3\"} "), page.constData());
+        // Turned on in the module, it is there at the next slow reading.
+        rig.identities.clear();
+        rig.poller.write("bus1", 1, *ParameterNamed("enable3"), 1, [](bool, const QString&) {});
+        rig.clock.advance(300);
+        QVERIFY(rig.module("bus1", 1)->channelShown(2));
+        QCOMPARE(rig.identities, QList<int>{1});
+    }
+
+    void the_identities_not_known_yet_are_read_at_once_when_an_output_asks() {
+        Rig rig;
+        rig.bus("bus1").silent = SilentAt(2);
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 10000, 60000));
+        rig.clock.advance(1000);
+        QVERIFY(!rig.module("bus1", 2)->hardwareId);
+        rig.bus("bus1").silent = nullptr;
+        const int heard = rig.bus("bus1").heardOf(kDeviceTemperatureAt1);
+        rig.poller.readIdentitiesNow();
+        rig.clock.advance(600);  // not the ten seconds of its interval
+        QCOMPARE(rig.module("bus1", 2)->hardwareId, std::optional<quint16>(0x1202));
+        QCOMPARE(rig.identities, (QList<int>{1, 2}));
+        // A module whose identity is known waits for its interval.
+        QCOMPARE(rig.bus("bus1").heardOf(kDeviceTemperatureAt1), heard);
+    }
+
+    void a_written_limit_is_read_back_into_the_state_and_told_with_a_reading_at_once() {
+        Rig rig;
+        rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}, 1000, 60000));
+        rig.clock.advance(2500);
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(30.0));
+        const int reads = rig.readsOf("bus1", 2);
+        rig.poller.write("bus1", 2, *ParameterNamed("relay1.upper"), 355,
+                         [](bool, const QString&) {});
+        rig.clock.advance(150);  // the write, its read-back and a reading; no round was due
+        QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(35.5));
+        QCOMPARE(rig.readsOf("bus1", 2), reads + 1);
     }
 
     void a_refused_slow_value_is_missing_the_others_are_read_and_it_is_asked_again() {
@@ -513,7 +574,7 @@ private slots:
     void a_value_written_and_read_back_shows_in_the_state_at_once() {
         Rig rig;
         rig.poller.apply(Gateway({Line("bus1", {Module(1), Module(2)})}));
-        rig.clock.advance(500);
+        rig.clock.advance(800);  // the first round, the slow values and all
         QCOMPARE(rig.module("bus1", 2)->relayUpper[0], std::optional<double>(30.0));
         const int reads = rig.readsOf("bus1", 2);
         bool written = false;

@@ -14,6 +14,7 @@
 #include "gateway/systemdnotifier.h"
 #include "support/fakeseriallibrary.h"
 #include "support/loopback.h"
+#include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
 
 using namespace tq::gateway;
@@ -50,15 +51,20 @@ QString Config(const QStringList& lines, quint16 metricsPort = FreeTcpPort()) {
     return text;
 }
 
-// A service over fake ports, its configuration in a file of its own.
+// A service over fake ports, its configuration in a file of its own; a
+// simulated module at station 1 on each port when asked for.
 struct Rig {
-    Rig()
+    explicit Rig(bool withModules = false)
         : log([this](const QByteArray& line) { logged << line; }),
           service(
               clock,
-              [this](const LineConfig&) {
+              [this, withModules](const LineConfig&) {
                   auto library = std::make_unique<FakeSerialLibrary>(clock);
                   library->addPort(1);
+                  if (withModules) {
+                      modules.push_back(std::make_unique<tq::test::SimulatedModules>(clock));
+                      modules.back()->attach(*library, 1);
+                  }
                   return library;
               },
               notifier, log) {}
@@ -72,6 +78,7 @@ struct Rig {
 
     QTemporaryDir dir;
     VirtualClock clock;
+    std::vector<std::unique_ptr<tq::test::SimulatedModules>> modules;
     RecordingNotifier notifier;
     QByteArrayList logged;
     ServiceLog log;
@@ -93,6 +100,18 @@ private slots:
         QVERIFY2(rig.notifier.sent.value(1).startsWith("STATUS="), rig.notifier.sent.join('|'));
         QVERIFY(rig.logText().contains("<6>tq7420-gateway "));
         QCOMPARE(rig.notifier.count("WATCHDOG=1"), 0);  // none asked for
+    }
+
+    void the_log_counts_lines_and_modules_in_the_singular_and_the_plural() {
+        Rig rig;
+        rig.write(Config({QStringLiteral("bus1")}));
+        QCOMPARE(rig.service.start(rig.path(), false), std::nullopt);
+        QVERIFY2(rig.logText().contains("(cabinet-1): 1 line, 1 module; metrics at"),
+                 rig.logText().constData());
+        QCOMPARE(rig.notifier.sent.value(1), QByteArray("STATUS=1 of 1 line up"));
+        rig.write(Config({QStringLiteral("bus1"), QStringLiteral("bus2")}));
+        rig.service.reload();
+        QVERIFY2(rig.logText().contains("reloaded: 2 lines, 2 modules"), rig.logText().constData());
     }
 
     void an_invalid_file_at_the_start_starts_nothing() {
@@ -133,6 +152,7 @@ private slots:
         QVERIFY2(rig.logText().contains("<3>" + rig.path().toUtf8() + ":1:"), rig.logText());
 
         rig.write(Config({QStringLiteral("bus1"), QStringLiteral("bus2")}));
+        rig.clock.advance(GatewayService::ReloadGapMs);
         rig.service.reload();
         QVERIFY(rig.service.facts().lastReloadOk);
         QCOMPARE(rig.service.config().lines.size(), 2);
@@ -150,6 +170,32 @@ private slots:
         QVERIFY2(rig.service.facts().lastReloadOk, rig.logText());
         QCOMPARE(rig.service.metricsPort(), next);
         QVERIFY(first != next);
+    }
+
+    void a_storm_of_reloads_is_one_a_second_and_an_unchanged_line_keeps_its_schedule() {
+        const QByteArray temperatures = QByteArray::fromHex("010300280008c404");
+        const auto heardIn = [&](bool storm) {
+            Rig rig(true);
+            rig.write(Config({QStringLiteral("bus1")}).replace("\"1s\"", "\"500ms\""));
+            [&] { QCOMPARE(rig.service.start(rig.path(), false), std::nullopt); }();
+            rig.clock.advance(2000);
+            const int before = rig.modules.back()->heardOf(temperatures);
+            for (int ms = 0; ms < 5000; ms += 10) {
+                if (storm) rig.service.reload();  // a hundred SIGHUPs a second
+                rig.clock.advance(10);
+            }
+            const int reloads =
+                int(std::count_if(rig.logged.begin(), rig.logged.end(), [](const QByteArray& line) {
+                    return line.endsWith(": reloading\n");
+                }));
+            return std::make_pair(rig.modules.back()->heardOf(temperatures) - before, reloads);
+        };
+        const auto [quiet, none] = heardIn(false);
+        const auto [stormy, reloads] = heardIn(true);
+        QCOMPARE(none, 0);
+        QCOMPARE(quiet, 10);  // every 500 ms
+        QVERIFY2(reloads >= 5 && reloads <= 6, qPrintable(QString::number(reloads)));
+        QVERIFY2(qAbs(stormy - quiet) <= 1, qPrintable(QStringLiteral("%1 readings").arg(stormy)));
     }
 
     void the_status_page_and_its_document_are_served_at_the_metrics_address() {
@@ -200,10 +246,12 @@ private slots:
         QVERIFY(rig.logText().contains("<6>Modbus TCP at 127.0.0.1:"));
         const quint16 second = FreeTcpPort();
         rig.write(plain + QStringLiteral("[modbus_tcp]\nlisten = \"127.0.0.1:%1\"\n").arg(second));
+        rig.clock.advance(GatewayService::ReloadGapMs);
         rig.service.reload();
         QCOMPARE(rig.service.facts().modbusTcp->address,
                  QStringLiteral("127.0.0.1:%1").arg(second));
         rig.write(plain);
+        rig.clock.advance(GatewayService::ReloadGapMs);
         rig.service.reload();
         QVERIFY(!rig.service.facts().modbusTcp);
         QVERIFY(rig.logText().contains("<6>Modbus TCP: closed"));

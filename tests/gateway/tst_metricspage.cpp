@@ -9,6 +9,8 @@
 using namespace tq;
 using namespace tq::gateway;
 
+Q_DECLARE_METATYPE(std::optional<bool>)
+
 namespace {
 
 constexpr quint32 Now = 100000;  // the tick of the page in every test
@@ -57,6 +59,9 @@ GatewayState Fixture() {
     boiler1.transactions[static_cast<int>(TransactionOutcome::LineBusy)] = 4;
     boiler1.hardwareId = 0x12AB;
     boiler1.model = ModelTQ7420P;
+    boiler1.channelNames[0] = QStringLiteral("supply");
+    boiler1.relayMode[0] = 1;
+    boiler1.relaySource[0] = 3;
     bus1.modules.push_back(boiler1);
     ModuleState boiler2 = Answering(bus1.name, 2, QStringLiteral("boiler-2"));
     boiler2.up = false;
@@ -158,6 +163,19 @@ private slots:
         row("no limit of a relay not read",
             in("tq7420_relay_limit_celsius", Boiler1(",relay=\"2\",bound=\"upper\"")), absent);
 
+        row("a channel's info with its name",
+            in("tq7420_channel_info", Boiler1(ch1 + ",channel_name=\"supply\"")), "1");
+        row("a channel's info without a name",
+            in("tq7420_channel_info", Boiler1(",channel=\"2\",channel_name=\"CH2\"")), "1");
+        row("no channel info before the module's identity",
+            in("tq7420_channel_info", Tank(",channel=\"1\",channel_name=\"CH1\"")), absent);
+        row("a relay's mode and source",
+            in("tq7420_relay_info", Boiler1(",relay=\"1\",mode=\"temperature\",source=\"ch3\"")),
+            "1");
+        row("no relay info before it is read",
+            in("tq7420_relay_info", Boiler1(",relay=\"2\",mode=\"alarm\",source=\"remote\"")),
+            absent);
+
         row("up while answering", in("tq7420_up", Boiler1()), "1");
         row("down once silent", in("tq7420_up", Boiler2()), "0");
         row("down never read", in("tq7420_up", Tank()), "0");
@@ -228,6 +246,58 @@ private slots:
             QCOMPARE(samples.value(series, QStringLiteral("(absent)")), value);
     }
 
+    // A writer keeps its series' texts from one scrape to the next: after any
+    // change of the state its page is the page a fresh writer makes.
+    void a_writer_kept_across_scrapes_writes_what_a_fresh_one_writes_data() {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing changed") << 0;
+        QTest::newRow("a module renamed") << 1;
+        QTest::newRow("a module removed") << 2;
+        QTest::newRow("another hardware ID read") << 3;
+        QTest::newRow("another model configured") << 4;
+        QTest::newRow("another gateway id") << 5;
+        QTest::newRow("a line renamed") << 6;
+        QTest::newRow("a line added before the others") << 7;
+    }
+    void a_writer_kept_across_scrapes_writes_what_a_fresh_one_writes() {
+        QFETCH(int, change);
+        MetricsPageWriter writer;
+        QCOMPARE(writer.page(Fixture(), Now, Facts()), MetricsPage(Fixture(), Now, Facts()));
+        GatewayState state = Fixture();
+        ModuleState& boiler1 = state.lines[0].modules[0];
+        switch (change) {
+            case 1:
+                boiler1.name = QStringLiteral("boiler-one");
+                break;
+            case 2:
+                state.lines[0].modules.erase(state.lines[0].modules.begin());
+                break;
+            case 3:
+                boiler1.hardwareId = 0x3344;
+                break;
+            case 4:
+                boiler1.model = ModelTQ7420K;
+                break;
+            case 5:
+                state.id = QStringLiteral("cabinet-2");
+                break;
+            case 6:
+                state.lines[1].name = QStringLiteral("bus3");
+                for (ModuleState& m : state.lines[1].modules) m.line = state.lines[1].name;
+                break;
+            case 7: {
+                LineState bus0;
+                bus0.name = QStringLiteral("bus0");
+                bus0.modules.push_back(Answering(bus0.name, 1, QStringLiteral("boiler-0")));
+                state.lines.insert(state.lines.begin(), bus0);
+                break;
+            }
+        }
+        const QByteArray fresh = MetricsPage(state, Now, Facts());
+        QCOMPARE(writer.page(state, Now, Facts()), fresh);
+        QCOMPARE(writer.page(state, Now, Facts()), fresh);
+    }
+
     void a_module_series_comes_only_from_the_modules_configured() {
         // Eight channels of boiler-1 but its CH3; none of the others.
         const auto samples = Samples(MetricsPage(Fixture(), Now, Facts()));
@@ -240,6 +310,42 @@ private slots:
         for (const QString& key : samples.keys())
             if (key.startsWith(QLatin1String("tq7420_transactions_total{"))) ++transactions;
         QCOMPARE(transactions, 3 * TransactionOutcomeCount);
+    }
+
+    void a_channel_that_does_not_exist_has_no_series_at_all_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<std::optional<bool>>("enabled");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("listed and enabled") << true << std::optional<bool>(true) << true;
+        QTest::newRow("listed, its enable not read yet") << true << std::optional<bool>() << true;
+        QTest::newRow("disabled in the module") << true << std::optional<bool>(false) << false;
+        QTest::newRow("left out by the configuration")
+            << false << std::optional<bool>(true) << false;
+    }
+    void a_channel_that_does_not_exist_has_no_series_at_all() {
+        QFETCH(bool, listed);
+        QFETCH(std::optional<bool>, enabled);
+        QFETCH(bool, exists);
+        GatewayState state = Fixture();
+        ModuleState& boiler1 = state.lines[0].modules[0];
+        boiler1.channelListed[5] = listed;
+        boiler1.channelEnabled[5] = enabled;
+        boiler1.temperature[5] = 0.0;  // what a disabled channel reads
+        const auto samples = Samples(MetricsPage(state, Now, Facts()));
+        const QString ch6 = QStringLiteral(",channel=\"6\"");
+        QCOMPARE(
+            samples.contains(QStringLiteral("tq7420_temperature_celsius{%1}").arg(Boiler1(ch6))),
+            exists);
+        QCOMPARE(samples.contains(QStringLiteral("tq7420_sensor_error{%1}").arg(Boiler1(ch6))),
+                 exists);
+        QCOMPARE(samples.contains(QStringLiteral("tq7420_channel_info{%1}")
+                                      .arg(Boiler1(ch6 + ",channel_name=\"CH6\""))),
+                 exists);
+        // The name goes on the info series only, not on every sample.
+        for (auto it = samples.cbegin(); it != samples.cend(); ++it)
+            if (it.key().contains(QLatin1String("channel_name=")))
+                QVERIFY2(it.key().startsWith(QLatin1String("tq7420_channel_info{")),
+                         qPrintable(it.key()));
     }
 
     void a_temperature_is_shown_until_three_intervals_have_passed_data() {
@@ -263,7 +369,7 @@ private slots:
 
     void the_broker_families_appear_with_mqtt() {
         ServiceFacts facts = Facts();
-        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7, {}};
+        facts.mqtt = ServiceFacts::Mqtt{true, 42, 7, false, 2, {}};
         const auto samples = Samples(MetricsPage(Fixture(), Now, facts));
         QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_connected{gateway=\"cabinet-1\"}")),
                  QStringLiteral("1"));
@@ -271,6 +377,11 @@ private slots:
                  QStringLiteral("42"));
         QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_dropped_total{gateway=\"cabinet-1\"}")),
                  QStringLiteral("7"));
+        QCOMPARE(samples.value(QStringLiteral("tq7420_mqtt_queue_ok{gateway=\"cabinet-1\"}")),
+                 QStringLiteral("0"));
+        QCOMPARE(
+            samples.value(QStringLiteral("tq7420_mqtt_queue_damaged_total{gateway=\"cabinet-1\"}")),
+            QStringLiteral("2"));
     }
 
     void the_modbus_tcp_families_appear_with_its_face() {
@@ -353,7 +464,7 @@ private slots:
         if (!QFileInfo(promtool).isExecutable())
             QSKIP("promtool is not installed (scripts/setup.sh installs prometheus)");
         ServiceFacts facts = Facts();
-        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0, {}};
+        facts.mqtt = ServiceFacts::Mqtt{false, 3, 0, true, 0, {}};
         facts.modbusTcp = ServiceFacts::ModbusTcp{};
         facts.modbusTcp->counts.requests[{QStringLiteral("03"), QStringLiteral("line")}] = 5;
         QTemporaryDir dir;

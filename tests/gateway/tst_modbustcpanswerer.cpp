@@ -78,7 +78,8 @@ struct Rig {
     void start() {
         poller.apply(config);
         answerer.configure(config);
-        clock.advance(500);  // every module read once
+        // Every module read once: the first round, the slow values and all.
+        for (int t = 0; t < 3000 && line().state().rounds.count == 0; t += 5) clock.advance(5);
     }
     std::unique_ptr<SerialLibrary> open() {
         auto library = std::make_unique<FakeSerialLibrary>(clock);

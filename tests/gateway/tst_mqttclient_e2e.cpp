@@ -33,6 +33,7 @@ constexpr const char* ChildFlag = "--publish-until-killed";
 const QString Prefix = QStringLiteral("tq7420/cab");
 const QString Status = Prefix + QStringLiteral("/status");
 const QString State = Prefix + QStringLiteral("/bus1/1/state");
+const QString Replay = Prefix + QStringLiteral("/bus1/1/replay");
 
 MqttConfig ConfigFor(quint16 port) {
     MqttConfig config;
@@ -84,6 +85,46 @@ bool Run(const QString& program, const QStringList& args, QString* output) {
     *output += run.out + run.err;
     return run.exitCode == 0;
 }
+
+// An authority of the test's own, and certificates it signs, made by openssl
+// in the broker's folder.
+class Certificates {
+public:
+    explicit Certificates(const MosquittoRig& broker) : broker_(broker) {}
+
+    // `name`.crt and `name`.key, signed by the authority `ca` (made when
+    // new), for the names of `altNames` ("IP:127.0.0.1,DNS:localhost").
+    bool make(const QString& name, const QString& ca, const QString& altNames, QString* out) {
+        if (!QFile::exists(at(ca + ".crt")) &&
+            !Run(QStringLiteral("openssl"),
+                 QStringList{"req", "-x509"} + Ec() +
+                     QStringList{"-keyout", at(ca + ".key"), "-out", at(ca + ".crt"), "-days", "1",
+                                 "-subj", "/CN=tq7420 test " + ca},
+                 out))
+            return false;
+        QFile ext(at(name + ".cnf"));
+        if (!ext.open(QIODevice::WriteOnly)) return false;
+        ext.write("subjectAltName=" + altNames.toUtf8() + "\n");
+        ext.close();
+        return Run(QStringLiteral("openssl"),
+                   QStringList{"req"} + Ec() +
+                       QStringList{"-keyout", at(name + ".key"), "-out", at(name + ".csr"), "-subj",
+                                   "/CN=" + name},
+                   out) &&
+               Run(QStringLiteral("openssl"),
+                   {"x509", "-req", "-in", at(name + ".csr"), "-CA", at(ca + ".crt"), "-CAkey",
+                    at(ca + ".key"), "-CAcreateserial", "-out", at(name + ".crt"), "-days", "1",
+                    "-extfile", at(name + ".cnf")},
+                   out);
+    }
+    QString at(const QString& name) const { return broker_.file(name); }
+
+private:
+    static QStringList Ec() {
+        return {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    }
+    const MosquittoRig& broker_;
+};
 
 }  // namespace
 
@@ -164,24 +205,31 @@ private slots:
         QString why;
         QVERIFY2(broker.restart(&why), qPrintable(why));
         Subscriber after;
-        QVERIFY(after.start(broker.port(), {State}));
+        QVERIFY(after.start(broker.port(), {State, Replay}));
         QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 40000);
         QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), 0, 10000);
         readings.stop();
         const int last = sent;
-        QTRY_VERIFY_WITH_TIMEOUT(NumbersOf(after.payloadsOf(State)).contains(last), 5000);
+        // Live, or replayed when it reached the queue just before the connect did.
+        QTRY_VERIFY_WITH_TIMEOUT(NumbersOf(after.payloadsOf(State)).contains(last) ||
+                                     NumbersOf(after.payloadsOf(Replay)).contains(last),
+                                 5000);
 
         const QList<int> seenBefore = NumbersOf(before->payloadsOf(State));
-        const QList<int> seenAfter = NumbersOf(after.payloadsOf(State));
+        const QList<int> replayed = NumbersOf(after.payloadsOf(Replay));
+        const QList<int> live = NumbersOf(after.payloadsOf(State));
         for (int n = 1; n <= last; ++n)
-            QVERIFY2(seenBefore.contains(n) || seenAfter.contains(n),
+            QVERIFY2(seenBefore.contains(n) || replayed.contains(n) || live.contains(n),
                      qPrintable(QStringLiteral("reading %1 of %2 is missing").arg(n).arg(last)));
-        // In order: each reading's first arrival after every earlier one's.
+        // The outage's readings replayed in order, each one's first arrival
+        // after every earlier one's; the live topic carries none of them.
         QList<int> firsts;
-        for (int n : seenAfter)
+        for (int n : replayed)
             if (!firsts.contains(n)) firsts.append(n);
+        QVERIFY(!firsts.isEmpty());
         QVERIFY(std::is_sorted(firsts.begin(), firsts.end()));
         QVERIFY(firsts.first() <= firstOfOutage);
+        for (int n : live) QVERIFY2(!firsts.contains(n), qPrintable(QString::number(n)));
     }
 
     void the_main_thread_keeps_its_pace_while_a_broker_never_answers_connect() {
@@ -197,6 +245,9 @@ private slots:
         });
         QTemporaryDir state;
         MqttChannel channel(ConfigFor(silent.serverPort()), Status, state.path(), clock_);
+        QStringList log;
+        connect(&channel, &MqttChannel::logLine, this,
+                [&](int, const QString& line) { log.append(line); });
         channel.start();
 
         QElapsedTimer elapsed;
@@ -220,9 +271,13 @@ private slots:
         QVERIFY(ticks >= 100);
         // Every reading is kept meanwhile.
         QTRY_COMPARE_WITH_TIMEOUT(channel.queueRows(), ticks, 5000);
-        // Given up after its time, and tried again.
+        // Given up after its time, said so, and tried again.
         QTRY_VERIFY_WITH_TIMEOUT(peers.size() >= 2,
                                  tq::gateway::MqttClient::ConnackTimeoutMs + 5000);
+        QCOMPARE(log.filter(QStringLiteral("no answer to CONNECT within %1 s")
+                                .arg(tq::gateway::MqttClient::ConnackTimeoutMs / 1000))
+                     .size(),
+                 1);
     }
 
     void a_broker_with_tls_and_a_password_file_takes_the_right_password_only_data() {
@@ -324,6 +379,106 @@ private slots:
         QTest::qWait(3500);
         QVERIFY(!channel.isConnected());
         QCOMPARE(mentions(), 1);
+    }
+
+    void a_broker_of_mqtt_3_1_1_is_spoken_to_in_3_1_1_and_what_that_costs_is_said() {
+        // Answers a CONNECT of version 5 as a 3.1.1 broker does (return
+        // code 1, unacceptable protocol version) and takes one of 3.1.1.
+        QTcpServer broker;
+        QVERIFY(broker.listen(QHostAddress::LocalHost, 0));
+        QList<int> levels;
+        QList<QTcpSocket*> peers;
+        connect(&broker, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = broker.nextPendingConnection();
+            peers.append(peer);
+            connect(peer, &QTcpSocket::readyRead, this, [&levels, peer] {
+                const QByteArray connect = peer->readAll();
+                // Fixed header, a one-byte length, then "\0\4MQTT" and the level.
+                if (connect.size() < 9 || connect.at(0) != '\x10') return;
+                levels << int(connect.at(8));
+                if (connect.at(8) == 5) {
+                    peer->write(QByteArray::fromHex("20020001"));
+                    peer->flush();
+                    peer->disconnectFromHost();
+                } else {
+                    peer->write(QByteArray::fromHex("20020000"));
+                }
+            });
+        });
+        QTemporaryDir state;
+        MqttChannel channel(ConfigFor(broker.serverPort()), Status, state.path(), clock_);
+        QStringList log;
+        connect(&channel, &MqttChannel::logLine, this,
+                [&](int, const QString& line) { log.append(line); });
+        channel.setSubscription(Prefix + QStringLiteral("/+/+/set/+"));
+        channel.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(channel.isConnected(), qPrintable(log.join('\n')), 5000);
+        QCOMPARE(levels, (QList<int>{5, 4}));
+        QCOMPARE(log.filter("speaks MQTT 3.1.1, not 5").size(), 1);
+        QVERIFY2(log.filter("refused").isEmpty(), qPrintable(log.join('\n')));
+    }
+
+    void a_connection_that_fails_says_why_in_the_plant_s_words_data() {
+        QTest::addColumn<QString>("altNames");  // of the broker's certificate; empty: no TLS
+        QTest::addColumn<QString>("clientCa");  // the authority the gateway trusts
+        QTest::addColumn<bool>("tls");          // the gateway's url is mqtts://
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a certificate for another name")
+            << "DNS:broker.example"
+            << "ca" << true << "the broker's certificate is for broker.example, not for 127.0.0.1";
+        QTest::newRow("a certificate of another authority")
+            << "IP:127.0.0.1"
+            << "other" << true
+            << "the broker's certificate is not signed by the authority of ca_file CA";
+        QTest::newRow("a broker that does not speak TLS there")
+            << ""
+            << "ca" << true
+            << "no connection to the broker at 127.0.0.1:PORT: it does not speak TLS on that port";
+        QTest::newRow("TLS where plain MQTT was asked for")
+            << "IP:127.0.0.1"
+            << "ca" << false
+            << "no connection to the broker at 127.0.0.1:PORT: it speaks TLS on that port: the url "
+               "wants mqtts://";
+    }
+    void a_connection_that_fails_says_why_in_the_plant_s_words() {
+        QFETCH(QString, altNames);
+        QFETCH(QString, clientCa);
+        QFETCH(bool, tls);
+        QFETCH(QString, said);
+        if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+            QSKIP("openssl is not installed (scripts/setup.sh installs it)");
+        MosquittoRig broker;
+        Certificates certificates(broker);
+        QString out;
+        QVERIFY2(certificates.make("other-signed", clientCa, "IP:127.0.0.1", &out),
+                 qPrintable(out));
+        if (altNames.isEmpty()) {
+            START_OR_SKIP(broker, QStringLiteral("allow_anonymous true"));
+        } else {
+            QVERIFY2(certificates.make("server", "ca", altNames, &out), qPrintable(out));
+            START_OR_SKIP(broker, QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n"
+                                                 "allow_anonymous true")
+                                      .arg(certificates.at("ca.crt"), certificates.at("server.crt"),
+                                           certificates.at("server.key")));
+        }
+        MqttConfig config = ConfigFor(broker.port());
+        config.tls = tls;
+        config.caFile = tls ? certificates.at(clientCa + ".crt") : QString();
+        QTemporaryDir state;
+        MqttChannel channel(config, Status, state.path(), clock_);
+        QStringList log;
+        connect(&channel, &MqttChannel::logLine, this,
+                [&](int, const QString& line) { log.append(line); });
+        channel.start();
+        const QString expected = QString(said)
+                                     .replace("CA", config.caFile)
+                                     .replace("PORT", QString::number(broker.port()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!log.filter(expected).isEmpty(),
+                                  qPrintable(log.join(QLatin1Char('\n'))),
+                                  tq::gateway::MqttClient::ConnackTimeoutMs + 5000);
+        QVERIFY(!channel.isConnected());
+        QVERIFY(log.filter("A TLS error occurred").isEmpty());
+        QVERIFY(log.filter("Unknown error").isEmpty());
     }
 };
 

@@ -4,10 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
 #include "gateway/mqttdocuments.h"
+#include "platform/appinfo.h"
 
 using namespace tq;
 using namespace tq::gateway;
@@ -84,6 +86,25 @@ private slots:
                    "\"errors\":{\"ch3\":\"sensor\"},\"device_temperature\":31.0,"
                    "\"relays\":[{\"upper\":30.0,\"lower\":20.5},{\"upper\":45.5,\"lower\":-10.0},"
                    "{\"upper\":100.0,\"lower\":99.9},{\"upper\":0.0,\"lower\":0.0}]}");
+        ModuleState shown = ReadModule();
+        shown.channelEnabled[5] = false;  // disabled in the module: its 0.0 is no reading
+        shown.temperature[5] = 0.0;
+        shown.channelListed[7] = false;  // left out by the configuration
+        shown.relayMode = {1, 0, 0, 0};
+        shown.relaySource = {3, 0, 0, 0};
+        QTest::newRow("channels that do not exist, and the relays' mode and source")
+            << shown
+            << QByteArray(
+                   "{\"time\":\"2026-12-31T14:03:07.123+08:00\",\"hardware_id\":4660,"
+                   "\"model\":\"TQ7420\","
+                   "\"temperatures\":[26.1,23.45,null,-0.5,0.0,null,18.7,null],"
+                   "\"channels\":[1,2,3,4,5,7],"
+                   "\"errors\":{\"ch3\":\"sensor\"},\"device_temperature\":31.0,"
+                   "\"relays\":[{\"upper\":30.0,\"lower\":20.5,\"mode\":\"temperature\","
+                   "\"source\":\"ch3\"},{\"upper\":45.5,\"lower\":-10.0,\"mode\":\"alarm\","
+                   "\"source\":\"remote\"},{\"upper\":100.0,\"lower\":99.9,\"mode\":\"alarm\","
+                   "\"source\":\"remote\"},{\"upper\":0.0,\"lower\":0.0,\"mode\":\"alarm\","
+                   "\"source\":\"remote\"}]}");
         ModuleState early;
         early.model = 1;
         early.temperature[0] = 261 / 10.0;
@@ -141,21 +162,95 @@ private slots:
         QCOMPARE(messages, expected);
     }
 
+    void a_channel_that_does_not_exist_has_no_number_topic_and_no_entity() {
+        ModuleState module = ReadModule();
+        module.channelEnabled[0] = false;
+        module.channelListed[3] = false;
+        const MqttTopics topics(QStringLiteral("tq7420/cabinet-1"));
+        QStringList channels;
+        for (const MqttMessage& m : LiveMessages(topics, module, 1))
+            if (!m.topic.endsWith("/state")) channels << m.topic.section('/', -1);
+        QCOMPARE(channels, QStringList({"ch2", "ch5", "ch6", "ch7"}));
+        GatewayConfig config = Config();
+        config.lines[0].modules[0].channels[3] = false;
+        config.lines[0].modules[0].channelNames[1] = QStringLiteral("supply");
+        QStringList objects;
+        QString ch2;
+        for (const MqttMessage& m : DiscoveryMessages(config, module)) {
+            const QString object = m.topic.section('/', 3, 3);
+            if (object.startsWith("ch")) objects << object;
+            if (object == "ch2") ch2 = Parsed(m.payload)["name"].toString();
+        }
+        QCOMPARE(objects, QStringList({"ch2", "ch3", "ch5", "ch6", "ch7", "ch8"}));
+        QCOMPARE(ch2, "supply");
+    }
+
+    void the_relays_are_sensors_numbers_a_switch_and_a_button_as_commands_allow_data() {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("entities");  // component/object of relay 1 and restart
+        QTest::newRow("no commands") << QStringList{}
+                                     << QStringList{"sensor/relay1_mode", "sensor/relay1_source",
+                                                    "sensor/relay1_upper", "sensor/relay1_lower"};
+        QTest::newRow("limits, the switch and restart listed")
+            << QStringList{"relay1.upper", "relay1.lower", "relay1.switch", "restart"}
+            << QStringList{"sensor/relay1_mode",  "sensor/relay1_source", "number/relay1_upper",
+                           "number/relay1_lower", "switch/relay1_switch", "button/restart"};
+    }
+    void the_relays_are_sensors_numbers_a_switch_and_a_button_as_commands_allow() {
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, entities);
+        GatewayConfig config = Config();
+        config.mqtt->commands = commands;
+        QStringList found;
+        QMap<QString, QJsonObject> configs;
+        for (const MqttMessage& m : DiscoveryMessages(config, ReadModule())) {
+            const QString entity = m.topic.section('/', 1, 1) + '/' + m.topic.section('/', 3, 3);
+            if (entity.contains("relay1") || entity.endsWith("restart")) found << entity;
+            configs.insert(entity, Parsed(m.payload));
+        }
+        QCOMPARE(found, entities);
+        const QJsonObject mode = configs["sensor/relay1_mode"];
+        QCOMPARE(mode["device_class"].toString(), "enum");
+        QCOMPARE(mode["options"].toArray(), (QJsonArray{"alarm", "temperature"}));
+        QCOMPARE(mode["value_template"].toString(), "{{ value_json.relays[0].mode }}");
+        QCOMPARE(configs["sensor/relay1_source"]["options"].toArray().size(), 9);
+        if (commands.isEmpty()) return;
+        const QJsonObject upper = configs["number/relay1_upper"];
+        QCOMPARE(upper["command_topic"].toString(), "tq7420/cabinet-1/bus1/3/set/relay1.upper");
+        QCOMPARE(upper["state_topic"].toString(), "tq7420/cabinet-1/bus1/3/state");
+        QCOMPARE(upper["value_template"].toString(), "{{ value_json.relays[0].upper }}");
+        QCOMPARE(upper["step"].toDouble(), 0.1);
+        QCOMPARE(upper["min"].toDouble(), -3276.8);
+        QCOMPARE(upper["max"].toDouble(), 3276.7);
+        // The module cannot tell the manual switch: Home Assistant keeps
+        // what it sent, with no state topic to wait on.
+        const QJsonObject manual = configs["switch/relay1_switch"];
+        QCOMPARE(manual["optimistic"].toBool(), true);
+        QVERIFY(!manual.contains("state_topic"));
+        QCOMPARE(manual["command_topic"].toString(), "tq7420/cabinet-1/bus1/3/set/relay1.switch");
+        QCOMPARE(manual["payload_on"].toString(), "on");
+        QCOMPARE(manual["payload_off"].toString(), "off");
+        QCOMPARE(configs["button/restart"]["command_topic"].toString(),
+                 "tq7420/cabinet-1/bus1/3/set/restart");
+    }
+
     void each_channel_and_the_device_temperature_is_a_sensor_of_the_modules_device() {
         const QList<MqttMessage> messages = DiscoveryMessages(Config(), ReadModule());
-        QCOMPARE(messages.size(), 9);
         const QString device = QStringLiteral("tq7420_cabinet-1_bus1_3");
-        for (int i = 0; i < messages.size(); ++i) {
-            const MqttMessage& m = messages[i];
-            const bool channel = i < 8;
-            const QString object =
-                channel ? QStringLiteral("ch%1").arg(i + 1) : QStringLiteral("device_temperature");
+        int sensors = 0;
+        for (const MqttMessage& m : messages) {
+            const QString object = m.topic.section('/', 3, 3);
+            const bool channel = object.startsWith("ch");
+            if (!channel && object != "device_temperature") continue;
+            ++sensors;
             QCOMPARE(m.topic, "homeassistant/sensor/" + device + "/" + object + "/config");
             QVERIFY(m.retain);
             QCOMPARE(m.qos, 1);
             const QJsonObject c = Parsed(m.payload);
+            const int i = channel ? object.mid(2).toInt() - 1 : -1;
             QCOMPARE(c["unique_id"].toString(), device + "_" + object);
-            QCOMPARE(c["object_id"].toString(), device + "_" + object);
+            QCOMPARE(c["default_entity_id"].toString(), "sensor.tq7420_cabinet_1_bus1_3_" + object);
+            QVERIFY(!c.contains("object_id"));
             QCOMPARE(c["name"].toString(), channel ? QStringLiteral("CH%1").arg(i + 1)
                                                    : QStringLiteral("Device temperature"));
             QCOMPARE(c["state_topic"].toString(), "tq7420/cabinet-1/bus1/3/state");
@@ -166,6 +261,8 @@ private slots:
             QCOMPARE(c["state_class"].toString(), "measurement");
             QCOMPARE(c["unit_of_measurement"].toString(), QString::fromUtf8("\xC2\xB0"
                                                                             "C"));
+            QCOMPARE(c["suggested_display_precision"].toInt(), 1);
+            QCOMPARE(c.contains("entity_category"), !channel);
             QCOMPARE(c["availability_mode"].toString(), "all");
             QCOMPARE(c["availability"].toArray(),
                      (QJsonArray{QJsonObject{{"topic", "tq7420/cabinet-1/status"}},
@@ -175,12 +272,196 @@ private slots:
             QCOMPARE(d["name"].toString(), "boiler-1");
             QCOMPARE(d["model"].toString(), "TQ7420");
             QCOMPARE(d["serial_number"].toString(), "4660");
-            QVERIFY(!d.contains("manufacturer"));
+            QCOMPARE(d["manufacturer"].toString(), "Lanyu Measurement & Control Co.");
+            QCOMPARE(d["via_device"].toString(), "tq7420_cabinet-1");
         }
+        QCOMPARE(sensors, 9);
         // The unit goes as UTF-8, not as an escape.
         QVERIFY(
             messages[0].payload.contains("\"unit_of_measurement\":\"\xC2\xB0"
                                          "C\""));
+    }
+
+    void the_gateway_is_a_device_of_its_own_whose_status_is_a_connectivity_sensor() {
+        const QList<MqttMessage> messages = GatewayDiscoveryMessages(Config());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].topic, "homeassistant/binary_sensor/tq7420_cabinet-1/status/config");
+        QVERIFY(messages[0].retain);
+        const QJsonObject c = Parsed(messages[0].payload);
+        QCOMPARE(c["state_topic"].toString(), "tq7420/cabinet-1/status");
+        QCOMPARE(c["payload_on"].toString(), "online");
+        QCOMPARE(c["payload_off"].toString(), "offline");
+        QCOMPARE(c["device_class"].toString(), "connectivity");
+        QCOMPARE(c["default_entity_id"].toString(), "binary_sensor.tq7420_cabinet_1_status");
+        const QJsonObject d = c["device"].toObject();
+        QCOMPARE(d["identifiers"].toArray(), QJsonArray{"tq7420_cabinet-1"});
+        QCOMPARE(d["sw_version"].toString(), tq::ProgramVersion());
+        QCOMPARE(d["model"].toString(), "tq7420-gateway");
+        GatewayConfig off = Config();
+        off.mqtt->discovery = false;
+        QVERIFY(GatewayDiscoveryMessages(off).isEmpty());
+    }
+
+    // Home Assistant's MQTT discovery schema as its documentation gives it
+    // (the MQTT sensor, binary sensor, number, switch and button pages, and
+    // the device map): the keys each platform takes, those it requires, and
+    // the values a few of them may have. Every config the gateway publishes,
+    // with every command listed, keeps to it.
+    void every_discovery_config_keeps_to_home_assistants_schema_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("keys");      // beyond those every entity takes
+        QTest::addColumn<QStringList>("required");  // beyond unique_id and device
+        QTest::addColumn<QStringList>("deviceClasses");
+        QTest::newRow("sensor") << "sensor" << QStringList{"device_class",
+                                                           "expire_after",
+                                                           "force_update",
+                                                           "last_reset_value_template",
+                                                           "options",
+                                                           "payload_available",
+                                                           "payload_not_available",
+                                                           "suggested_display_precision",
+                                                           "state_class",
+                                                           "state_topic",
+                                                           "unit_of_measurement",
+                                                           "value_template"}
+                                << QStringList{"state_topic"} << QStringList{"temperature", "enum"};
+        QTest::newRow("binary_sensor")
+            << "binary_sensor"
+            << QStringList{"device_class",  "expire_after",      "force_update",
+                           "off_delay",     "payload_available", "payload_not_available",
+                           "payload_off",   "payload_on",        "state_topic",
+                           "value_template"}
+            << QStringList{"state_topic"} << QStringList{"connectivity"};
+        QTest::newRow("number") << "number"
+                                << QStringList{"command_template",
+                                               "command_topic",
+                                               "device_class",
+                                               "max",
+                                               "min",
+                                               "mode",
+                                               "optimistic",
+                                               "payload_available",
+                                               "payload_not_available",
+                                               "payload_reset",
+                                               "retain",
+                                               "state_topic",
+                                               "step",
+                                               "unit_of_measurement",
+                                               "value_template"}
+                                << QStringList{"command_topic"} << QStringList{"temperature"};
+        QTest::newRow("switch")
+            << "switch"
+            << QStringList{"command_template", "command_topic",     "device_class",
+                           "optimistic",       "payload_available", "payload_not_available",
+                           "payload_off",      "payload_on",        "retain",
+                           "state_off",        "state_on",          "state_topic",
+                           "value_template"}
+            << QStringList{"command_topic"} << QStringList{"outlet", "switch"};
+        QTest::newRow("button") << "button" << QStringList{"command_template",
+                                                           "command_topic",
+                                                           "device_class",
+                                                           "payload_available",
+                                                           "payload_not_available",
+                                                           "payload_press",
+                                                           "retain"}
+                                << QStringList{"command_topic"}
+                                << QStringList{"identify", "restart", "update"};
+    }
+    void every_discovery_config_keeps_to_home_assistants_schema() {
+        QFETCH(QString, platform);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, required);
+        QFETCH(QStringList, deviceClasses);
+        const QStringList everyEntity{"availability",
+                                      "availability_mode",
+                                      "availability_template",
+                                      "availability_topic",
+                                      "default_entity_id",
+                                      "device",
+                                      "enabled_by_default",
+                                      "encoding",
+                                      "entity_category",
+                                      "entity_picture",
+                                      "icon",
+                                      "json_attributes_template",
+                                      "json_attributes_topic",
+                                      "name",
+                                      "object_id",
+                                      "origin",
+                                      "platform",
+                                      "qos",
+                                      "unique_id"};
+        const QStringList deviceKeys{"configuration_url", "connections",  "hw_version",
+                                     "identifiers",       "manufacturer", "model",
+                                     "model_id",          "name",         "serial_number",
+                                     "suggested_area",    "sw_version",   "via_device"};
+        // homeassistant/core's valid entity id: lower case, digits, single
+        // underscores inside.
+        static const QRegularExpression entityId(
+            QStringLiteral("^(?!.+__)(?!_)[\\da-z_]+(?<!_)\\.(?!_)[\\da-z_]+(?<!_)$"));
+        GatewayConfig config = Config();
+        config.mqtt->commands = {"relay1.upper", "relay1.lower", "relay1.switch", "relay2.upper",
+                                 "restart"};
+        config.lines[0].modules[0].hires = true;
+        QList<MqttMessage> messages = DiscoveryMessages(config, ReadModule());
+        messages += GatewayDiscoveryMessages(config);
+        int checked = 0;
+        for (const MqttMessage& m : messages) {
+            if (m.topic.section('/', 1, 1) != platform) continue;
+            ++checked;
+            const QJsonObject c = Parsed(m.payload);
+            for (const QString& key : c.keys())
+                QVERIFY2(everyEntity.contains(key) || keys.contains(key),
+                         qPrintable(m.topic + ": " + key));
+            for (const QString& key : required + QStringList{"unique_id", "device"})
+                QVERIFY2(c.contains(key), qPrintable(m.topic + " lacks " + key));
+            QVERIFY(!c.contains("object_id"));  // deprecated since 2025.10
+            QVERIFY2(entityId.match(c["default_entity_id"].toString()).hasMatch(),
+                     qPrintable(c["default_entity_id"].toString()));
+            QVERIFY(c["default_entity_id"].toString().startsWith(platform + '.'));
+            if (c.contains("device_class"))
+                QVERIFY2(deviceClasses.contains(c["device_class"].toString()), qPrintable(m.topic));
+            if (c.contains("entity_category"))
+                QVERIFY(QStringList({"config", "diagnostic"})
+                            .contains(c["entity_category"].toString()));
+            if (c.contains("availability_mode"))
+                QVERIFY(QStringList({"all", "any", "latest"})
+                            .contains(c["availability_mode"].toString()));
+            for (const QJsonValue& a : c["availability"].toArray())
+                QVERIFY(a.toObject().contains("topic"));
+            if (c.contains("options")) QCOMPARE(c["device_class"].toString(), "enum");
+            if (c.contains("state_class"))
+                QVERIFY(QStringList({"measurement", "total", "total_increasing"})
+                            .contains(c["state_class"].toString()));
+            if (c.contains("suggested_display_precision"))
+                QVERIFY(c["suggested_display_precision"].isDouble() &&
+                        c["suggested_display_precision"].toInt() >= 0);
+            if (c.contains("mode"))
+                QVERIFY(QStringList({"auto", "box", "slider"}).contains(c["mode"].toString()));
+            if (platform == "number") {
+                QVERIFY(c["min"].toDouble() < c["max"].toDouble());
+                QVERIFY(c["step"].toDouble() > 0);
+            }
+            const QJsonObject d = c["device"].toObject();
+            for (const QString& key : d.keys())
+                QVERIFY2(deviceKeys.contains(key), qPrintable(m.topic + ": device " + key));
+            QVERIFY(d["identifiers"].isArray() && !d["identifiers"].toArray().isEmpty());
+            QVERIFY(d.contains("name"));
+            QVERIFY(c["origin"].toObject().contains("name"));
+        }
+        QVERIFY2(checked > 0, qPrintable(platform));
+    }
+
+    void a_high_resolution_channel_is_shown_in_hundredths() {
+        GatewayConfig config = Config();
+        config.lines[0].modules[0].hires = true;
+        QMap<QString, int> precision;
+        for (const MqttMessage& m : DiscoveryMessages(config, ReadModule()))
+            precision.insert(m.topic.section('/', 3, 3),
+                             Parsed(m.payload)["suggested_display_precision"].toInt());
+        QCOMPARE(precision["ch4"], 2);
+        QCOMPARE(precision["ch5"], 1);
+        QCOMPARE(precision["device_temperature"], 1);
     }
 
     void nothing_is_discovered_before_the_hardware_id_is_read_or_with_discovery_off() {
@@ -195,16 +476,19 @@ private slots:
     void a_removal_empties_each_retained_config_under_the_configured_prefix() {
         GatewayConfig config = Config();
         config.mqtt->discoveryPrefix = QStringLiteral("ha");
+        config.mqtt->commands = {"relay1.upper", "relay2.switch", "restart"};
         const QList<MqttMessage> configs = DiscoveryMessages(config, ReadModule());
         const QList<MqttMessage> removals = DiscoveryRemovals(config, "bus1", 3);
-        QCOMPARE(removals.size(), configs.size());
-        for (int i = 0; i < removals.size(); ++i) {
-            QCOMPARE(removals[i].topic, configs[i].topic);
-            QVERIFY(removals[i].topic.startsWith("ha/sensor/"));
-            QVERIFY(removals[i].payload.isEmpty());
-            QVERIFY(removals[i].retain);
-            QCOMPARE(removals[i].qos, 1);
+        QSet<QString> removed;
+        for (const MqttMessage& removal : removals) {
+            removed.insert(removal.topic);
+            QVERIFY(removal.topic.startsWith("ha/"));
+            QVERIFY(removal.payload.isEmpty());
+            QVERIFY(removal.retain);
+            QCOMPARE(removal.qos, 1);
         }
+        for (const MqttMessage& m : configs)
+            QVERIFY2(removed.contains(m.topic), qPrintable(m.topic));
     }
 
     void a_name_becomes_an_id_of_home_assistants_characters_data() {
@@ -298,6 +582,14 @@ private slots:
         QTest::newRow("a retained command")
             << "bus1/3/set/relay1.switch" << QByteArray("on") << true << relays
             << "a retained command is not run" << -1LL << "";
+        for (const char* word : {"1", "true", "TRUE"})
+            QTest::addRow("a switch by Node-RED's %s", word)
+                << "bus1/3/set/relay1.switch" << QByteArray(word) << false << relays << "" << 1LL
+                << "";
+        for (const char* word : {"0", "false"})
+            QTest::addRow("a switch off by Node-RED's %s", word)
+                << "bus1/3/set/relay1.switch" << QByteArray(word) << false << relays << "" << 0LL
+                << "";
         QTest::newRow("a value the parameter does not take")
             << "bus1/3/set/relay1.switch" << QByteArray("maybe") << false << relays
             << "relay1.switch: 'maybe' is not accepted; accepted: on, off" << -1LL << "";
@@ -349,6 +641,50 @@ private slots:
             QCOMPARE(request.line, topic.section('/', 0, 0));
             QCOMPARE(request.station, topic.section('/', 1, 1).toInt());
         }
+    }
+
+    void a_command_names_its_value_as_sent_and_says_when_it_was_rounded_data() {
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("readBack");  // as the poller gives it
+        QTest::addColumn<QString>("value");     // as the result names it
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a switch by its word") << "relay1.switch" << QByteArray("on") << "1"
+                                              << "on"
+                                              << "";
+        QTest::newRow("a mode by its name") << "relay1.mode" << QByteArray(" temperature\n") << "1"
+                                            << "temperature"
+                                            << "";
+        QTest::newRow("a limit as read back") << "relay2.upper" << QByteArray("45.50") << "45.5"
+                                              << "45.5"
+                                              << "";
+        QTest::newRow("a limit finer than tenths")
+            << "relay2.upper" << QByteArray("35.05") << "35.0"
+            << "35.0"
+            << "rounded to 35.0";
+    }
+    void a_command_names_its_value_as_sent_and_says_when_it_was_rounded() {
+        QFETCH(QString, parameter);
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, readBack);
+        QFETCH(QString, value);
+        QFETCH(QString, note);
+        const MqttTopics topics(QStringLiteral("tq7420/cabinet-1"));
+        const CommandRequest request =
+            ParseCommand(topics, topics.command("bus1", 3, parameter), payload, false,
+                         {"relay1.switch", "relay1.mode", "relay2.upper"}, Config());
+        QVERIFY2(request.refusal.isEmpty(), qPrintable(request.refusal));
+        QCOMPARE(request.note, note);
+        QCOMPARE(ResultValue(*request.parameter, request.value, readBack), value);
+    }
+
+    void a_refusal_for_a_station_without_a_module_names_that_station() {
+        const MqttTopics topics(QStringLiteral("tq7420/cabinet-1"));
+        const CommandRequest request = ParseCommand(topics, "tq7420/cabinet-1/bus1/9/set/restart",
+                                                    "", false, {"restart"}, Config());
+        QCOMPARE(request.refusal, "no module at station 9 on bus1");
+        QCOMPARE(request.line, "bus1");
+        QCOMPARE(request.station, 9);
     }
 
     void a_command_from_elsewhere_is_no_command() {

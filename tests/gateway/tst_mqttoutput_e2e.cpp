@@ -92,8 +92,11 @@ private slots:
         QVERIFY2(states.first().contains("\"temperatures\":[21.5,"), states.first().constData());
         QTRY_COMPARE_WITH_TIMEOUT(output.facts().queueRows, 0, 5000);
 
-        // Discovery waits for the module's identity, and carries it.
-        QVERIFY(!sub.text().contains("homeassistant/"));
+        // The module's discovery waits for its identity, and carries it; the
+        // gateway's own device is there from the connect on.
+        QTRY_VERIFY_WITH_TIMEOUT(sub.text().contains("homeassistant/binary_sensor/tq7420_cab/"),
+                                 5000);
+        QVERIFY(!sub.text().contains("homeassistant/sensor/"));
         output.identityRead(Reading(true));
         QTRY_VERIFY_WITH_TIMEOUT(sub.text().contains("\"serial_number\":\"4660\""), 5000);
 
@@ -152,6 +155,47 @@ private slots:
         QCOMPARE(std::count_if(log.begin(), log.end(),
                                [](const QString& line) { return line.contains("refused"); }),
                  2);
+    }
+
+    void a_retained_command_is_refused_whenever_it_arrives() {
+        MosquittoRig broker;
+        START_OR_SKIP(broker, QString());
+        QTemporaryDir state;
+        int written = 0;
+        const auto write = [&](const QString&, int, const tq::ModuleParameter&, qint64,
+                               GatewayPoller::WriteDone done) {
+            ++written;
+            done(true, QStringLiteral("1"));
+        };
+        const QString topic = Module3 + QStringLiteral("/set/relay1.switch");
+        QStringList log;
+        {
+            MqttOutput output(ConfigFor(broker.port(), state.path()), write, clock_);
+            connect(&output, &MqttOutput::logLine, this,
+                    [&](int, const QString& line) { log.append(line); });
+            output.start();
+            QTRY_VERIFY_WITH_TIMEOUT(output.facts().connected, 5000);
+            QTest::qWait(500);  // subscribed
+            // Published retained while the gateway listens: a broker hands it
+            // over at once, and to every later subscription again.
+            QProcess::execute(
+                QStringLiteral("mosquitto_pub"),
+                {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                 QString::number(broker.port()), QStringLiteral("-r"), QStringLiteral("-t"), topic,
+                 QStringLiteral("-m"), QStringLiteral("on")});
+            QTRY_COMPARE_WITH_TIMEOUT(log.filter("a retained command is not run").size(), 1, 5000);
+            QCOMPARE(written, 0);
+            bool done = false;
+            output.stop([&] { done = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        }
+        // At the next connect it comes as one the broker held: refused again.
+        MqttOutput again(ConfigFor(broker.port(), state.path()), write, clock_);
+        connect(&again, &MqttOutput::logLine, this,
+                [&](int, const QString& line) { log.append(line); });
+        again.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.filter("a retained command is not run").size(), 2, 5000);
+        QCOMPARE(written, 0);
     }
 };
 

@@ -1,6 +1,8 @@
 // The queue of readings on its SQLite file, and the sender that drains it,
 // in process on virtual time; one child process is killed mid-write.
 #include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "gateway/readingqueue.h"
 #include "gateway/readingsender.h"
 #include "support/childprocess.h"
+#include "support/smalltmpfs.h"
 #include "support/virtualclock.h"
 
 using tq::gateway::MqttMessage;
@@ -44,6 +47,31 @@ struct SentMessage {
     quint64 tag;
     MqttMessage message;
 };
+
+// What a sender says of its queue and in its log.
+struct SenderWatch {
+    explicit SenderWatch(ReadingSender& sender) {
+        QObject::connect(&sender, &ReadingSender::queueChanged,
+                         [this](qint64 r, quint64 d, bool o, quint64 m) {
+                             rows = r;
+                             dropped = d;
+                             ok = o;
+                             damaged = m;
+                         });
+        QObject::connect(&sender, &ReadingSender::logLine,
+                         [this](int, const QString& line) { log << line; });
+    }
+    qint64 rows = -1;
+    quint64 dropped = 0;
+    bool ok = false;
+    quint64 damaged = 0;
+    QStringList log;
+};
+
+// A reading's state document of about a kilobyte, numbered.
+MqttMessage Reading(int n) {
+    return MqttMessage{Topic, QByteArray::number(n) + ' ' + QByteArray(1000, 'x'), true, 1};
+}
 
 }  // namespace
 
@@ -124,6 +152,16 @@ private slots:
         QCOMPARE(queue.append(Topic, "d", 1), last + 1);
     }
 
+    void a_fresh_queue_numbers_on_from_the_one_it_takes_over_from() {
+        QTemporaryDir dir;
+        ReadingQueue queue(dir.path(), 100);
+        QVERIFY(queue.open(nullptr));
+        QVERIFY(queue.numberFrom(501));
+        QCOMPARE(queue.append(Topic, "a", 1), 501);
+        QVERIFY(queue.numberFrom(10));  // never back
+        QCOMPARE(queue.append(Topic, "b", 1), 502);
+    }
+
     void a_process_killed_while_appending_leaves_every_committed_row_readable() {
         QTemporaryDir dir;
         tq::test::ChildProcess child;
@@ -173,7 +211,7 @@ private slots:
         sender.stop();
     }
 
-    void readings_of_an_outage_go_after_reconnecting_in_order_unretained_and_before_live_ones() {
+    void readings_of_an_outage_are_replayed_in_order_unretained_beside_live_ones_at_once() {
         QTemporaryDir dir;
         tq::test::VirtualClock clock;
         QList<SentMessage> sent;
@@ -190,17 +228,25 @@ private slots:
         sender.setConnected(true);
         QCOMPARE(sent.size(), ReadingSender::ReplayBatch);  // one batch at once, the rest paced
         const MqttMessage live{Topic, "live", true, 1};
-        sender.append(live, {live});  // waits behind the outage's rows
+        sender.append(live, {live});  // goes out at once, on the live topic, retained
+        QCOMPARE(sent.size(), ReadingSender::ReplayBatch + 1);
+        QCOMPARE(sent.last().message, live);
+        QVERIFY(sent.last().tag != 0);
         clock.advance(ReadingSender::ReplayPeriodMs);
         QCOMPARE(sent.size(), outage + 1);
-        for (int i = 0; i < outage; ++i) {
-            QCOMPARE(sent.at(i).message.payload, QByteArray::number(i + 1));
-            QVERIFY(!sent.at(i).message.retain);
+        const QString replay = QStringLiteral("tq7420/cab/bus1/1/replay");
+        QList<QByteArray> replayed;
+        for (const SentMessage& s : sent) {
+            if (s.message.topic != replay) continue;
+            QVERIFY(!s.message.retain);
+            QVERIFY(s.tag != 0);
+            replayed << s.message.payload;
         }
-        QCOMPARE(sent.last().message.payload, QByteArray("live"));
-        QVERIFY(!sent.last().message.retain);
+        QCOMPARE(replayed.size(), outage);
+        for (int i = 0; i < outage; ++i) QCOMPARE(replayed.at(i), QByteArray::number(i + 1));
 
-        // Lost before any acknowledgement: all of it goes again.
+        // Lost before any acknowledgement but ten: all the rest is replayed,
+        // the live one too, in order.
         for (int i = 0; i < 10; ++i) sender.acknowledge(sent.at(i).tag);
         QCoreApplication::processEvents();
         sender.setConnected(false);
@@ -209,6 +255,83 @@ private slots:
         clock.advance(ReadingSender::ReplayPeriodMs);
         QCOMPARE(sent.size(), outage + 1 - 10);
         QCOMPARE(sent.first().message.payload, QByteArray::number(11));
+        QCOMPARE(sent.last().message, (MqttMessage{replay, "live", false, 1}));
+        sender.stop();
+    }
+
+    void every_reading_a_full_disk_refuses_is_counted_said_once_and_the_queue_unhealthy() {
+        tq::test::SmallTmpfs disk(1024 * 1024);
+        SKIP_UNLESS_MOUNTED(disk);
+        tq::test::VirtualClock clock;
+        ReadingSender sender(disk.folder(), 100000, clock, [](quint64, const MqttMessage&) {});
+        SenderWatch watch(sender);
+        sender.start();
+        QVERIFY(watch.ok);
+        for (int n = 1; n <= 10; ++n) sender.append(Reading(n), {Reading(n)});
+        QCOMPARE(watch.rows, 10);
+        disk.fill();
+        // The broker is away too: what the queue refuses is lost, and counted.
+        const int outage = 300;
+        for (int n = 1; n <= outage; ++n) sender.append(Reading(10 + n), {Reading(10 + n)});
+        QVERIFY2(watch.dropped > 0, "nothing was refused: the disk did not fill");
+        QCOMPARE(quint64(watch.rows - 10) + watch.dropped, quint64(outage));
+        QVERIFY(!watch.ok);
+        QCOMPARE(watch.log.filter("takes no reading").size(), 1);
+        disk.empty();
+        sender.append(Reading(999), {Reading(999)});
+        QVERIFY(watch.ok);
+        QCOMPARE(watch.log.filter("takes readings again").size(), 1);
+        QVERIFY2(watch.log.filter("takes readings again")
+                     .first()
+                     .contains(QStringLiteral("%1 were lost").arg(watch.dropped)),
+                 qPrintable(watch.log.join('\n')));
+        sender.stop();
+    }
+
+    void a_damaged_queue_file_is_moved_aside_and_a_fresh_queue_takes_the_readings_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("cut in half") << "truncated";
+    }
+    void a_damaged_queue_file_is_moved_aside_and_a_fresh_queue_takes_the_readings() {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(ReadingQueue::FileName));
+        QByteArray written;
+        if (damage == "random") {
+            for (int i = 0; i < 64 * 1024; ++i) written += char((i * 7919 + 13) % 251);
+        } else {
+            {
+                ReadingQueue queue(dir.path(), 100000);
+                QVERIFY(queue.open(nullptr));
+                for (int n = 1; n <= 2000; ++n) QVERIFY(queue.append(Topic, Reading(n).payload, 1));
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written = file.readAll().left(file.size() / 2);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(written);
+        file.close();
+
+        tq::test::VirtualClock clock;
+        ReadingSender sender(dir.path(), 100000, clock, [](quint64, const MqttMessage&) {});
+        SenderWatch watch(sender);
+        sender.start();
+        QCOMPARE(watch.damaged, 1u);
+        QVERIFY(watch.ok);
+        QCOMPARE(watch.log.filter("damaged").size(), 1);
+        const QStringList aside =
+            QDir(dir.path()).entryList({QStringLiteral("mqtt-queue.sqlite.damaged-*")});
+        QCOMPARE(aside.filter(QRegularExpression("damaged-\\d{8}T\\d{6}Z$")).size(), 1);
+        QFile moved(dir.filePath(aside.filter(QRegularExpression("Z$")).first()));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), written);  // kept as it was, for whoever wants it
+        QVERIFY2(watch.log.filter("damaged").first().contains(aside.first()),
+                 qPrintable(watch.log.join('\n')));
+        sender.append(Reading(1), {Reading(1)});
+        QCOMPARE(watch.rows, 1);
         sender.stop();
     }
 };

@@ -77,7 +77,8 @@ ServiceFacts Facts() {
     facts.startedAtMs = NowMs - 3725000;  // 1 h 2 min 5 s
     facts.lastReloadAtMs = NowMs - 60000;
     facts.lastReloadOk = false;
-    facts.mqtt = ServiceFacts::Mqtt{true, 42, 7, QStringLiteral("mqtts://broker.example:8883")};
+    facts.mqtt =
+        ServiceFacts::Mqtt{true, 42, 7, true, 0, QStringLiteral("mqtts://broker.example:8883")};
     FaceFacts http;
     http.name = QStringLiteral("http");
     http.address = QStringLiteral("127.0.0.1:9742");

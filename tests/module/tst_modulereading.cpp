@@ -40,11 +40,15 @@ const char* const kLower3 = "010303C2000125B2";
 const char* const kUpper4 = "010303AF0001B46F";
 const char* const kLower4 = "010303C300017472";
 const char* const kEnables = "010302580008C467";
+const char* const kModes[] = {"010303840001C467", "01030385000195A7", "01030386000165A7",
+                              "0103038700013467"};
+const char* const kSources[] = {"01030398000105A1", "0103039900015461", "0103039A0001A461",
+                                "0103039B0001F5A1"};
 
 // 21.5, 22.0, -1.5, a sensor error, 23.5, 24.0, 24.5, 25.0.
 const char* const kTenthsReply = "01031000D700DCFFF1F80000EB00F000F500FA02F3";
 // CH3 and CH8 off, the others on.
-const char* const kEnablesReply = "010310000100010000000100010001000100005688";
+const char* const kEnablesTwoOffReply = "010310000100010000000100010001000100005688";
 // 21.53, 22.01, a sensor error, -1.50.
 const char* const kHundredthsReply = "0103100000086900000899FFFFB000FFFFFF6AAD84";
 // Exception 02, illegal data address.
@@ -57,6 +61,11 @@ const char* const kWord1234 = "0103021234B533";
 const char* const kWord300 = "010302012CB809";
 const char* const kWord185 = "01030200B979F6";
 const char* const kWordMinus55 = "010302FFC939E2";
+// Every channel on but CH3.
+const char* const kEnablesReply = "010310000100010000000100010001000100019748";
+const char* const kWord0 = "0103020000B844";
+const char* const kWord1 = "01030200017984";
+const char* const kWord3 = "0103020003F845";
 
 QList<QByteArray> Frames(const QStringList& hex) {
     QList<QByteArray> frames;
@@ -73,6 +82,7 @@ QString Shown(const ModuleValue& value) {
         case ModuleValue::State::NotAnswered:
             return QStringLiteral("missing");
         case ModuleValue::State::Read:
+            if (value.encoding == Encoding::ListCode) return QStringLiteral("#%1").arg(value.raw);
             return value.sensorError ? QStringLiteral("error") : value.numberText();
     }
     return {};
@@ -148,39 +158,63 @@ QStringList EveryChannel(const TemperatureReading& reading) {
 }
 
 // The slow reading's values in its order: device temperature, hardware ID,
-// then each relay's upper and lower limit.
+// the eight channel enables joined in one text, then each relay's upper and
+// lower limit, mode and input source.
 QStringList EverySlowValue(const SlowReading& reading) {
     QStringList shown{Shown(reading.deviceTemperature), Shown(reading.hardwareId)};
-    for (const RelayLimits& relay : reading.relays)
-        shown << Shown(relay.upper) << Shown(relay.lower);
+    QStringList enables;
+    for (const ModuleValue& enable : reading.channelEnables) enables << Shown(enable);
+    shown << enables.join(QLatin1Char(' '));
+    for (int r = 0; r < RelayCount; ++r)
+        shown << Shown(reading.relays[r].upper) << Shown(reading.relays[r].lower)
+              << Shown(reading.relayModes[r]) << Shown(reading.relaySources[r]);
     return shown;
 }
 
+// Relay 1 in temperature control on CH3, the others in alarm mode on
+// remote control.
 QStringList SlowAnswers() {
-    return {QStringLiteral("%1=%2").arg(kDeviceTemperature, kWord250),
-            QStringLiteral("%1=%2").arg(kHardwareId, kWord1234),
-            QStringLiteral("%1=%2").arg(kUpper1, kWord300),
-            QStringLiteral("%1=%2").arg(kLower1, kWord185),
-            QStringLiteral("%1=%2").arg(kUpper2, kWord300),
-            QStringLiteral("%1=%2").arg(kLower2, kWordMinus55),
-            QStringLiteral("%1=%2").arg(kUpper3, kWord300),
-            QStringLiteral("%1=%2").arg(kLower3, kWord185),
-            QStringLiteral("%1=%2").arg(kUpper4, kWord300),
-            QStringLiteral("%1=%2").arg(kLower4, kWord185)};
+    QStringList answers{QStringLiteral("%1=%2").arg(kDeviceTemperature, kWord250),
+                        QStringLiteral("%1=%2").arg(kHardwareId, kWord1234),
+                        QStringLiteral("%1=%2").arg(kEnables, kEnablesReply),
+                        QStringLiteral("%1=%2").arg(kUpper1, kWord300),
+                        QStringLiteral("%1=%2").arg(kLower1, kWord185),
+                        QStringLiteral("%1=%2").arg(kUpper2, kWord300),
+                        QStringLiteral("%1=%2").arg(kLower2, kWordMinus55),
+                        QStringLiteral("%1=%2").arg(kUpper3, kWord300),
+                        QStringLiteral("%1=%2").arg(kLower3, kWord185),
+                        QStringLiteral("%1=%2").arg(kUpper4, kWord300),
+                        QStringLiteral("%1=%2").arg(kLower4, kWord185)};
+    for (int r = 0; r < RelayCount; ++r)
+        answers << QStringLiteral("%1=%2").arg(kModes[r], r == 0 ? kWord1 : kWord0)
+                << QStringLiteral("%1=%2").arg(kSources[r], r == 0 ? kWord3 : kWord0);
+    return answers;
 }
 
 QStringList SlowRequests() {
     return {kDeviceTemperature,
             kHardwareId,
+            kEnables,
             kUpper1,
             kLower1,
+            kModes[0],
+            kSources[0],
             kUpper2,
             kLower2,
+            kModes[1],
+            kSources[1],
             kUpper3,
             kLower3,
+            kModes[2],
+            kSources[2],
             kUpper4,
-            kLower4};
+            kLower4,
+            kModes[3],
+            kSources[3]};
 }
+
+// The values of SlowAnswers() as EverySlowValue() shows them.
+const QString kEnablesShown = QStringLiteral("#1 #1 #0 #1 #1 #1 #1 #1");
 
 }  // namespace
 
@@ -343,32 +377,41 @@ private slots:
         QCOMPARE(starting.at(1).at(0).toByteArray(), QByteArray::fromHex("010302A80008"));
     }
 
-    void the_slow_reading_asks_one_register_each_and_applies_the_same_rule_data() {
+    void
+    the_slow_reading_asks_one_register_each_and_the_enables_as_a_block_by_the_same_rule_data() {
         QTest::addColumn<QStringList>("answers");  // over every slow value's answer
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<ReadingOutcome>("outcome");
         QTest::addColumn<QString>("note");
-        QTest::newRow("every value") << QStringList{} << SlowRequests()
-                                     << QStringList{"25.0", "4660", "30.0", "18.5", "30.0",
-                                                    "-5.5", "30.0", "18.5", "30.0", "18.5"}
-                                     << ReadingOutcome::Answered << "";
+        const QStringList every{"25.0", "4660", kEnablesShown, "30.0", "18.5", "#1",   "#3",
+                                "30.0", "-5.5", "#0",          "#0",   "30.0", "18.5", "#0",
+                                "#0",   "30.0", "18.5",        "#0",   "#0"};
+        QTest::newRow("every value")
+            << QStringList{} << SlowRequests() << every << ReadingOutcome::Answered << "";
+        QStringList deviceError = every;
+        deviceError[0] = QStringLiteral("error");
         QTest::newRow("the device temperature's sensor error")
             << QStringList{QStringLiteral("%1=%2").arg(kDeviceTemperature, kWordSensorError)}
-            << SlowRequests() << QStringList{"error", "4660", "30.0", "18.5", "30.0",
-                                             "-5.5",  "30.0", "18.5", "30.0", "18.5"}
-            << ReadingOutcome::Answered << "";
+            << SlowRequests() << deviceError << ReadingOutcome::Answered << "";
+        QStringList refusedUpper = every;
+        refusedUpper[7] = QStringLiteral("missing");
         QTest::newRow("a refused limit leaves it missing and the rest are read")
             << QStringList{QStringLiteral("%1=%2").arg(kUpper2, kRefused)} << SlowRequests()
-            << QStringList{"25.0", "4660", "30.0", "18.5", "missing",
-                           "-5.5", "30.0", "18.5", "30.0", "18.5"}
-            << ReadingOutcome::Refused << "exception 02 (illegal data address)";
+            << refusedUpper << ReadingOutcome::Refused << "exception 02 (illegal data address)";
+        QStringList refusedEnables = every;
+        refusedEnables[2] = QStringList(8, QStringLiteral("missing")).join(QLatin1Char(' '));
+        QTest::newRow("refused channel enables leave all eight missing and the rest are read")
+            << QStringList{QStringLiteral("%1=%2").arg(kEnables, kRefused)} << SlowRequests()
+            << refusedEnables << ReadingOutcome::Refused << "exception 02 (illegal data address)";
+        QStringList silent(19, QStringLiteral("missing"));
+        silent[2] = refusedEnables[2];
         QTest::newRow("a silent module costs its first request's time-out")
             << QStringList{QStringLiteral("%1=").arg(kDeviceTemperature)}
-            << QStringList{kDeviceTemperature} << QStringList(10, QStringLiteral("missing"))
-            << ReadingOutcome::Unanswered << "no reply";
+            << QStringList{kDeviceTemperature} << silent << ReadingOutcome::Unanswered
+            << "no reply";
     }
-    void the_slow_reading_asks_one_register_each_and_applies_the_same_rule() {
+    void the_slow_reading_asks_one_register_each_and_the_enables_as_a_block_by_the_same_rule() {
         QFETCH(QStringList, answers);
         QFETCH(QStringList, requests);
         QFETCH(QStringList, values);
@@ -390,29 +433,28 @@ private slots:
         QCOMPARE(reading.hardwareId.degrees(), std::nullopt);
     }
 
-    void the_enables_come_in_one_block_read_data() {
+    void the_enables_come_in_one_block_read_within_the_slow_reading_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QList<int>>("enabled");  // 1 on, 0 off, -1 not come
         QTest::addColumn<ReadingOutcome>("outcome");
-        QTest::newRow("answered") << kEnablesReply << QList<int>{1, 1, 0, 1, 1, 1, 1, 0}
-                                  << ReadingOutcome::Answered;
-        QTest::newRow("refused") << kRefused << QList<int>(8, -1) << ReadingOutcome::Refused;
-        QTest::newRow("silent") << QString() << QList<int>(8, -1) << ReadingOutcome::Unanswered;
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("answered") << kEnablesTwoOffReply << QList<int>{1, 1, 0, 1, 1, 1, 1, 0}
+                                  << ReadingOutcome::Answered << SlowRequests();
+        QTest::newRow("refused") << kRefused << QList<int>(8, -1) << ReadingOutcome::Refused
+                                 << SlowRequests();
+        QTest::newRow("silent") << QString() << QList<int>(8, -1) << ReadingOutcome::Unanswered
+                                << SlowRequests().mid(0, 3);
     }
-    void the_enables_come_in_one_block_read() {
+    void the_enables_come_in_one_block_read_within_the_slow_reading() {
         QFETCH(QString, reply);
         QFETCH(QList<int>, enabled);
         QFETCH(ReadingOutcome, outcome);
+        QFETCH(QStringList, requests);
         ReaderRig rig;
-        rig.answer({QStringLiteral("%1=%2").arg(kEnables, reply)});
-        EnableReading reading;
-        bool done = false;
-        rig.reader->readEnables([&](const EnableReading& r) {
-            reading = r;
-            done = true;
-        });
-        rig.runUntil(done);
-        QCOMPARE(rig.serial.written(), Frames({kEnables}));
+        rig.answer(SlowAnswers() + QStringList{QStringLiteral("%1=%2").arg(kEnables, reply)});
+        const SlowReading reading = rig.slow();
+        QCOMPARE(rig.serial.written(), Frames(requests));
+        QCOMPARE(rig.serial.written().count(QByteArray::fromHex(kEnables)), 1);
         QCOMPARE(reading.status.outcome, outcome);
         QList<int> shown;
         for (const std::optional<bool>& on : reading.enabled()) shown << (on ? int(*on) : -1);
