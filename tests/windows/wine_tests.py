@@ -93,16 +93,22 @@ class Simulator:
                                       *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.line = ""
         deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.5)
+        # Read the descriptor itself: a buffered readline after select may
+        # hold the line sought behind one already returned.
+        fd = self.proc.stdout.fileno()
+        pending = b""
+        while time.monotonic() < deadline and not self.line:
+            ready, _, _ = select.select([fd], [], [], 0.5)
             if not ready:
                 continue
-            text = self.proc.stdout.readline().decode()
-            if not text:
+            chunk = os.read(fd, 4096)
+            if not chunk:
                 break
-            if " line at " in text:
-                self.line = text
-                break
+            *lines, pending = (pending + chunk).split(b"\n")
+            for text in lines:
+                if b" line at " in text:
+                    self.line = text.decode() + "\n"
+                    break
         if not self.line:
             self.close()
             raise RuntimeError("the simulator did not start")
