@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "commands/rundialogparts.h"
 #include "module/parametertexts.h"
 #include "platform/language.h"
 #include "protocol/decoders.h"
@@ -138,29 +138,12 @@ CalibrationDialog::CalibrationDialog(QWidget* parent) : QDialog(parent) {
     progress_->setRange(0, 1);
     progress_->setValue(0);
     layout->addWidget(progress_);
-    table_ = new QTableWidget(0, 8, this);
-    table_->setObjectName(QStringLiteral("tblCalibration"));
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(table_);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("lblCalStatus"));
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-
-    auto* buttons = new QHBoxLayout;
-    start_ = new QPushButton(this);
-    start_->setObjectName(QStringLiteral("btnCalStart"));
-    stop_ = new QPushButton(this);
-    stop_->setObjectName(QStringLiteral("btnCalStop"));
-    close_ = new QPushButton(this);
-    close_->setObjectName(QStringLiteral("btnCalClose"));
-    buttons->addStretch();
-    buttons->addWidget(start_);
-    buttons->addWidget(stop_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    table_ = AddResultTable(layout, this, 8, QStringLiteral("tblCalibration"));
+    status_ = AddStatusLine(layout, this, QStringLiteral("lblCalStatus"));
+    const RunButtons buttons = AddRunButtons(layout, this, QStringLiteral("Cal"));
+    start_ = buttons.start;
+    stop_ = buttons.stop;
+    close_ = buttons.close;
 
     connect(start_, &QPushButton::clicked, this, [this] {
         if (const auto request = requestOrSay()) emit startRequested(*request);

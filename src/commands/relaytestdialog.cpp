@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "commands/rundialogparts.h"
 #include "module/parametertexts.h"
 #include "platform/language.h"
 
@@ -97,32 +97,15 @@ RelayTestDialog::RelayTestDialog(QWidget* parent) : QDialog(parent) {
     answers->addStretch();
     layout->addLayout(answers);
 
-    table_ = new QTableWidget(0, 7, this);
-    table_->setObjectName(QStringLiteral("tblRelayTest"));
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(table_);
+    table_ = AddResultTable(layout, this, 7, QStringLiteral("tblRelayTest"));
     note_ = new QLabel(this);
     note_->setWordWrap(true);
     layout->addWidget(note_);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("lblRelayStatus"));
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-
-    auto* buttons = new QHBoxLayout;
-    start_ = new QPushButton(this);
-    start_->setObjectName(QStringLiteral("btnRelayStart"));
-    stop_ = new QPushButton(this);
-    stop_->setObjectName(QStringLiteral("btnRelayStop"));
-    close_ = new QPushButton(this);
-    close_->setObjectName(QStringLiteral("btnRelayClose"));
-    buttons->addStretch();
-    buttons->addWidget(start_);
-    buttons->addWidget(stop_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    status_ = AddStatusLine(layout, this, QStringLiteral("lblRelayStatus"));
+    const RunButtons buttons = AddRunButtons(layout, this, QStringLiteral("Relay"));
+    start_ = buttons.start;
+    stop_ = buttons.stop;
+    close_ = buttons.close;
 
     connect(start_, &QPushButton::clicked, this, [this] {
         QList<int> chosen;
