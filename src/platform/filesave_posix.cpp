@@ -4,17 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 
 #include "platform/filesave.h"
+#include "platform/temporaryname.h"
 
 namespace tq {
 
 namespace {
-
-// Attempts at a free temporary name before giving up.
-constexpr int kTemporaryNameAttempts = 100;
 
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
@@ -81,11 +78,8 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 // A new file beside the target, under a name nobody else uses.
 int CreateTemporary(const Target& target, QString* name) {
-    const QString base = target.folder + QStringLiteral("/.") + QFileInfo(target.file).fileName();
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        *name = QStringLiteral("%1.%2.tmp")
-                    .arg(base)
-                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        *name = TemporaryNameBeside(target.folder, target.file);
         const int fd = ::open(Native(*name).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;

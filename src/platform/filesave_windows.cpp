@@ -1,17 +1,15 @@
 #include <windows.h>
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include "platform/filesave.h"
+#include "platform/temporaryname.h"
 #include "platform/windowsfiles.h"
 
 namespace tq {
 
 namespace {
 
-// Attempts at a free temporary name before giving up.
-constexpr int kTemporaryNameAttempts = 100;
 // WriteFile takes a DWORD count: larger contents go in pieces.
 constexpr qsizetype kLargestWrite = 1 << 30;
 
@@ -71,11 +69,8 @@ bool WriteAll(HANDLE file, const QByteArray& bytes) {
 
 // A new file beside the target, under a name nobody else uses.
 HANDLE CreateTemporary(const Target& target, QString* name) {
-    const QString base = target.folder + QStringLiteral("/.") + QFileInfo(target.file).fileName();
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        *name = QStringLiteral("%1.%2.tmp")
-                    .arg(base)
-                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        *name = TemporaryNameBeside(target.folder, target.file);
         const HANDLE file = ::CreateFileW(WindowsPath(*name).c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
