@@ -1,5 +1,7 @@
 #include "platform/lineappender.h"
 
+#include <cerrno>
+
 namespace tq {
 
 LineAppender::~LineAppender() {
@@ -10,6 +12,26 @@ void LineAppender::failed(int error) {
     if (failure_) return;
     failure_ = FileProblem::Of(FileProblem::Kind::System, path_, error);
     if (onFailure_) onFailure_(*failure_);
+}
+
+bool LineAppender::writeLine(const QByteArray& bytes) {
+    const qint64 before = sizeBeforeWrite();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const qint64 n = writeSome(data, left);
+        if (n <= 0) {
+            // A write that takes nothing is a full disk.
+            const int error = n < 0 ? static_cast<int>(-n) : ENOSPC;
+            // Half a line is taken back: the file ends at a whole line again.
+            if (before >= 0 && left < bytes.size()) takeBack(before);
+            failed(error);
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
 bool LineAppender::writeHeld() {

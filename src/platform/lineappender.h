@@ -34,8 +34,9 @@ public:
     // socket, a block device or a FIFO that nobody reads is refused without
     // waiting; a character device (/dev/null, a terminal; NUL or the console
     // on Windows) and a pipe that is read (/dev/stdout into a pipeline) are
-    // taken. The opening and the writes are each system's own
-    // (lineappender_posix.cpp, lineappender_windows.cpp); holding is shared.
+    // taken. The opening and the system calls are each system's own
+    // (lineappender_posix.cpp, lineappender_windows.cpp); the write loop and
+    // holding are shared (lineappender.cpp).
     std::optional<FileProblem> open(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
     const QString& path() const { return path_; }
@@ -60,6 +61,14 @@ private:
     bool writeHeld();
     // Writes one line whole (taking back a part written), or fails.
     bool writeLine(const QByteArray& bytes);
+    // Each system's own calls. The size of a regular file now, or -1 (not
+    // one, or not known): where a line cut short is taken back to.
+    qint64 sizeBeforeWrite() const;
+    // One write of up to `length` bytes: the count written (0 when the
+    // system took none), or the system's error number negated.
+    qint64 writeSome(const char* data, qsizetype length);
+    // The file back at `size`; a failure is not told (the write's is).
+    void takeBack(qint64 size);
     void closeFile();
     void failed(int error);
 

@@ -39,12 +39,6 @@ ssize_t WriteToPipe(int fd, const char* data, size_t length) {
     return n;
 }
 
-// The file back at `size`; should that fail too, the write's own failure is
-// the one told.
-void TakeBack(int fd, off_t size) {
-    if (::ftruncate(fd, size) != 0) return;
-}
-
 }  // namespace
 
 std::optional<FileProblem> LineAppender::open(const QString& path) {
@@ -95,26 +89,23 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
     return std::nullopt;
 }
 
-bool LineAppender::writeLine(const QByteArray& bytes) {
+qint64 LineAppender::sizeBeforeWrite() const {
     struct stat st {};
-    const off_t before = regular_ && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = pipe_ ? WriteToPipe(fd_, data, static_cast<size_t>(left))
-                                : ::write(fd_, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            // Half a line is taken back: the file ends at a whole line again.
-            if (before >= 0 && left < bytes.size()) TakeBack(fd_, before);
-            failed(error);
-            return false;
-        }
-        data += n;
-        left -= n;
+    return regular_ && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+}
+
+qint64 LineAppender::writeSome(const char* data, qsizetype length) {
+    for (;;) {
+        const ssize_t n = pipe_ ? WriteToPipe(fd_, data, static_cast<size_t>(length))
+                                : ::write(fd_, data, static_cast<size_t>(length));
+        if (n >= 0) return n;
+        // A signal that came before a byte went is no failure: again.
+        if (errno != EINTR) return -errno;
     }
-    return true;
+}
+
+void LineAppender::takeBack(qint64 size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
 }
 
 void LineAppender::closeFile() {

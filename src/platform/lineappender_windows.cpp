@@ -17,12 +17,6 @@ bool Appendable(unsigned int mode) {
            (mode & _S_IFMT) == _S_IFIFO;
 }
 
-// The file back at `size`; should that fail too, the write's own failure is
-// the one told.
-void TakeBack(int fd, qint64 size) {
-    if (::_chsize_s(fd, size) != 0) return;
-}
-
 }  // namespace
 
 std::optional<FileProblem> LineAppender::open(const QString& path) {
@@ -65,24 +59,18 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
     return std::nullopt;
 }
 
-bool LineAppender::writeLine(const QByteArray& bytes) {
+qint64 LineAppender::sizeBeforeWrite() const {
     struct _stat64 st {};
-    const qint64 before = regular_ && ::_fstat64(fd_, &st) == 0 ? st.st_size : -1;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const int n = ::_write(fd_, data, static_cast<unsigned int>(left));
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            // Half a line is taken back: the file ends at a whole line again.
-            if (before >= 0 && left < bytes.size()) TakeBack(fd_, before);
-            failed(error);
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    return regular_ && ::_fstat64(fd_, &st) == 0 ? st.st_size : -1;
+}
+
+qint64 LineAppender::writeSome(const char* data, qsizetype length) {
+    const int n = ::_write(fd_, data, static_cast<unsigned int>(length));
+    return n >= 0 ? n : -errno;
+}
+
+void LineAppender::takeBack(qint64 size) {
+    if (::_chsize_s(fd_, size) != 0) return;
 }
 
 void LineAppender::closeFile() {
