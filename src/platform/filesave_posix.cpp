@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 
 #include "platform/filesave.h"
+#include "platform/savetarget.h"
 #include "platform/temporaryname.h"
 
 namespace tq {
@@ -17,28 +17,16 @@ QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// The file a save really replaces: a symbolic link's target, so that the
-// link stays a link.
-QString ResolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink()) return info.absoluteFilePath();
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(info.symLinkTarget()).absoluteFilePath() : canonical;
-}
-
 struct Target {
-    QString file;                // the file replaced
-    QString folder;              // where the temporary goes
+    SaveTarget place;
     std::optional<mode_t> mode;  // the old file's permissions, when there is one
 };
 
 std::optional<FileProblem> Check(const QString& path, Target* target) {
     using Kind = FileProblem::Kind;
-    if (path.isEmpty()) return FileProblem::Of(Kind::EmptyPath, path);
-    target->file = ResolvedTarget(path);
-    target->folder = QFileInfo(target->file).absolutePath();
+    if (auto problem = ResolveSaveTarget(path, &target->place)) return problem;
     struct stat st {};
-    if (::stat(Native(target->file).constData(), &st) == 0) {
+    if (::stat(Native(target->place.file).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             FileProblem problem = FileProblem::Of(Kind::NotRegular, path);
             problem.what = FileKindText(st.st_mode);
@@ -51,12 +39,12 @@ std::optional<FileProblem> Check(const QString& path, Target* target) {
         return FileProblem::Of(Kind::System, path, errno);
     }
     struct stat folder {};
-    if (::stat(Native(target->folder).constData(), &folder) != 0) {
+    if (::stat(Native(target->place.folder).constData(), &folder) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? FileProblem::Of(Kind::NoDirectory, path)
                                                    : FileProblem::Of(Kind::System, path, errno);
     }
     if (!S_ISDIR(folder.st_mode)) return FileProblem::Of(Kind::NoDirectory, path);
-    if (::access(Native(target->folder).constData(), W_OK | X_OK) != 0)
+    if (::access(Native(target->place.folder).constData(), W_OK | X_OK) != 0)
         return FileProblem::Of(Kind::System, path, errno);
     return std::nullopt;
 }
@@ -77,7 +65,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }
 
 // A new file beside the target, under a name nobody else uses.
-int CreateTemporary(const Target& target, QString* name) {
+int CreateTemporary(const SaveTarget& target, QString* name) {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         *name = TemporaryNameBeside(target.folder, target.file);
         const int fd = ::open(Native(*name).constData(),
@@ -99,7 +87,7 @@ std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& 
     Target target;
     if (auto problem = Check(path, &target)) return problem;
     QString temporary;
-    const int fd = CreateTemporary(target, &temporary);
+    const int fd = CreateTemporary(target.place, &temporary);
     if (fd < 0) return FileProblem::Of(FileProblem::Kind::System, path, errno);
     // Each step's errno is kept before the clean-up can change it.
     int error = 0;
@@ -107,7 +95,8 @@ std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& 
     if (error == 0 && !WriteAll(fd, bytes)) error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(Native(temporary).constData(), Native(target.file).constData()) != 0)
+    if (error == 0 &&
+        ::rename(Native(temporary).constData(), Native(target.place.file).constData()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(Native(temporary).constData());
@@ -115,7 +104,7 @@ std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& 
     }
     // The rename itself reaches the disk with the folder's own flush.
     const int folder =
-        ::open(Native(target.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(Native(target.place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

@@ -1,8 +1,7 @@
 #include <windows.h>
 
-#include <QFileInfo>
-
 #include "platform/filesave.h"
+#include "platform/savetarget.h"
 #include "platform/temporaryname.h"
 #include "platform/windowsfiles.h"
 
@@ -17,25 +16,9 @@ FileProblem SystemProblem(const QString& path, DWORD code) {
     return FileProblem::Of(FileProblem::Kind::System, path, ErrnoOfWindowsError(code));
 }
 
-// The file a save really replaces: a symbolic link's target, so that the
-// link stays a link.
-QString ResolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink()) return info.absoluteFilePath();
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(info.symLinkTarget()).absoluteFilePath() : canonical;
-}
-
-struct Target {
-    QString file;    // the file replaced
-    QString folder;  // where the temporary goes
-};
-
-std::optional<FileProblem> Check(const QString& path, Target* target) {
+std::optional<FileProblem> Check(const QString& path, SaveTarget* target) {
     using Kind = FileProblem::Kind;
-    if (path.isEmpty()) return FileProblem::Of(Kind::EmptyPath, path);
-    target->file = ResolvedTarget(path);
-    target->folder = QFileInfo(target->file).absolutePath();
+    if (auto problem = ResolveSaveTarget(path, target)) return problem;
     const DWORD attributes = ::GetFileAttributesW(WindowsPath(target->file).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
@@ -68,7 +51,7 @@ bool WriteAll(HANDLE file, const QByteArray& bytes) {
 }
 
 // A new file beside the target, under a name nobody else uses.
-HANDLE CreateTemporary(const Target& target, QString* name) {
+HANDLE CreateTemporary(const SaveTarget& target, QString* name) {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         *name = TemporaryNameBeside(target.folder, target.file);
         const HANDLE file = ::CreateFileW(WindowsPath(*name).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -82,12 +65,12 @@ HANDLE CreateTemporary(const Target& target, QString* name) {
 }  // namespace
 
 std::optional<FileProblem> SaveTargetProblem(const QString& path) {
-    Target target;
+    SaveTarget target;
     return Check(path, &target);
 }
 
 std::optional<FileProblem> SaveWholeFile(const QString& path, const QByteArray& bytes) {
-    Target target;
+    SaveTarget target;
     if (auto problem = Check(path, &target)) return problem;
     QString temporary;
     const HANDLE file = CreateTemporary(target, &temporary);

@@ -70,6 +70,16 @@ private slots:
         QCOMPARE(ReadAll(real), QByteArray("new"));
     }
 
+    void a_link_to_a_file_not_there_yet_makes_that_file_and_stays_a_link() {
+        QTemporaryDir dir;
+        const QString real = dir.filePath("real.json");
+        const QString link = dir.filePath("link.json");
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(!SaveWholeFile(link, "new"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadAll(real), QByteArray("new"));
+    }
+
     void a_full_disk_leaves_the_old_file_as_it_was_and_no_temporary() {
         SmallTmpfs fs;
         SKIP_UNLESS_MOUNTED(fs);
