@@ -4,43 +4,17 @@
 // noise, a log ends at once on Ctrl+C or SIGTERM, and the noise costs little
 // CPU.
 #include <signal.h>
-#include <unistd.h>
 
 #include <QtTest>
 
 #include "ctlrig.h"
 #include "support/noiseline.h"
+#include "support/processcpu.h"
+#include "support/teststeps.h"
 
 using namespace tq::ctl::test;
+using tq::test::CpuUseOver;
 using tq::test::NoiseLine;
-
-namespace {
-
-// User and system time of a running process, in ms.
-qint64 CpuMs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    // After the command's name in parentheses: state is field 3, utime 14, stime 15.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 /
-           ::sysconf(_SC_CLK_TCK);
-}
-
-struct Noise {
-    QTemporaryDir dir;
-    NoiseLine line;
-    QString link() const { return dir.filePath(QStringLiteral("line")); }
-};
-
-#define START_NOISE(noise)                                                       \
-    do {                                                                         \
-        QString why_;                                                            \
-        if (!(noise).line.start((noise).link(), &why_)) QSKIP(qPrintable(why_)); \
-    } while (false)
-
-}  // namespace
 
 class CtlNoisyLineE2eTest : public QObject {
     Q_OBJECT
@@ -64,8 +38,8 @@ private slots:
     void a_command_on_a_line_never_quiet_ends_with_the_line_named_busy() {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        Noise noise;
-        START_NOISE(noise);
+        NoiseLine noise;
+        START_OR_SKIP(noise);
         const CtlRun run = RunCtl(args << "--port" << noise.link(), 20000);
         QVERIFY2(run.exitCode == 2, qPrintable(run.describe()));
         QVERIFY2(run.err.contains(message.replace(QStringLiteral("%port"), noise.link())),
@@ -73,7 +47,7 @@ private slots:
         // Each attempt gives up after its reply time-out, not much more.
         QVERIFY2(run.ms < 6000, qPrintable(QStringLiteral("%1 ms").arg(run.ms)));
         // No request went into the noise, where it would only have collided.
-        QCOMPARE(noise.line.heard(), qint64(0));
+        QCOMPARE(noise.heard(), qint64(0));
     }
 
     void a_log_on_a_line_never_quiet_ends_at_once_on_an_interrupt_data() {
@@ -83,8 +57,8 @@ private slots:
     }
     void a_log_on_a_line_never_quiet_ends_at_once_on_an_interrupt() {
         QFETCH(int, signal);
-        Noise noise;
-        START_NOISE(noise);
+        NoiseLine noise;
+        START_OR_SKIP(noise);
         QProcess log;
         log.start(QStringLiteral(TQ7420CTL_PATH),
                   {"log", "--port", noise.link(), "--interval", "0.2"});
@@ -112,27 +86,20 @@ private slots:
     }
 
     void a_log_on_a_line_never_quiet_costs_little_cpu() {
-        Noise noise;
-        START_NOISE(noise);
+        NoiseLine noise;
+        START_OR_SKIP(noise);
         QProcess log;
         log.start(QStringLiteral(TQ7420CTL_PATH),
                   {"log", "--port", noise.link(), "--interval", "0"});
         QVERIFY(log.waitForStarted());
         QTest::qWait(500);  // past its start
-        const qint64 before = CpuMs(log.processId());
-        QElapsedTimer wall;
-        wall.start();
-        QTest::qWait(4000);
-        const qint64 used = CpuMs(log.processId()) - before;
-        const qint64 spent = wall.elapsed();
+        const auto use = CpuUseOver(log.processId(), 4000);
         log.terminate();
         QVERIFY(log.waitForFinished(5000));
-        QVERIFY(before >= 0);
-        qInfo("%lld ms of CPU in %lld ms", used, spent);
+        qInfo("%s", qPrintable(use.text()));
         // A wake a look at the line, not a wake a byte: a few per cent of
         // a core at most (a thousand bytes a second here).
-        QVERIFY2(used * 100 < spent * 5,
-                 qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(used).arg(spent)));
+        QVERIFY2(use.isBelow(5), qPrintable(use.text()));
     }
 };
 

@@ -3,35 +3,23 @@
 // test's own) beside a quiet one of the simulator, and a module slower than
 // its time-out, whose replies come late, also to a program that asked before
 // the gateway opened the line.
-#include <unistd.h>
-
 #include <QSerialPort>
 #include <QtTest>
 
 #include "support/gatewayprocess.h"
 #include "support/loopback.h"
 #include "support/noiseline.h"
+#include "support/processcpu.h"
 #include "support/simprocess.h"
 #include "support/teststeps.h"
 
+using tq::test::CpuUseOver;
 using tq::test::GatewayProcess;
 using tq::test::HttpGet;
 using tq::test::NoiseLine;
 using tq::test::SimProcess;
 
 namespace {
-
-// User and system time of a running process, in ms.
-qint64 CpuMs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    // After the command's name in parentheses: state is field 3, utime 14, stime 15.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 /
-           ::sysconf(_SC_CLK_TCK);
-}
 
 // The value of the first sample on `page` whose line starts with `series`.
 double Sample(const QByteArray& page, const QString& series) {
@@ -48,6 +36,16 @@ QStringList Samples(const QByteArray& page, const QString& family) {
     return found;
 }
 
+// The head of gateway `id`'s configuration: a round every half second,
+// `settings`, its state in its own folder and its metrics page on `port`.
+QString GatewayHead(const QString& id, const QString& settings, const GatewayProcess& gateway,
+                    quint16 port) {
+    return QStringLiteral(
+               "id = \"%1\"\ninterval = \"500ms\"\n%2state_directory = \"%3\"\n"
+               "[metrics]\nlisten = \"127.0.0.1:%4\"\n")
+        .arg(id, settings, gateway.path(QStringLiteral("state")), QString::number(port));
+}
+
 QString LineTable(const QString& name, const QString& port, const QString& extra = {}) {
     return QStringLiteral(
                "[[line]]\nname = \"%1\"\nport = \"%2\"\n%3[[line.module]]\nstation = 1\n"
@@ -62,22 +60,16 @@ class GatewayLinesE2eTest : public QObject {
 
 private slots:
     void a_line_never_quiet_is_counted_busy_named_unhealthy_and_stops_at_once() {
-        QTemporaryDir dir;
         NoiseLine noise;
-        QString why;
-        if (!noise.start(dir.filePath(QStringLiteral("noisy")), &why)) QSKIP(qPrintable(why));
+        START_OR_SKIP(noise);
         SimProcess sim;
         START_SIM(sim);
         const quint16 port = tq::test::FreeTcpPort();
         GatewayProcess gateway;
-        const QString config =
-            QStringLiteral(
-                "id = \"lines\"\ninterval = \"500ms\"\nstate_directory = \"%1\"\n"
-                "[metrics]\nlisten = \"127.0.0.1:%2\"\n")
-                .arg(gateway.path(QStringLiteral("state")))
-                .arg(port) +
-            LineTable(QStringLiteral("noisy"), dir.filePath(QStringLiteral("noisy"))) +
-            LineTable(QStringLiteral("quiet"), sim.link());
+        const QString config = GatewayHead(QStringLiteral("lines"), {}, gateway, port) +
+                               LineTable(QStringLiteral("noisy"), noise.link()) +
+                               LineTable(QStringLiteral("quiet"), sim.link());
+        QString why;
         QVERIFY2(gateway.start(config, &why), qPrintable(why));
         const QUrl metrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port));
         const QUrl health(QStringLiteral("http://127.0.0.1:%1/healthz").arg(port));
@@ -101,14 +93,9 @@ private slots:
         QCOMPARE(noise.heard(), qint64(0));  // nothing was sent into the noise
 
         // Little CPU for the noise, and SIGTERM ends it at once.
-        const qint64 before = CpuMs(gateway.pid());
-        QElapsedTimer wall;
-        wall.start();
-        QTest::qWait(3000);
-        const qint64 used = CpuMs(gateway.pid()) - before;
-        qInfo("%lld ms of CPU in %lld ms", used, wall.elapsed());
-        QVERIFY2(before >= 0 && used * 100 < wall.elapsed() * 5,
-                 qPrintable(QStringLiteral("%1 ms of CPU").arg(used)));
+        const auto use = CpuUseOver(gateway.pid(), 3000);
+        qInfo("%s", qPrintable(use.text()));
+        QVERIFY2(use.isBelow(5), qPrintable(use.text()));
         QElapsedTimer stopping;
         stopping.start();
         gateway.stop();
@@ -131,11 +118,8 @@ private slots:
         const quint16 port = tq::test::FreeTcpPort();
         GatewayProcess gateway;
         const QString config =
-            QStringLiteral(
-                "id = \"late\"\ninterval = \"500ms\"\nslow_interval = \"2s\"\n"
-                "state_directory = \"%1\"\n[metrics]\nlisten = \"127.0.0.1:%2\"\n")
-                .arg(gateway.path(QStringLiteral("state")))
-                .arg(port) +
+            GatewayHead(QStringLiteral("late"), QStringLiteral("slow_interval = \"2s\"\n"), gateway,
+                        port) +
             LineTable(QStringLiteral("slow"), sim.link(), timeout);
         QString why;
         QVERIFY2(gateway.start(config, &why), qPrintable(why));
@@ -174,11 +158,7 @@ private slots:
         const quint16 port = tq::test::FreeTcpPort();
         GatewayProcess gateway;
         const QString config =
-            QStringLiteral(
-                "id = \"before\"\ninterval = \"500ms\"\n"
-                "state_directory = \"%1\"\n[metrics]\nlisten = \"127.0.0.1:%2\"\n")
-                .arg(gateway.path(QStringLiteral("state")))
-                .arg(port) +
+            GatewayHead(QStringLiteral("before"), {}, gateway, port) +
             LineTable(QStringLiteral("bus"), sim.link(), QStringLiteral("timeout = \"1500ms\"\n"));
         // Another program asks for the hardware ID and goes away; the module
         // answers half a second later, while the gateway has the line.

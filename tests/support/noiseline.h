@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -12,7 +13,7 @@
 namespace tq::test {
 
 // A line that is never quiet, for end-to-end tests: a pseudo-terminal linked
-// at a path of the test's own, whose other end sends a random byte every
+// at a path in a folder of its own (link()), whose other end sends a random byte every
 // `gap` (a device stuck transmitting, chatter under 3.5 characters apart)
 // from a thread of its own, and counts what the program on the line sends.
 class NoiseLine {
@@ -23,8 +24,13 @@ public:
     NoiseLine(const NoiseLine&) = delete;
     NoiseLine& operator=(const NoiseLine&) = delete;
 
-    // Opens the pair, links it at `link` and starts the noise.
-    bool start(const QString& link, QString* why) {
+    // Opens the pair, links it at link() and starts the noise; a test skips
+    // where this fails (START_OR_SKIP(noise)).
+    bool start(QString* why) {
+        if (!folder_.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
         if (!pty_.open(why)) return false;
         // The slave stays open from here too, so that the line lives on
         // between the programs that open and close it.
@@ -32,12 +38,10 @@ public:
             *why = QStringLiteral("cannot hold the slave open");
             return false;
         }
-        QFile::remove(link);
-        if (!QFile::link(pty_.slavePath(), link)) {
-            *why = QStringLiteral("cannot link %1").arg(link);
+        if (!QFile::link(pty_.slavePath(), link())) {
+            *why = QStringLiteral("cannot link %1").arg(link());
             return false;
         }
-        link_ = link;
         running_ = true;
         thread_ = std::thread([this] { run(); });
         return true;
@@ -45,8 +49,10 @@ public:
     void stop() {
         if (!running_.exchange(false)) return;
         thread_.join();
-        QFile::remove(link_);
+        QFile::remove(link());
     }
+    // Where the program on the line opens it.
+    QString link() const { return folder_.filePath(QStringLiteral("line")); }
     QString device() const { return pty_.slavePath(); }
     // Bytes the program on the line has sent so far.
     qint64 heard() const { return heard_; }
@@ -64,8 +70,8 @@ private:
     }
 
     std::chrono::microseconds gap_;
+    QTemporaryDir folder_;
     PseudoTerminal pty_;
-    QString link_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<qint64> heard_{0};

@@ -19,10 +19,10 @@
 // Starts a rig whose start() takes, last, where to say why it did not start,
 // and skips the test when it does not (a program, a pseudo-terminal or a
 // port that this machine lacks).
-#define START_OR_SKIP(rig, ...)                                        \
-    do {                                                               \
-        QString why_;                                                  \
-        if (!(rig).start(__VA_ARGS__, &why_)) QSKIP(qPrintable(why_)); \
+#define START_OR_SKIP(rig, ...)                                                       \
+    do {                                                                              \
+        QString why_;                                                                 \
+        if (!(rig).start(__VA_ARGS__ __VA_OPT__(, ) & why_)) QSKIP(qPrintable(why_)); \
     } while (false)
 
 // As START_OR_SKIP, but skips only while `missing` holds: otherwise a rig
