@@ -13,9 +13,11 @@
 #include <QtTest>
 
 #include "gateway/metricsserver.h"
+#include "rawtcpclient.h"
 #include "support/virtualclock.h"
 
 using namespace tq::gateway;
+using tq::test::RawTcpClient;
 using tq::test::VirtualClock;
 
 namespace {
@@ -71,43 +73,6 @@ bool Accepts(const QHostAddress& host, quint16 port) {
     socket.connectToHost(host, port);
     return socket.waitForConnected(WaitMs);
 }
-
-// A client of its own bytes: what it sends goes as written, and what the
-// server answers is kept until it closes.
-class RawClient {
-public:
-    bool connectTo(quint16 port) {
-        socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        if (!socket_.waitForConnected(WaitMs)) return false;
-        QObject::connect(&socket_, &QTcpSocket::readyRead,
-                         [this] { received_ += socket_.readAll(); });
-        return true;
-    }
-    void send(const QByteArray& bytes) {
-        socket_.write(bytes);
-        socket_.flush();
-    }
-    // Whether the server has closed the connection within `ms`.
-    bool closedWithin(int ms) {
-        QDeadlineTimer deadline(ms);
-        while (socket_.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
-            QTest::qWait(5);
-        return socket_.state() != QAbstractSocket::ConnectedState;
-    }
-    // Whether `text` has come within `ms`.
-    bool received(const QByteArray& text, int ms = WaitMs) {
-        QDeadlineTimer deadline(ms);
-        while (!received_.contains(text) && !deadline.hasExpired()) QTest::qWait(5);
-        return received_.contains(text);
-    }
-    // Lets the event loop run for the server to read what was sent.
-    void settle() { QTest::qWait(50); }
-    const QByteArray& answer() const { return received_; }
-
-private:
-    QTcpSocket socket_;
-    QByteArray received_;
-};
 
 }  // namespace
 
@@ -248,15 +213,15 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(QByteArray, filler);
         const quint16 port = Served(Loopback()).port();
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(port));
         client.send(start);
         // A megabyte more, in pieces: the server stops at the bound.
-        for (int i = 0; i < 64 && !client.answer().contains("431"); ++i) {
+        for (int i = 0; i < 64 && !client.received().contains("431"); ++i) {
             client.send(filler.repeated(16 * 1024 / int(filler.size())));
             client.settle();
         }
-        QVERIFY2(client.received("HTTP/1.1 431 "), client.answer().constData());
+        QVERIFY2(client.hasReceived("HTTP/1.1 431 "), client.received().constData());
         QVERIFY(client.closedWithin(WaitMs));
         QCOMPARE(Get(port, QStringLiteral("/metrics")).body, Page);
     }
@@ -271,19 +236,19 @@ private slots:
     void a_request_with_a_body_is_answered_413_and_closed() {
         QFETCH(QByteArray, head);
         const quint16 port = Served(Loopback()).port();
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(port));
         client.send(head + QByteArray(64 * 1024, 'x'));
-        QVERIFY2(client.received("HTTP/1.1 413 "), client.answer().constData());
+        QVERIFY2(client.hasReceived("HTTP/1.1 413 "), client.received().constData());
         QVERIFY(client.closedWithin(WaitMs));
     }
 
     void a_first_byte_that_begins_no_method_is_answered_400_at_once() {
         const quint16 port = Served(Loopback()).port();
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(port));
         client.send(QByteArray::fromHex("16030100a5010000a10303"));  // a TLS hello's start
-        QVERIFY2(client.received("HTTP/1.1 400 "), client.answer().constData());
+        QVERIFY2(client.hasReceived("HTTP/1.1 400 "), client.received().constData());
         QVERIFY(client.closedWithin(WaitMs));
     }
 
@@ -296,7 +261,7 @@ private slots:
     void a_request_not_complete_in_10_s_is_closed() {
         QFETCH(QByteArray, part);
         const quint16 port = Served(Loopback()).port();
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(port));
         client.send(part);
         client.settle();
@@ -314,26 +279,26 @@ private slots:
 
     void connection_close_is_honoured_and_keep_alive_serves_the_next_request() {
         const quint16 port = Served(Loopback()).port();
-        RawClient kept;
+        RawTcpClient kept;
         QVERIFY(kept.connectTo(port));
         kept.send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
-        QVERIFY(kept.received("ok\n"));
-        QVERIFY(kept.answer().contains("Connection: keep-alive\r\n"));
+        QVERIFY(kept.hasReceived("ok\n"));
+        QVERIFY(kept.received().contains("Connection: keep-alive\r\n"));
         kept.send("GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-        QVERIFY(kept.received(Page));
-        QVERIFY(kept.answer().contains("Connection: close\r\n"));
+        QVERIFY(kept.hasReceived(Page));
+        QVERIFY(kept.received().contains("Connection: close\r\n"));
         QVERIFY(kept.closedWithin(WaitMs));
     }
 
     void requests_sent_together_are_answered_in_their_order() {
         const quint16 port = Served(Loopback()).port();
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(port));
         client.send(
             "GET /metrics HTTP/1.1\r\n\r\nGET /healthz HTTP/1.1\r\n\r\n"
             "HEAD /metrics HTTP/1.1\r\nConnection: close\r\n\r\n");
         QVERIFY(client.closedWithin(WaitMs));
-        const QByteArray answer = client.answer();
+        const QByteArray answer = client.received();
         QCOMPARE(answer.count("HTTP/1.1 200 OK"), 3);
         QVERIFY(answer.indexOf(Page) < answer.indexOf("ok\n"));
         // HEAD: the length of the page, without the page.
@@ -344,10 +309,10 @@ private slots:
 
     void an_idle_connection_is_closed_after_5_s() {
         const quint16 port = Served(Loopback()).port();
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(port));
         client.send("GET /healthz HTTP/1.1\r\n\r\n");
-        QVERIFY(client.received("ok\n"));
+        QVERIFY(client.hasReceived("ok\n"));
         clock_.advance(4000);
         QVERIFY(!client.closedWithin(50));
         clock_.advance(1000 + ListeningFace::SweepMs);
@@ -357,19 +322,19 @@ private slots:
 
     void beyond_32_connections_the_longest_waiting_makes_room_for_a_new_one() {
         const quint16 port = Served(Loopback()).port();
-        std::vector<std::unique_ptr<RawClient>> held;
+        std::vector<std::unique_ptr<RawTcpClient>> held;
         for (int i = 0; i < 32; ++i) {
-            held.push_back(std::make_unique<RawClient>());
+            held.push_back(std::make_unique<RawTcpClient>());
             QVERIFY(held.back()->connectTo(port));
             if (i == 0) held.back()->send("GET /metr");  // a stalled request, the oldest
             QTRY_COMPARE(server_->facts().connections, i + 1);
             clock_.advance(10);
         }
         // The newcomer asks at once and is answered; the oldest gave way.
-        RawClient late;
+        RawTcpClient late;
         QVERIFY(late.connectTo(port));
         late.send("GET /healthz HTTP/1.1\r\n\r\n");
-        QVERIFY(late.received("ok\n"));
+        QVERIFY(late.hasReceived("ok\n"));
         QVERIFY(held.front()->closedWithin(WaitMs));
         QVERIFY(!held.at(1)->closedWithin(0));
         QCOMPARE(server_->facts().closedEvicted, quint64(1));
@@ -387,7 +352,7 @@ private slots:
         MetricsServer& server = Served(Loopback());
         connect(&server, &MetricsServer::logLine, this,
                 [&logged](int, const QString& text) { logged << text; });
-        RawClient client;
+        RawTcpClient client;
         const bool connected = client.connectTo(server.port());
         const bool closed = client.closedWithin(WaitMs);
         ::setrlimit(RLIMIT_NOFILE, &before);

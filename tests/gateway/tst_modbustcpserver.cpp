@@ -9,6 +9,7 @@
 
 #include "gateway/gatewaypoller.h"
 #include "gateway/modbustcpserver.h"
+#include "rawtcpclient.h"
 #include "support/fakeseriallibrary.h"
 #include "support/simulatedmodules.h"
 #include "support/virtualclock.h"
@@ -16,6 +17,7 @@
 using namespace tq;
 using namespace tq::gateway;
 using tq::test::FakeSerialLibrary;
+using tq::test::RawTcpClient;
 using tq::test::SimulatedModules;
 using tq::test::VirtualClock;
 
@@ -27,37 +29,6 @@ constexpr int WaitMs = 5000;
 QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
-
-class RawClient {
-public:
-    bool connectTo(quint16 port) {
-        socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        if (!socket_.waitForConnected(WaitMs)) return false;
-        QObject::connect(&socket_, &QTcpSocket::readyRead,
-                         [this] { received_ += socket_.readAll(); });
-        return true;
-    }
-    void send(const QByteArray& bytes) {
-        socket_.write(bytes);
-        socket_.flush();
-    }
-    bool closedWithin(int ms) {
-        QDeadlineTimer deadline(ms);
-        while (socket_.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
-            QTest::qWait(5);
-        return socket_.state() != QAbstractSocket::ConnectedState;
-    }
-    bool receivedAtLeast(qsizetype bytes, int ms = WaitMs) {
-        QDeadlineTimer deadline(ms);
-        while (received_.size() < bytes && !deadline.hasExpired()) QTest::qWait(5);
-        return received_.size() >= bytes;
-    }
-    const QByteArray& received() const { return received_; }
-
-private:
-    QTcpSocket socket_;
-    QByteArray received_;
-};
 
 // bus1 with stations 1 and 2 (units 1 and 2) and the face on a free port,
 // at most `limit` connections, idle ones closed after 5 s.
@@ -120,11 +91,11 @@ class ModbusTcpServerTest : public QObject {
 private slots:
     void frames_sent_together_are_answered_in_order_with_their_transactions() {
         Rig rig;
-        RawClient client;
+        RawTcpClient client;
         QVERIFY(client.connectTo(rig.server.port()));
         // Two reads and a unit that names no module, in one segment.
         client.send(TemperatureRead(7) + TemperatureRead(8) + Hex("000900000006090300280008"));
-        QVERIFY(client.receivedAtLeast(2 * (7 + 18) + 9));
+        QVERIFY(client.hasReceivedAtLeast(2 * (7 + 18) + 9));
         const QByteArray answers = client.received();
         QCOMPARE(answers.left(9), Hex("000700000013010310"));
         QCOMPARE(answers.mid(25, 9), Hex("000800000013010310"));
@@ -133,9 +104,9 @@ private slots:
 
     void connections_beyond_the_limit_are_refused_and_those_within_answer() {
         Rig rig(16);
-        std::vector<std::unique_ptr<RawClient>> clients;
+        std::vector<std::unique_ptr<RawTcpClient>> clients;
         for (int i = 0; i < 20; ++i) {
-            clients.push_back(std::make_unique<RawClient>());
+            clients.push_back(std::make_unique<RawTcpClient>());
             QVERIFY(clients.back()->connectTo(rig.server.port()));
         }
         int refused = 0;
@@ -146,7 +117,7 @@ private slots:
         for (auto& c : clients) {
             if (c->closedWithin(0)) continue;
             c->send(TemperatureRead(1));
-            QVERIFY(c->receivedAtLeast(7 + 18));
+            QVERIFY(c->hasReceivedAtLeast(7 + 18));
         }
     }
 
@@ -160,22 +131,22 @@ private slots:
     void a_frame_that_is_no_modbus_closes_only_its_connection() {
         QFETCH(QByteArray, bytes);
         Rig rig;
-        RawClient good;
-        RawClient bad;
+        RawTcpClient good;
+        RawTcpClient bad;
         QVERIFY(good.connectTo(rig.server.port()));
         QVERIFY(bad.connectTo(rig.server.port()));
         bad.send(bytes);
         QVERIFY(bad.closedWithin(WaitMs));
         QVERIFY(bad.received().isEmpty());
         good.send(TemperatureRead(3));
-        QVERIFY(good.receivedAtLeast(7 + 18));
+        QVERIFY(good.hasReceivedAtLeast(7 + 18));
         QVERIFY(!good.closedWithin(0));
     }
 
     void a_frame_not_whole_in_10_s_is_closed_and_an_idle_connection_after_its_time_out() {
         Rig rig;
-        RawClient partial;
-        RawClient idle;
+        RawTcpClient partial;
+        RawTcpClient idle;
         QVERIFY(partial.connectTo(rig.server.port()));
         QVERIFY(idle.connectTo(rig.server.port()));
         partial.send(TemperatureRead(1).left(9));
@@ -194,18 +165,18 @@ private slots:
 
     void at_the_limit_a_stalled_frame_gives_way_to_a_new_connection_not_an_idle_one() {
         Rig rig(2);
-        RawClient idle;
-        RawClient stalled;
+        RawTcpClient idle;
+        RawTcpClient stalled;
         QVERIFY(idle.connectTo(rig.server.port()));
         QVERIFY(stalled.connectTo(rig.server.port()));
         stalled.send(TemperatureRead(1).left(3));
         QTRY_VERIFY(rig.server.faceFacts().connections == 2);
         QTest::qWait(50);
         rig.clock.advance(ListeningFace::EvictAfterMs);
-        RawClient late;
+        RawTcpClient late;
         QVERIFY(late.connectTo(rig.server.port()));
         late.send(TemperatureRead(2));
-        QVERIFY(late.receivedAtLeast(7 + 18));
+        QVERIFY(late.hasReceivedAtLeast(7 + 18));
         QVERIFY(stalled.closedWithin(WaitMs));
         QVERIFY(!idle.closedWithin(0));
     }
