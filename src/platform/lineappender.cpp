@@ -8,6 +8,30 @@ LineAppender::~LineAppender() {
     close();
 }
 
+std::optional<FileProblem> LineAppender::open(const QString& path) {
+    close();
+    held_.clear();
+    heldBytes_ = 0;
+    lost_ = 0;
+    failure_.reset();
+    path_ = path;
+    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
+    return openFile(path);
+}
+
+void LineAppender::adopt(int fd, bool regular, bool pipe, qint64 size) {
+    fd_ = fd;
+    regular_ = regular;
+    pipe_ = pipe;
+    wasEmpty_ = regular && size == 0;
+}
+
+FileProblem LineAppender::Refusal(const QString& path, unsigned int mode) {
+    FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
+    problem.what = FileKindText(mode);
+    return problem;
+}
+
 void LineAppender::failed(int error) {
     if (failure_) return;
     failure_ = FileProblem::Of(FileProblem::Kind::System, path_, error);

@@ -61,6 +61,13 @@ private:
     bool writeHeld();
     // Writes one line whole (taking back a part written), or fails.
     bool writeLine(const QByteArray& bytes);
+    // Each system's own opening of a path that is not empty: adopt()s what
+    // it opened, or says why not.
+    std::optional<FileProblem> openFile(const QString& path);
+    // Takes `fd` as the file written from now on.
+    void adopt(int fd, bool regular, bool pipe, qint64 size);
+    // The refusal of a file of this kind (a folder, a socket, ...).
+    static FileProblem Refusal(const QString& path, unsigned int mode);
     // Each system's own calls. The size of a regular file now, or -1 (not
     // one, or not known): where a line cut short is taken back to.
     qint64 sizeBeforeWrite() const;

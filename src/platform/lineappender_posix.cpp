@@ -41,27 +41,16 @@ ssize_t WriteToPipe(int fd, const char* data, size_t length) {
 
 }  // namespace
 
-std::optional<FileProblem> LineAppender::open(const QString& path) {
-    close();
-    held_.clear();
-    heldBytes_ = 0;
-    lost_ = 0;
-    failure_.reset();
-    path_ = path;
-    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
+std::optional<FileProblem> LineAppender::openFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    const auto refuse = [&](mode_t mode) {
-        FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
-        problem.what = FileKindText(mode);
-        return problem;
-    };
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0 && !Appendable(st.st_mode)) return refuse(st.st_mode);
+    if (::stat(native.constData(), &st) == 0 && !Appendable(st.st_mode))
+        return Refusal(path, st.st_mode);
     // Without blocking: a FIFO that nobody reads fails at once.
     const int fd = ::open(native.constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0 && errno == ENXIO) {
-        FileProblem problem = refuse(S_IFIFO);
+        FileProblem problem = Refusal(path, S_IFIFO);
         problem.what = QStringLiteral("a FIFO that nobody reads");
         return problem;
     }
@@ -76,16 +65,13 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
     }
     if (!Appendable(st.st_mode)) {
         ::close(fd);
-        return refuse(st.st_mode);
+        return Refusal(path, st.st_mode);
     }
     // A pipe stays without blocking, so that a reader that stalls holds the
     // lines (a line is within PIPE_BUF: it goes whole or not at all), never
     // the program.
     if (!S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fd_ = fd;
-    regular_ = S_ISREG(st.st_mode);
-    pipe_ = S_ISFIFO(st.st_mode);
-    wasEmpty_ = regular_ && st.st_size == 0;
+    adopt(fd, S_ISREG(st.st_mode), S_ISFIFO(st.st_mode), st.st_size);
     return std::nullopt;
 }
 

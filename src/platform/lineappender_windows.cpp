@@ -19,22 +19,11 @@ bool Appendable(unsigned int mode) {
 
 }  // namespace
 
-std::optional<FileProblem> LineAppender::open(const QString& path) {
-    close();
-    held_.clear();
-    heldBytes_ = 0;
-    lost_ = 0;
-    failure_.reset();
-    path_ = path;
-    if (path.isEmpty()) return FileProblem::Of(FileProblem::Kind::EmptyPath, path);
+std::optional<FileProblem> LineAppender::openFile(const QString& path) {
     const std::wstring native = WindowsPath(path);
-    const auto refuse = [&](unsigned int mode) {
-        FileProblem problem = FileProblem::Of(FileProblem::Kind::NotRegular, path);
-        problem.what = FileKindText(mode);
-        return problem;
-    };
     struct _stat64 st {};
-    if (::_wstat64(native.c_str(), &st) == 0 && !Appendable(st.st_mode)) return refuse(st.st_mode);
+    if (::_wstat64(native.c_str(), &st) == 0 && !Appendable(st.st_mode))
+        return Refusal(path, st.st_mode);
     // Binary: the line ends are the program's, as on every other system.
     const int fd =
         ::_wopen(native.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
@@ -50,12 +39,9 @@ std::optional<FileProblem> LineAppender::open(const QString& path) {
     }
     if (!Appendable(st.st_mode)) {
         ::_close(fd);
-        return refuse(st.st_mode);
+        return Refusal(path, st.st_mode);
     }
-    fd_ = fd;
-    regular_ = (st.st_mode & _S_IFMT) == _S_IFREG;
-    pipe_ = (st.st_mode & _S_IFMT) == _S_IFIFO;
-    wasEmpty_ = regular_ && st.st_size == 0;
+    adopt(fd, (st.st_mode & _S_IFMT) == _S_IFREG, (st.st_mode & _S_IFMT) == _S_IFIFO, st.st_size);
     return std::nullopt;
 }
 
