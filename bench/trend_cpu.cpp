@@ -2,7 +2,7 @@
 // offscreen, as the console shows it) polls the simulator's pseudo-terminal
 // at its shortest interval, and the process's CPU time over N rounds, one
 // request each, is divided by N. bench/trend_cpu.sh runs it beside
-// tq7420ctl log on the same line and prints the ratio.
+// tq7420ctl log polling at the same interval and prints the ratio.
 #include <time.h>
 
 #include <QApplication>
@@ -31,16 +31,23 @@ int main(int argc, char** argv) {
     QString device;
     int rounds = 200;
     const QStringList args = app.arguments();
+    if (args.contains(QLatin1String("--print-interval"))) {
+        // The interval the window polls at below; the script paces
+        // tq7420ctl log the same.
+        std::printf("%d\n", tq::TrendPoller::MinimumIntervalMs(9600, false));
+        return 0;
+    }
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--port")) device = args[i + 1];
         if (args[i] == QLatin1String("--rounds")) rounds = args[i + 1].toInt();
     }
     if (device.isEmpty() || rounds < 10) {
         std::puts(
-            "Usage: tq7420-trend-cpu-bench --port DEVICE [--rounds N]\n"
+            "Usage: tq7420-trend-cpu-bench --port DEVICE [--rounds N] | --print-interval\n"
             "Polls the module at DEVICE (9600 8N1, station 1) with the trend window at\n"
             "its shortest interval and prints the CPU time per request over N rounds\n"
-            "(default 200), the first ten left out.");
+            "(default 200), the first ten left out. --print-interval prints that\n"
+            "interval in milliseconds.");
         return 2;
     }
     constexpr int kPort = 1;

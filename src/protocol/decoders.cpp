@@ -16,17 +16,27 @@ quint8 ByteAt(const QByteArray& frame, int i) {
 
 // raw / 10^places with exactly `places` digits after the point; places 0 gives no point.
 QString FixedPoint(qint64 raw, int places, bool dropZeroFraction) {
-    qint64 unit = 1;
+    // Written from the last digit back into a buffer: a reading's text is
+    // made eight times a round.
+    char digits[32];
+    char* at = digits + sizeof digits;
+    quint64 magnitude = raw < 0 ? 0 - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    quint64 unit = 1;
     for (int i = 0; i < places; ++i) unit *= 10;
-    const qint64 magnitude = raw < 0 ? -raw : raw;
-    const qint64 whole = magnitude / unit;
-    const qint64 fraction = magnitude % unit;
-    QString text = raw < 0 ? QStringLiteral("-") : QString();
-    text += QString::number(whole);
+    const quint64 fraction = magnitude % unit;
     if (!(dropZeroFraction && fraction == 0)) {
-        text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, places, 10, QLatin1Char('0'));
+        for (int i = 0; i < places; ++i, magnitude /= 10)
+            *--at = static_cast<char>('0' + magnitude % 10);
+        *--at = '.';
+    } else {
+        magnitude /= unit;
     }
-    return text;
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (raw < 0) *--at = '-';
+    return QString::fromLatin1(at, digits + sizeof digits - at);
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ public:
     int roundsPerBucket() const { return roundsPerBucket_; }
     qint64 rounds() const { return rounds_; }
     int pointCount() const;
+    // Buckets that stay as they are until the next merge: all but a newest
+    // one that still takes rounds.
+    int settledCount() const {
+        if (buckets_.isEmpty()) return 0;
+        return bucketCount() - (roundsInNewest_ < roundsPerBucket_ ? 1 : 0);
+    }
     // Points that bucket `index` draws: 0 for a gap, 1 or 2.
     int pointsIn(int index) const;
     // The lowest and highest reading of every bucket; nothing when none.

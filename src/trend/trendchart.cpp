@@ -85,26 +85,27 @@ TrendPlot::Runs TrendChart::onPlot(QList<QList<QPointF>> runs) const {
 
 void TrendChart::add(int channel, qint64 elapsedMs, std::optional<double> value) {
     Channel& ch = channels_[channel];
-    const int before = ch.buckets.bucketCount();
     if (ch.buckets.add(elapsedMs, value) == TrendBuckets::Change::Merged) {
         redrawChannel(channel);
         fitValues();
     } else {
-        const int newest = ch.buckets.bucketCount() - 1;
-        // The bucket before a new one is full: it settles into the layer.
-        if (newest >= before && newest > 0)
-            plot_->appendLines(channel, onPlot(ch.buckets.runs(newest - 1, newest)));
-        plot_->setTail(channel, onPlot(ch.buckets.runs(newest, newest + 1)));
+        // A bucket settles into the layer once it is full: while the run
+        // fits, at once, and the tail stays empty.
+        const int settled = ch.buckets.settledCount();
+        if (settled > ch.bucketsSettled)
+            plot_->appendLines(channel, onPlot(ch.buckets.runs(ch.bucketsSettled, settled)));
+        ch.bucketsSettled = settled;
+        plot_->setTail(channel, onPlot(ch.buckets.runs(settled, ch.buckets.bucketCount())));
     }
     if (value && ch.visible) takeValue(*value);
 }
 
 void TrendChart::redrawChannel(int channel) {
-    const TrendBuckets& buckets = channels_[channel].buckets;
-    const int newest = buckets.bucketCount() - 1;
-    plot_->setLines(channel, onPlot(buckets.runs(0, std::max(newest, 0))));
-    plot_->setTail(channel,
-                   newest >= 0 ? onPlot(buckets.runs(newest, newest + 1)) : TrendPlot::Runs{});
+    Channel& ch = channels_[channel];
+    const int settled = ch.buckets.settledCount();
+    plot_->setLines(channel, onPlot(ch.buckets.runs(0, settled)));
+    plot_->setTail(channel, onPlot(ch.buckets.runs(settled, ch.buckets.bucketCount())));
+    ch.bucketsSettled = settled;
 }
 
 void TrendChart::followTime(qint64 elapsedMs) {

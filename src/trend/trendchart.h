@@ -76,6 +76,7 @@ signals:
 private:
     struct Channel {
         TrendBuckets buckets{MaxPointsPerChannel};
+        int bucketsSettled = 0;  // buckets in the plot's settled part
         bool visible = true;
         bool sensorError = false;
     };

@@ -23,6 +23,8 @@ constexpr double ZoomStep = 1.25;
 constexpr qreal LineWidth = 2;
 constexpr int TickLength = 4;
 constexpr int Gap = 6;  // between a label and what it names
+// Settled points waiting for a paint before the layer is drawn anew instead.
+constexpr int MaxUnpaintedPoints = 4096;
 
 const QPointF Break(qQNaN(), qQNaN());
 
@@ -127,10 +129,12 @@ void TrendPlot::appendLines(int line, const Runs& runs) {
     }
     // Only the new stretch goes into the layer while it is up to date.
     if (layerValid_ && l.visible) {
-        QPainter painter(&layer_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-plotArea().topLeft());
-        drawRuns(painter, l, runs);
+        unpainted_ << Unpainted{line, runs};
+        for (const QList<QPointF>& run : runs) unpaintedPoints_ += static_cast<int>(run.size());
+        if (unpaintedPoints_ > MaxUnpaintedPoints) {
+            invalidate();
+            return;
+        }
     }
     update(runsRect(runs));
 }
@@ -257,6 +261,8 @@ QPointF TrendPlot::map(const QPointF& point) const {
 
 void TrendPlot::invalidate() {
     layerValid_ = false;
+    unpainted_.clear();
+    unpaintedPoints_ = 0;
     update();
 }
 
@@ -282,6 +288,7 @@ void StrokeRun(QPainter& painter, const QPolygonF& run) {
 }  // namespace
 
 void TrendPlot::drawRuns(QPainter& painter, const Line& line, const Runs& runs) const {
+    if (runs.isEmpty()) return;
     painter.setPen(LinePen(line.color));
     painter.setBrush(line.color);
     for (const QList<QPointF>& run : runs) {
@@ -327,7 +334,19 @@ void TrendPlot::drawLayer() {
     for (const Line& line : lines_)
         if (line.visible) drawSettled(painter, line);
     layerValid_ = true;
+    unpainted_.clear();
+    unpaintedPoints_ = 0;
     ++layerDraws_;
+}
+
+void TrendPlot::drawUnpainted() {
+    if (unpainted_.isEmpty()) return;
+    QPainter painter(&layer_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-plotArea().topLeft());
+    for (const Unpainted& u : unpainted_) drawRuns(painter, lines_[u.line], u.runs);
+    unpainted_.clear();
+    unpaintedPoints_ = 0;
 }
 
 void TrendPlot::drawAxes(QPainter& painter, const QRect& dirty, bool labels) const {
@@ -433,7 +452,10 @@ void TrendPlot::paintEvent(QPaintEvent* event) {
     if (!inside) painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.fillRect(area & dirty, Qt::white);
     drawAxes(painter, dirty, !inside);
-    if (!layerValid_) drawLayer();
+    if (!layerValid_)
+        drawLayer();
+    else
+        drawUnpainted();
     const QRect part = area & dirty;
     const qreal ratio = layer_.devicePixelRatio();
     const QRectF source(QPointF(part.topLeft() - area.topLeft()) * ratio,

@@ -133,6 +133,7 @@ private:
 
     void invalidate();
     void drawLayer();
+    void drawUnpainted();
     void drawRuns(QPainter& painter, const Line& line, const Runs& runs) const;
     void drawSettled(QPainter& painter, const Line& line) const;
     // The grid, and with `labels` the ticks, their labels and the titles.
@@ -165,6 +166,15 @@ private:
     mutable std::pair<QFont, int> timeLabelRoom_;
     QImage layer_;
     bool layerValid_ = false;
+    // Settled runs not yet in the layer: drawn there at the next paint, all
+    // with one painter. A window left unshown draws its layer anew instead
+    // once they hold too many points.
+    struct Unpainted {
+        int line = 0;
+        Runs runs;
+    };
+    QList<Unpainted> unpainted_;
+    int unpaintedPoints_ = 0;
     int layerDraws_ = 0;
     bool zoomable_ = false;
     std::optional<int> dragX_;

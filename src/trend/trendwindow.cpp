@@ -18,6 +18,7 @@
 #include "platform/filesave.h"
 #include "platform/language.h"
 #include "platform/timestamptext.h"
+#include "trend/livetextlabel.h"
 
 namespace tq {
 
@@ -114,7 +115,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
         const QColor color = TrendChart::ChannelColor(c);
         box->setStyleSheet(
             QStringLiteral("QCheckBox { color: %1; font-weight: bold; }").arg(color.name()));
-        auto* value = new QLabel(QStringLiteral("—"));
+        auto* value = new LiveTextLabel(QStringLiteral("—"));
         value->setObjectName(QStringLiteral("valueLabel%1").arg(c + 1));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Of a fixed size, room for the widest value: a new value each round
@@ -147,7 +148,7 @@ TrendWindow::TrendWindow(Transport& link, const TrendLinkInfo& info, Clock& cloc
     middle->addWidget(view_, 1);
     middle->addLayout(side);
 
-    statusLine_ = new QLabel;
+    statusLine_ = new LiveTextLabel;
     statusLine_->setObjectName(QStringLiteral("statusLine"));
 
     auto* layout = new QVBoxLayout(this);

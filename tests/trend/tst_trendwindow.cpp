@@ -596,6 +596,42 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("an older picture"));
     }
 
+    void a_plot_drawn_round_by_round_looks_as_one_drawn_whole() {
+        Rig rig;
+        rig.window->resize(900, 520);
+        rig.window->show();
+        rig.click("startButton");
+        for (int i = 0; i < 60; ++i) {
+            for (int c = 0; c < 8; ++c)
+                rig.module.tenths[c] = qint16(215 + 10 * c + (i * (c + 3)) % 17);
+            rig.clock.advance(1000);
+            QCoreApplication::processEvents();  // each round's own repaint
+        }
+        TrendPlot* plot = rig.window->chart().plot();
+        const QImage byRounds = plot->grab().toImage();
+        const int layers = plot->layerDraws();
+        plot->setLineColor(0, TrendChart::ChannelColor(0));  // the layer drawn anew
+        const QImage whole = plot->grab().toImage();
+        QCOMPARE(plot->layerDraws(), layers + 1);
+        // Lines drawn in another order blend a few crossing pixels otherwise.
+        int differing = 0;
+        int inked = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = byRounds.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                if (qGray(b) < 200) ++inked;
+                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                        std::abs(qBlue(a) - qBlue(b)) >
+                    60)
+                    ++differing;
+            }
+        QVERIFY(inked > 2000);
+        QVERIFY2(
+            differing < inked / 100,
+            qPrintable(QStringLiteral("%1 of %2 inked pixels differ").arg(differing).arg(inked)));
+    }
+
     void a_long_run_keeps_the_chart_within_its_bound() {
         Rig rig;
         rig.click("startButton");
