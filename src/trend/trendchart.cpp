@@ -122,7 +122,8 @@ void TrendChart::takeValue(double value) {
     } else {
         values_ = std::make_pair(std::min(values_->first, value), std::max(values_->second, value));
     }
-    if (value < shown_.first || value > shown_.second) fitValues();
+    // Within a degree of an edge the axis no longer holds its degree beyond.
+    if (value < shown_.first + 1 || value > shown_.second - 1) fitValues();
 }
 
 // The value axis in whole degrees around the data and the limit lines, at

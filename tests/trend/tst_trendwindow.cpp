@@ -526,6 +526,17 @@ private slots:
         QCOMPARE(rig.window->chart().valueRange(), std::make_pair(20.0, 41.0));
     }
 
+    void the_value_axis_keeps_a_degree_beyond_a_reading_that_climbs_within_it() {
+        Rig rig;
+        rig.click("startButton");
+        rig.clock.advance(1500);
+        QCOMPARE(rig.window->chart().valueRange(), std::make_pair(20.0, 26.0));
+        rig.module.tenths[7] = 255;
+        rig.module.tenths[0] = 204;
+        rig.clock.advance(1000);
+        QCOMPARE(rig.window->chart().valueRange(), std::make_pair(19.0, 27.0));
+    }
+
     void the_picture_is_saved_as_png() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("trend.png"));
