@@ -43,34 +43,19 @@ bool LiveTextLabel::drawsPieces() const {
            !t.contains(QLatin1Char('\n'));
 }
 
-void LiveTextLabel::forgetPiecesUnlessFor(const QColor& ink, const QColor& ground, qreal ratio) {
-    if (ink == ink_ && ground == ground_ && ratio == ratio_ && font() == font_ &&
-        pieces_.size() < MaxPieces)
-        return;
-    pieces_.clear();
-    ink_ = ink;
-    ground_ = ground;
-    ratio_ = ratio;
-    font_ = font();
-}
-
 const LiveTextLabel::Piece& LiveTextLabel::piece(const QString& text) {
     const auto found = pieces_.constFind(text);
     if (found != pieces_.constEnd()) return *found;
-    const QFontMetricsF metrics(font());
     Piece p;
-    p.advance = metrics.horizontalAdvance(text);
-    const QSizeF size(p.advance, metrics.ascent() + metrics.descent());
-    p.picture = QImage(QSize(static_cast<int>(std::ceil(size.width() * ratio_)),
-                             static_cast<int>(std::ceil(size.height() * ratio_)))
-                           .expandedTo(QSize(1, 1)),
-                       QImage::Format_RGB32);
-    p.picture.setDevicePixelRatio(ratio_);
-    p.picture.fill(ground_);
+    p.advance = QFontMetricsF(look_.font).horizontalAdvance(text);
+    const QSizeF size(p.advance, look_.height);
+    p.picture = QImage((size * look_.ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    p.picture.setDevicePixelRatio(look_.ratio);
+    p.picture.fill(look_.ground);
     QPainter painter(&p.picture);
-    painter.setFont(font());
-    painter.setPen(ink_);
-    painter.drawText(QPointF(0, metrics.ascent()), text);
+    painter.setFont(look_.font);
+    painter.setPen(look_.ink);
+    painter.drawText(QRectF(QPointF(0, 0), size), int(look_.vertical | Qt::AlignLeft), text);
     painter.end();
     ++piecesDrawn_;
     return *pieces_.insert(text, std::move(p));
@@ -81,8 +66,18 @@ void LiveTextLabel::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
-    forgetPiecesUnlessFor(palette().color(foregroundRole()), palette().color(backgroundRole()),
-                          devicePixelRatioF());
+    const QRect box = contentsRect();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    const Look look{palette().color(foregroundRole()),
+                    palette().color(backgroundRole()),
+                    font(),
+                    devicePixelRatioF(),
+                    box.height(),
+                    align & Qt::AlignVertical_Mask};
+    if (!(look == look_) || pieces_.size() >= MaxPieces) {
+        pieces_.clear();
+        look_ = look;
+    }
     const QStringList parts = LivePieces(text());
     QList<const Piece*> row;
     row.reserve(parts.size());
@@ -92,28 +87,17 @@ void LiveTextLabel::paintEvent(QPaintEvent* event) {
         width += row.last()->advance;
     }
 
-    const QRect box = contentsRect();
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     qreal x = box.left();
     if (align & Qt::AlignRight)
         x = box.left() + box.width() - width;
     else if (align & Qt::AlignHCenter)
         x = box.left() + (box.width() - width) / 2;
-    const QFontMetricsF metrics(font());
-    const qreal height = metrics.ascent() + metrics.descent();
-    qreal y = box.top();
-    if (align & Qt::AlignBottom)
-        y = box.top() + box.height() - height;
-    else if (!(align & Qt::AlignTop))
-        y = box.top() + (box.height() - height) / 2;
-
     QPainter painter(this);
     painter.setClipRect(box & event->rect());
     // Whole device pixels: a picture copied between pixels would be blurred.
-    const auto pixel = [this](qreal v) { return std::round(v * ratio_) / ratio_; };
-    const qreal top = pixel(y);
+    const qreal ratio = look_.ratio;
     for (const Piece* p : row) {
-        painter.drawImage(QPointF(pixel(x), top), p->picture);
+        painter.drawImage(QPointF(std::round(x * ratio) / ratio, box.top()), p->picture);
         x += p->advance;
     }
 }

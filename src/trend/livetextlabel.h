@@ -17,7 +17,8 @@ namespace tq {
 // The label fills its own ground with its palette's, and its pictures are
 // drawn on that ground: glyphs blended onto a clear picture would come out
 // heavier than the same glyphs drawn on the window, and an opaque picture
-// is a plain copy.
+// is a plain copy. A picture is as high as the label's contents and its
+// text placed in it as QLabel places it, so that the two stand alike.
 //
 // Plain text on one line, without margin, indent, frame or style sheet;
 // anything else is drawn by QLabel as always.
@@ -36,16 +37,22 @@ private:
         QImage picture;  // the piece's glyphs on the label's ground
         qreal advance = 0;
     };
+    // What every picture is drawn for; another look draws them anew.
+    struct Look {
+        QColor ink;
+        QColor ground;
+        QFont font;
+        qreal ratio = 0;
+        int height = 0;
+        Qt::Alignment vertical;
+        bool operator==(const Look&) const = default;
+    };
 
     bool drawsPieces() const;
     const Piece& piece(const QString& text);
-    void forgetPiecesUnlessFor(const QColor& ink, const QColor& ground, qreal ratio);
 
     QHash<QString, Piece> pieces_;
-    QColor ink_;
-    QColor ground_;
-    QFont font_;
-    qreal ratio_ = 0;
+    Look look_;
     int piecesDrawn_ = 0;
 };
 

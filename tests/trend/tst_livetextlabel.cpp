@@ -72,12 +72,13 @@ private slots:
         const Ink drawn = InkOf(Drawn(live));
         QVERIFY(live.piecesDrawn() > 0);
         QVERIFY(expected.pixels > 20);
-        // Pieces drawn apart may fall a pixel from where one layout puts them.
+        // Pieces drawn apart may fall a pixel aside from where one layout
+        // puts them; up and down they stand as the label's text.
         const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
         QVERIFY2(near(drawn.box.left(), expected.box.left()) &&
                      near(drawn.box.right(), expected.box.right()) &&
-                     near(drawn.box.top(), expected.box.top()) &&
-                     near(drawn.box.bottom(), expected.box.bottom()),
+                     drawn.box.top() == expected.box.top() &&
+                     drawn.box.bottom() == expected.box.bottom(),
                  qPrintable(QStringLiteral("ink at %1,%2 %3x%4, a label's at %5,%6 %7x%8")
                                 .arg(drawn.box.x())
                                 .arg(drawn.box.y())
