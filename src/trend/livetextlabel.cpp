@@ -38,9 +38,11 @@ LiveTextLabel::LiveTextLabel(const QString& text, QWidget* parent) : QLabel(text
 
 bool LiveTextLabel::drawsPieces() const {
     const QString& t = text();
-    return !t.isEmpty() && !wordWrap() && margin() == 0 && indent() <= 0 && frameWidth() == 0 &&
-           styleSheet().isEmpty() && textFormat() != Qt::RichText &&
-           !(textFormat() == Qt::AutoText && Qt::mightBeRichText(t)) &&
+    const bool plain =
+        textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(t));
+    // A buddy makes an ampersand a shortcut's mark, which QLabel draws.
+    return plain && !t.isEmpty() && !wordWrap() && margin() == 0 && indent() <= 0 &&
+           frameWidth() == 0 && styleSheet().isEmpty() && !buddy() &&
            !t.contains(QLatin1Char('\n'));
 }
 

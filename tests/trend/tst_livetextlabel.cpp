@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(label.piecesDrawn(), 16);
     }
 
-    void rich_or_wrapped_text_is_drawn_by_the_label_itself() {
+    void rich_wrapped_or_markdown_text_is_drawn_by_the_label_itself() {
         LiveTextLabel rich(QStringLiteral("<b>12</b> sent"));
         rich.grab();
         QCOMPARE(rich.piecesDrawn(), 0);
@@ -122,6 +122,10 @@ private slots:
         wrapped.setWordWrap(true);
         wrapped.grab();
         QCOMPARE(wrapped.piecesDrawn(), 0);
+        LiveTextLabel markdown(QStringLiteral("**12** sent"));
+        markdown.setTextFormat(Qt::MarkdownText);
+        markdown.grab();
+        QCOMPARE(markdown.piecesDrawn(), 0);
     }
 };
 
