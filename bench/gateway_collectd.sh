@@ -49,14 +49,11 @@ done
 
 # Requests the simulators have heard so far, all lines together.
 heard() { cat "$WORK"/sim*.log | grep -c ' RX ' || true; }
-# CPU time in clock ticks, user and system, of every thread the process has
-# had: collectd's web server serves each scrape on a thread that then ends.
-# Ticks are coarse (10 ms): the runs are long enough for a few per cent.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 
 # Measures the program PID over SECONDS_RUN after the warm-up: prints
-# "CPU_TICKS REQUESTS RSS_KIB".
+# "CPU_TICKS REQUESTS RSS_KIB". The ticks count every thread the program has
+# had (collectd's web server serves each scrape on a thread that then ends);
+# they are coarse (10 ms): the runs are long enough for a few per cent.
 measure() {
   local pid="$1" c0 h0 c1 h1
   sleep "$WARMUP"
@@ -86,15 +83,7 @@ scrape_cost() {
 }
 
 # The gateway.
-METRICS_PORT=$(free_port)
-{
-  echo 'id = "bench"'
-  echo 'interval = "1s"'
-  echo 'slow_interval = "1h"'
-  echo "state_directory = \"$WORK/state\""
-  echo '[metrics]'
-  echo "listen = \"127.0.0.1:$METRICS_PORT\""
-} >"$WORK/gateway.toml"
+gateway_file bench 1s 1h
 for i in $(seq "$LINES"); do add_line "bus$i" "$WORK/line$i" "$STATIONS"; done
 start_gateway
 read -r G_CPU G_REQ G_RSS < <(measure "$GATEWAY")

@@ -41,6 +41,22 @@ listen_url() {
   exit 1
 }
 
+# Begins the gateway's file $WORK/gateway.toml: its ID, its modules polled
+# every INTERVAL and their slow values every SLOW (the gateway's own when not
+# given), its state in $WORK/state and its metrics at METRICS_PORT, a free
+# port chosen here. Further sections are appended to the file.
+gateway_file() { # ID INTERVAL [SLOW]
+  METRICS_PORT=$(free_port)
+  {
+    echo "id = \"$1\""
+    echo "interval = \"$2\""
+    if [ -n "${3:-}" ]; then echo "slow_interval = \"$3\""; fi
+    echo "state_directory = \"$WORK/state\""
+    echo '[metrics]'
+    echo "listen = \"127.0.0.1:$METRICS_PORT\""
+  } >"$WORK/gateway.toml"
+}
+
 # Appends to the gateway's file a line NAME on PORT at 9600 baud with modules
 # at stations 1..STATIONS, and any further keys of the line (EXTRA).
 add_line() { # NAME PORT STATIONS [EXTRA]
@@ -63,3 +79,8 @@ start_gateway() {
 
 # The sum of a metric's series on the page, as a whole number.
 metric() { curl -sf "$METRICS" | awk -v n="$1" '$1 ~ "^" n "({|$)" { s += $NF } END { printf "%d\n", s }'; }
+
+# The CPU time in clock ticks, user and system, of every thread the process
+# PID has had, and its resident memory in KiB.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }

@@ -29,15 +29,7 @@ for i in $(seq "$LINES"); do
     >"$WORK/sim$i.log" 2>&1 &
   PIDS+=($!)
 done
-METRICS_PORT=$(free_port)
-{
-  echo 'id = "bench"'
-  echo 'interval = "1s"'
-  echo 'slow_interval = "1h"'
-  echo "state_directory = \"$WORK/state\""
-  echo '[metrics]'
-  echo "listen = \"127.0.0.1:$METRICS_PORT\""
-} >"$WORK/gateway.toml"
+gateway_file bench 1s 1h
 for i in $(seq "$LINES"); do
   add_line "bus$i" "$(listen_url "$WORK/sim$i.log")" "$STATIONS"
 done
@@ -50,8 +42,6 @@ rounds() {
     /^tq7420_poll_round_seconds_count/ { c += $NF }
     END { printf "%.6f %d\n", s, c }'
 }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$GATEWAY/stat"; }
-rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$GATEWAY/status"; }
 mean_between() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " ");
   n = y[2] - x[2]; if (n <= 0) { print "nan"; exit } printf "%.6f", (y[1] - x[1]) / n }'; }
 
@@ -63,8 +53,8 @@ LIMIT=$(awk -v n="$STATIONS" 'BEGIN { c = 11 / 9600; printf "%.6f", n * ((8 + 21
 echo "lines: $LINES x $STATIONS stations behind --listen ports, replies paced to 9600 baud;" \
   "interval 1 s; $SECONDS_TOTAL s in all"
 sleep "$PERIOD"   # the first minute: connections, identities, first rounds
-RSS_START=$(rss_kib)
-CPU_START=$(cpu_ticks)
+RSS_START=$(rss_kib "$GATEWAY")
+CPU_START=$(cpu_ticks "$GATEWAY")
 T_START=$(date +%s.%N)
 FIRST=$(rounds)
 
@@ -84,9 +74,9 @@ while [ "$(date +%s)" -lt "$end" ]; do
   scrape=$((1 - scrape))
 done
 LAST=$(rounds)
-CPU_END=$(cpu_ticks)
+CPU_END=$(cpu_ticks "$GATEWAY")
 T_END=$(date +%s.%N)
-RSS_END=$(rss_kib)
+RSS_END=$(rss_kib "$GATEWAY")
 HZ=$(getconf CLK_TCK)
 
 ROUND=$(mean_between "$FIRST" "$LAST")

@@ -45,20 +45,14 @@ run_mode() { # CACHED(true|false)
   "$BIN/tq7420-sim" --listen 127.0.0.1:0 --pace --stations "1-$UNITS" >"$WORK/sim.log" 2>&1 &
   local sim=$!
   PIDS+=("$sim")
-  METRICS_PORT=$(free_port)
+  gateway_file bench 1s 1h
   local modbus_port
   modbus_port=$(free_port)
   {
-    echo 'id = "bench"'
-    echo 'interval = "1s"'
-    echo 'slow_interval = "1h"'
-    echo "state_directory = \"$WORK/state\""
-    echo '[metrics]'
-    echo "listen = \"127.0.0.1:$METRICS_PORT\""
     echo '[modbus_tcp]'
     echo "listen = \"127.0.0.1:$modbus_port\""
     echo "cached_reads = $1"
-  } >"$WORK/gateway.toml"
+  } >>"$WORK/gateway.toml"
   add_line bus1 "$(listen_url "$WORK/sim.log")" "$UNITS" 'timeout = "300ms"
 '
   start_gateway

@@ -39,17 +39,12 @@ for i in $(seq "$LINES"); do
     >"$WORK/sim$i.log" 2>&1 &
   PIDS+=($!)
 done
-METRICS_PORT=$(free_port)
+gateway_file bench 1s
 {
-  echo 'id = "bench"'
-  echo 'interval = "1s"'
-  echo "state_directory = \"$WORK/state\""
-  echo '[metrics]'
-  echo "listen = \"127.0.0.1:$METRICS_PORT\""
   echo '[mqtt]'
   echo "url = \"mqtt://127.0.0.1:$BROKER_PORT\""
   echo 'discovery = false'
-} >"$WORK/gateway.toml"
+} >>"$WORK/gateway.toml"
 for i in $(seq "$LINES"); do
   add_line "bus$i" "$(listen_url "$WORK/sim$i.log")" 8
 done

@@ -20,15 +20,7 @@ STOP_ALSO=(FLAPPING)
 sim() { # PORT LOG
   "$BIN/tq7420-sim" --listen "127.0.0.1:$1" --stations 1-8 --drop 5 --drop-station 8 >"$2" 2>&1 &
 }
-METRICS_PORT=$(free_port)
-{
-  echo 'id = "soak"'
-  echo 'interval = "100ms"'
-  echo 'slow_interval = "2s"'
-  echo "state_directory = \"$WORK/state\""
-  echo '[metrics]'
-  echo "listen = \"127.0.0.1:$METRICS_PORT\""
-} >"$WORK/gateway.toml"
+gateway_file soak 100ms 2s
 PORTS=()
 for i in $(seq "$LINES"); do
   port=$(free_port)
@@ -41,7 +33,6 @@ sleep 0.5
 start_gateway
 
 transactions() { metric tq7420_transactions_total; }
-rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$GATEWAY/status"; }
 open_files() { find "/proc/$GATEWAY/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 
 echo "soak: $LINES buses x 8 modules, 5 % of requests dropped, station 8 cut off," \
@@ -52,7 +43,7 @@ START=$(date +%s)
 while :; do
   n=$(transactions || echo 0)
   if [ -z "$RSS_TENTH" ] && [ "$n" -ge $((TOTAL / 10)) ]; then
-    RSS_TENTH=$(rss_kib); FILES_TENTH=$(open_files)
+    RSS_TENTH=$(rss_kib "$GATEWAY"); FILES_TENTH=$(open_files)
   fi
   [ "$n" -ge "$TOTAL" ] && break
   if [ "$(date +%s)" -ge "$flap_at" ]; then
@@ -69,7 +60,7 @@ while :; do
   kill -0 "$GATEWAY" 2>/dev/null || { echo "the gateway ended" >&2; cat "$WORK/gateway.log" >&2; exit 1; }
   sleep 1
 done
-RSS_END=$(rss_kib); FILES_END=$(open_files)
+RSS_END=$(rss_kib "$GATEWAY"); FILES_END=$(open_files)
 outcomes=$(curl -sf "$METRICS" | awk '/^tq7420_transactions_total/ {
     match($0, /result="[a-z_]+"/); s[substr($0, RSTART + 8, RLENGTH - 9)] += $NF }
   END { for (k in s) printf "%s %d, ", k, s[k] }')

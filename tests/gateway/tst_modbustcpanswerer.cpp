@@ -5,23 +5,16 @@
 // line.
 #include <QtTest>
 
-#include "gateway/gatewaypoller.h"
 #include "gateway/linepoller.h"
 #include "gateway/modbustcpanswerer.h"
+#include "modbustcprig.h"
 #include "protocol/decoders.h"
-#include "support/fakeseriallibrary.h"
-#include "support/simulatedmodules.h"
-#include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
-using tq::test::FakeSerialLibrary;
-using tq::test::SimulatedModules;
-using tq::test::VirtualClock;
+using tq::test::ModbusTcpRig;
 
 namespace {
-
-constexpr int kPort = 1;
 
 QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
@@ -36,41 +29,15 @@ std::function<bool(const QByteArray&)> SilentAt(int station) {
     return [station](const QByteArray& frame) { return quint8(frame.at(0)) == station; };
 }
 
-QList<sim::ModuleSetup> Stations(const QList<int>& stations) {
-    QList<sim::ModuleSetup> setups;
-    for (int station : stations) {
-        sim::ModuleSetup setup;
-        setup.settings.serial.station = station;
-        setup.hardwareId = quint16(0x1200 + station);
-        setups << setup;
-    }
-    return setups;
-}
-
-// bus1 with stations 1 and 2 (units 1 and 2) polled every second, the slow
-// values every five; [modbus_tcp] allowing `writes`. The modules' last reply
-// to each request is kept.
-struct Rig {
+// bus1 polled every second, the slow values every five; [modbus_tcp]
+// allowing `writes`. The modules' last reply to each request is kept.
+struct Rig : ModbusTcpRig {
     explicit Rig(const QStringList& writes = {}) {
         bus.onReply = [this](const QByteArray& request, const QByteArray& reply) {
             replies[request] = reply;
         };
-        config.id = QStringLiteral("cabinet-1");
         config.intervalMs = 1000;
         config.slowIntervalMs = 5000;
-        LineConfig line;
-        line.name = QStringLiteral("bus1");
-        line.port = line.device = QStringLiteral("/dev/tty-bus1");
-        line.timeoutMs = 100;
-        line.retries = 1;
-        for (int station : {1, 2}) {
-            ModuleConfig module;
-            module.station = station;
-            module.name = QStringLiteral("m%1").arg(station);
-            module.unit = station;
-            line.modules << module;
-        }
-        config.lines << line;
         ModbusTcpConfig modbus;
         modbus.writes = writes;
         config.modbusTcp = modbus;
@@ -80,12 +47,6 @@ struct Rig {
         answerer.configure(config);
         // Every module read once: the first round, the slow values and all.
         for (int t = 0; t < 3000 && line().state().rounds.count == 0; t += 5) clock.advance(5);
-    }
-    std::unique_ptr<SerialLibrary> open() {
-        auto library = std::make_unique<FakeSerialLibrary>(clock);
-        if (!absent) library->addPort(kPort);
-        bus.attach(*library, kPort);
-        return library;
     }
     // The answer to `pdu` at `unit`, within `ms` of virtual time.
     QByteArray ask(quint8 unit, const QByteArray& pdu, int ms = 2000) {
@@ -98,12 +59,7 @@ struct Rig {
     QList<QByteArray> heardAfter(int mark) const { return bus.heard.mid(mark); }
     const LinePoller& line() const { return *poller.line(QStringLiteral("bus1")); }
 
-    VirtualClock clock;
-    SimulatedModules bus{clock, Stations({1, 2})};
     QMap<QByteArray, QByteArray> replies;
-    bool absent = false;
-    GatewayConfig config;
-    GatewayPoller poller{clock, [this](const LineConfig&) { return open(); }};
     ModbusTcpAnswerer answerer{clock, poller};
 };
 

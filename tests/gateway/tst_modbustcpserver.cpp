@@ -7,46 +7,27 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include "gateway/gatewaypoller.h"
 #include "gateway/modbustcpserver.h"
+#include "modbustcprig.h"
 #include "rawtcpclient.h"
-#include "support/fakeseriallibrary.h"
-#include "support/simulatedmodules.h"
-#include "support/virtualclock.h"
 
 using namespace tq;
 using namespace tq::gateway;
-using tq::test::FakeSerialLibrary;
+using tq::test::ModbusTcpRig;
 using tq::test::RawTcpClient;
-using tq::test::SimulatedModules;
-using tq::test::VirtualClock;
 
 namespace {
 
-constexpr int kPort = 1;
 constexpr int WaitMs = 5000;
 
 QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-// bus1 with stations 1 and 2 (units 1 and 2) and the face on a free port,
-// at most `limit` connections, idle ones closed after 5 s.
-struct Rig {
+// The face on a free port, at most `limit` connections, idle ones closed
+// after 5 s.
+struct Rig : ModbusTcpRig {
     explicit Rig(int limit = 16) {
-        config.id = QStringLiteral("cabinet-1");
-        LineConfig line;
-        line.name = QStringLiteral("bus1");
-        line.port = line.device = QStringLiteral("/dev/tty-bus1");
-        line.timeoutMs = 100;
-        for (int station : {1, 2}) {
-            ModuleConfig module;
-            module.station = station;
-            module.name = QStringLiteral("m%1").arg(station);
-            module.unit = station;
-            line.modules << module;
-        }
-        config.lines << line;
         ModbusTcpConfig modbus;
         modbus.port = 0;
         modbus.maxConnections = limit;
@@ -57,24 +38,6 @@ struct Rig {
         QString why;
         if (!server.apply(config, &why)) qWarning("%s", qPrintable(why));
     }
-    static QList<sim::ModuleSetup> Stations() {
-        QList<sim::ModuleSetup> setups;
-        for (int station : {1, 2}) {
-            sim::ModuleSetup setup;
-            setup.settings.serial.station = station;
-            setups << setup;
-        }
-        return setups;
-    }
-    VirtualClock clock;
-    SimulatedModules bus{clock, Stations()};
-    GatewayConfig config;
-    GatewayPoller poller{clock, [this](const LineConfig&) {
-                             auto library = std::make_unique<FakeSerialLibrary>(clock);
-                             library->addPort(kPort);
-                             bus.attach(*library, kPort);
-                             return library;
-                         }};
     ModbusTcpServer server{clock, poller};
 };
 
