@@ -197,8 +197,7 @@ int RunCalibrate(ToolContext& ctx) {
     request.dryRun = args.has(QStringLiteral("dry-run"));
     if (args.has(QStringLiteral("samples"))) {
         const QString t = args.value(QStringLiteral("samples"));
-        const auto n = ReadsAsWholeNumber(t) ? ScaledRoundHalfEven(t, 0, 1, MaxCalibrationSamples)
-                                             : std::nullopt;
+        const auto n = WholeNumberIn(t, 1, MaxCalibrationSamples);
         if (!n) return ctx.fail(ExitUsage, QStringLiteral("--samples must be 1..100"));
         request.samples = static_cast<int>(*n);
     }

@@ -64,8 +64,7 @@ int RunLog(ToolContext& ctx) {
     qint64 count = -1;
     if (ctx.args().has(QStringLiteral("count"))) {
         const QString t = ctx.args().value(QStringLiteral("count"));
-        const auto n =
-            ReadsAsWholeNumber(t) ? ScaledRoundHalfEven(t, 0, 1, 1000000000) : std::nullopt;
+        const auto n = WholeNumberIn(t, 1, 1000000000);
         if (!n) return ctx.fail(ExitUsage, QStringLiteral("--count must be 1..1000000000"));
         count = *n;
     }

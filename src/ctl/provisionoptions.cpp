@@ -42,7 +42,7 @@ std::optional<ProvisionOptions> ReadProvisionOptions(ToolContext& ctx) {
     };
     if (ctx.args().has(QStringLiteral("first-station"))) {
         const QString t = ctx.args().value(QStringLiteral("first-station"));
-        const auto n = ReadsAsWholeNumber(t) ? ScaledRoundHalfEven(t, 0, 1, 254) : std::nullopt;
+        const auto n = WholeNumberIn(t, 1, 254);
         if (!n) return usage(QStringLiteral("--first-station must be 1..254"));
         options.firstStation = static_cast<int>(*n);
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "ctl/exitcodes.h"
+#include "module/temperaturecsv.h"
 #include "platform/filereading.h"
 #include "platform/timestamptext.h"
 #include "protocol/numbertext.h"
@@ -15,36 +16,8 @@ namespace {
 // The longest line a message quotes.
 constexpr qsizetype kQuotedLine = 60;
 
-// The fields of one CSV line, quotes undone; nothing for an open quote.
-std::optional<QStringList> CsvFields(const QString& line) {
-    QStringList fields{QString()};
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c != QLatin1Char('"')) {
-                fields.last() += c;
-            } else if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                fields.last() += c;
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            fields << QString();
-        } else {
-            fields.last() += c;
-        }
-    }
-    if (quoted) return std::nullopt;
-    return fields;
-}
-
 std::optional<int> WholeIn(const QString& text, int min, int max) {
-    if (!ReadsAsWholeNumber(text)) return std::nullopt;
-    const auto n = ScaledRoundHalfEven(text, 0, min, max);
+    const auto n = WholeNumberIn(text, min, max);
     if (!n) return std::nullopt;
     return static_cast<int>(*n);
 }

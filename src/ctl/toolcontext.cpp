@@ -20,8 +20,7 @@ namespace {
 constexpr qint64 kPortFileMaxBytes = 64 * 1024;
 
 std::optional<int> WholeIn(const QString& text, int min, int max) {
-    if (!ReadsAsWholeNumber(text)) return std::nullopt;
-    const auto n = ScaledRoundHalfEven(text, 0, min, max);
+    const auto n = WholeNumberIn(text, min, max);
     if (!n) return std::nullopt;
     return static_cast<int>(*n);
 }

@@ -17,37 +17,6 @@ namespace {
 constexpr int kCalibrationFields = 13;
 constexpr int kRelayTestFields = 13;
 
-// A line's fields, split at commas outside quotes, a doubled quote inside
-// them one quote; nothing for a quote that does not end.
-std::optional<QStringList> CsvFields(const QString& line) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c != QLatin1Char('"')) {
-                field += c;
-            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            fields << field;
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (quoted) return std::nullopt;
-    fields << field;
-    return fields;
-}
-
 QString Hundredths(const std::optional<qint64>& value) {
     return value ? FormatHundredths(static_cast<qint32>(*value)) : QString();
 }

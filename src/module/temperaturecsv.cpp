@@ -10,6 +10,35 @@ QString CsvCell(const QString& text) {
            QLatin1Char('"');
 }
 
+std::optional<QStringList> CsvFields(const QString& line) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"')) {
+                field += c;
+            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (quoted) return std::nullopt;
+    fields << field;
+    return fields;
+}
+
 QString TemperatureCsvHeader() {
     QString header = QStringLiteral("time,port,station");
     for (int c = 1; c <= ChannelCount; ++c) header += QStringLiteral(",ch%1").arg(c);

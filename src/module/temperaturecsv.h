@@ -21,6 +21,9 @@ struct TemperatureRow {
 
 // A CSV field: quoted when it holds a comma or a quote, quotes doubled.
 QString CsvCell(const QString& text);
+// A line's fields, split at commas outside quotes, a doubled quote inside
+// them one quote; nothing for a quote that does not end.
+std::optional<QStringList> CsvFields(const QString& line);
 // "time,port,station,ch1,…,ch8,note", without the line end.
 QString TemperatureCsvHeader();
 // The row's fields in the header's order, without the line end. Every

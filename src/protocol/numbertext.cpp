@@ -65,6 +65,11 @@ bool ReadsAsWholeNumber(const QString& text) {
     return number && !number->hasPoint;
 }
 
+std::optional<qint64> WholeNumberIn(const QString& text, qint64 min, qint64 max) {
+    if (!ReadsAsWholeNumber(text)) return std::nullopt;
+    return ScaledRoundHalfEven(text, 0, min, max);
+}
+
 std::optional<quint8> LowByteOfWholeNumber(const QString& text) {
     const std::optional<DecimalText> number = Parse(text);
     if (!number || number->hasPoint) return std::nullopt;
@@ -76,8 +81,7 @@ std::optional<quint8> LowByteOfWholeNumber(const QString& text) {
 }
 
 std::optional<quint8> ByteOfWholeNumber(const QString& text) {
-    if (!ReadsAsWholeNumber(text)) return std::nullopt;
-    const std::optional<qint64> value = ScaledRoundHalfEven(text, 0, 0, 255);
+    const std::optional<qint64> value = WholeNumberIn(text, 0, 255);
     if (!value) return std::nullopt;
     return static_cast<quint8>(*value);
 }

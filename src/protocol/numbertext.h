@@ -15,6 +15,10 @@ bool ReadsAsNumber(const QString& text);
 // A whole number: optional spaces around, optional sign, digits only.
 bool ReadsAsWholeNumber(const QString& text);
 
+// A whole number within [min, max]; nothing for any other text ("7.0"
+// included) or a number outside.
+std::optional<qint64> WholeNumberIn(const QString& text, qint64 min, qint64 max);
+
 // The low byte of a whole number's two's complement (0 -> 0x00, 254 -> 0xFE,
 // 300 -> 0x2C, -1 -> 0xFF), exact for any number of digits. Nothing when
 // the text is not a whole number.

@@ -15,20 +15,6 @@ using tq::test::SimProcess;
 
 namespace {
 
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A template dumped from the simulator's module and the path of a record,
 // both in the simulator's folder.
 struct ProvisionFiles {

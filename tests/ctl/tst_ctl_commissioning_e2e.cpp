@@ -31,10 +31,6 @@ namespace {
 
 constexpr int kRunMs = 60000;
 
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
 QString ReadText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

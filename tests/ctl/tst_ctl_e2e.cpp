@@ -10,13 +10,7 @@
 using namespace tq::ctl::test;
 using tq::test::SimProcess;
 
-namespace {
-
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class CtlE2eTest : public QObject {
     Q_OBJECT

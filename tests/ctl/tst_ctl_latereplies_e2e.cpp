@@ -15,10 +15,6 @@ using tq::test::SimProcess;
 
 namespace {
 
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
 // The cells of a log's rows ("ch1=23.0 ... ch8=-") that are not "-" and do
 // not read as a room's temperature: another request's reply decoded as
 // this one's (a hardware ID as tenths, two registers as one hundredths).

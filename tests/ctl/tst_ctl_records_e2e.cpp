@@ -19,20 +19,6 @@ using tq::test::SmallTmpfs;
 
 namespace {
 
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QByteArray kHeader = "time,hardware_id,station,result\n";
 
 // provision of the simulator's module from its own dump, as a process

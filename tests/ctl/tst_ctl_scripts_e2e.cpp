@@ -14,10 +14,6 @@ using tq::test::SimProcess;
 
 namespace {
 
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
 // The tool with `input` on its standard input.
 CtlRun RunCtlWithInput(const QStringList& args, const QString& inputFile) {
     return tq::test::RunProgram(QStringLiteral(TQ7420CTL_PATH), args, 30000, inputFile);

@@ -13,10 +13,6 @@ using tq::test::SimProcess;
 
 namespace {
 
-QStringList At(const SimProcess& sim, QStringList args) {
-    return args << QStringLiteral("--port") << sim.link();
-}
-
 // The tool under a locale of its own: every variable of the language rule
 // set, so that the machine's own locale decides nothing.
 CtlRun RunCtlUnder(const QStringList& args, const QMap<QString, QString>& variables) {
