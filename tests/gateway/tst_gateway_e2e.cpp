@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/gatewayprocess.h"
+#include "support/gatewaytables.h"
 #include "support/loopback.h"
 #include "support/prometheusprocess.h"
 #include "support/ser2netprocess.h"
@@ -59,17 +60,8 @@ std::pair<double, double> RoundsOf(const QByteArray& page) {
 }
 
 QString LineTable(const QString& name, const QString& port) {
-    QString text = QStringLiteral(
-                       "[[line]]\nname = \"%1\"\nport = \"%2\"\nbaud = 9600\n"
-                       "parity = \"none\"\nstop_bits = 1\ntimeout = \"%3ms\"\n"
-                       "retries = %4\n")
-                       .arg(name, port)
-                       .arg(kTimeoutMs)
-                       .arg(kRetries);
-    for (int s = 1; s <= kStations; ++s)
-        text +=
-            QStringLiteral("[[line.module]]\nstation = %1\nname = \"%2-m%1\"\n").arg(s).arg(name);
-    return text;
+    return tq::test::GatewayLineTable(name, port, 1, kStations, kTimeoutMs, kRetries,
+                                      QStringLiteral("parity = \"none\"\nstop_bits = 1\n"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "support/gatewayprocess.h"
+#include "support/gatewaytables.h"
 #include "support/loopback.h"
 #include "support/programrun.h"
 #include "support/simprocess.h"
@@ -39,16 +40,7 @@ constexpr int kTimeoutMs = 200;
 constexpr int kRetries = 1;
 
 QString LineTable(const QString& name, const QString& port, int first, int last) {
-    QString text = QStringLiteral(
-                       "[[line]]\nname = \"%1\"\nport = \"%2\"\nbaud = 9600\n"
-                       "timeout = \"%3ms\"\nretries = %4\n")
-                       .arg(name, port)
-                       .arg(kTimeoutMs)
-                       .arg(kRetries);
-    for (int s = first; s <= last; ++s)
-        text +=
-            QStringLiteral("[[line.module]]\nstation = %1\nname = \"%2-m%1\"\n").arg(s).arg(name);
-    return text;
+    return tq::test::GatewayLineTable(name, port, first, last, kTimeoutMs, kRetries);
 }
 
 // The words of the simulator's replies to `request` (hex as it logs it,

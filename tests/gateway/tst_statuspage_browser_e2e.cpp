@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "support/gatewayprocess.h"
+#include "support/gatewaytables.h"
 #include "support/loopback.h"
 #include "support/programrun.h"
 #include "support/simprocess.h"
@@ -33,16 +34,7 @@ constexpr int kRetries = 1;
 constexpr int kRefreshMs = 5000;  // the page's own, StatusRefreshS
 
 QString LineTable(const QString& name, const QString& port, int stations) {
-    QString text = QStringLiteral(
-                       "[[line]]\nname = \"%1\"\nport = \"%2\"\nbaud = 9600\n"
-                       "timeout = \"%3ms\"\nretries = %4\n")
-                       .arg(name, port)
-                       .arg(kTimeoutMs)
-                       .arg(kRetries);
-    for (int s = 1; s <= stations; ++s)
-        text +=
-            QStringLiteral("[[line.module]]\nstation = %1\nname = \"%2-m%1\"\n").arg(s).arg(name);
-    return text;
+    return tq::test::GatewayLineTable(name, port, 1, stations, kTimeoutMs, kRetries);
 }
 
 // The texts of one table row's cells in the page as served.
