@@ -52,7 +52,10 @@ const LiveTextLabel::Piece& LiveTextLabel::piece(const QString& text) {
     Piece p;
     p.advance = QFontMetricsF(look_.font).horizontalAdvance(text);
     const QSizeF size(p.advance, look_.height);
-    p.picture = QImage((size * look_.ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // Whole device pixels, rounded up: the last glyph's edge is not cut.
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * look_.ratio)),
+                       static_cast<int>(std::ceil(size.height() * look_.ratio)));
+    p.picture = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     p.picture.setDevicePixelRatio(look_.ratio);
     p.picture.fill(look_.ground);
     QPainter painter(&p.picture);
